@@ -1,0 +1,22 @@
+#pragma once
+#include <cstdint>
+
+struct Chorus {
+    float* delayLine;
+    float sweepPhase;
+    float sweepPeriod;
+    float sweepStep;
+    float activeRate;    // 0: chorus off
+    int32_t ringLength;
+    int32_t minDelay;
+    int32_t writePos;
+    int32_t tapDelay[16];
+    int8_t chorusShape;
+    float chorusRate;
+    float baseDelay;
+    float chorusDepth;
+    float chorusMix;
+
+    void setUpChorus(float sampleRate);
+    void runChorus(float* buffer, int32_t n);
+};

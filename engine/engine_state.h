@@ -1,0 +1,67 @@
+#pragma once
+#include <cstdint>
+#include "editor/control_node.h"
+#include "engine/chorus.h"
+#include "engine/envelope.h"
+#include "engine/filter.h"
+#include "engine/shaper.h"
+#include "engine/voice.h"
+#include "patch/form_bank.h"
+#include "patch/patch_record.h"
+
+constexpr int kVoices = 16;
+constexpr int kNotes = 128;
+
+// Frequencies of the 128 MIDI notes; module-wide, filled once.
+extern float noteFrequency[kNotes];
+void fillNoteFrequencies();
+
+// The engine's record: voices, envelopes, output chain, the four tables, the
+// form presets, the sound being edited, the program bank and the editor's
+// control storage. Created zero-filled by the core set-up.
+struct EngineState {
+    Voice voices[kVoices];
+    OutputShaper shaper;
+    EnvelopeSettings ampEnvelope;
+    EnvelopeSettings modEnvelope;
+    FilterSection hpf;
+    FilterSection lpf;
+    Chorus chorus;
+    float* waveTable;
+    float* waveBuild;
+    float* modTable;
+    float* sineTable;
+    int32_t tableLength;
+    float lfoPhase;
+    float vibratoPhase;
+    float vibratoDepth;
+    float vibratoRate;
+    float noteIncrement[kNotes];
+    FormBank formBank;
+    PatchRecord editBuffer;
+    ProgramBank programBank;
+    uint8_t formDebugMode;
+    uint8_t programSelected;
+    ControlNode parameterControls[29];
+    ControlNode parameterCaptions[29];
+    ControlNode panelNodes[kPanelNodes];
+    WaveView waveViewRecord;
+
+    // Applies one channel message (status with the channel bits cleared) to
+    // the voice pool. Audio thread only.
+    int32_t noteEvent(int32_t status, int32_t data1, int32_t data2);
+
+    // Renders n frames into outputs[0] and copies them to outputs[1].
+    // bendFactor and modWheel are those of MIDI channel 1.
+    int32_t renderBlock(float** outputs, int32_t n, float bendFactor, float modWheel);
+
+    // Draws the edit buffer's components into waveBuild at the current table
+    // length, tapers, normalises and installs the result in waveTable.
+    void rebuildWaveform();
+
+    // Fills modTable[0..length) for modulation mode 1..3 (clamped).
+    void buildModTable(int32_t length, int32_t mode);
+
+    // Recomputes everything that depends on the sample rate.
+    void prepareSampleRate(float sampleRate);
+};

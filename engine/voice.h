@@ -1,0 +1,23 @@
+#pragma once
+#include <cstdint>
+#include "engine/envelope.h"
+
+enum VoiceState : uint8_t { voiceFree = 0, voiceHeld = 1, voiceReleased = 2 };
+
+struct Voice {
+    EnvelopeDescriptor* envelopes;   // [2]: 0 amplitude, 1 modulation
+    int32_t envelopeCount;
+    float samplePeriodUs;
+    uint8_t state;
+    int8_t note;
+    uint8_t velocity;
+    uint8_t releaseVelocity;
+    float* levels;                   // [2]
+    float* releaseLevels;            // [2]
+    float phase;
+    float keyScale;
+    int32_t sampleCount;
+
+    int32_t startEnvelope(EnvelopeSettings& settings, int32_t which);
+    float tickEnvelope(int32_t which);
+};

@@ -1,0 +1,93 @@
+#pragma once
+#include <cstdint>
+#include "editor/control_node.h"
+#include "engine/engine_state.h"
+#include "plugin/channel_state.h"
+#include "plugin/handshake.h"
+
+constexpr int kParams = 29;
+constexpr int kChannels = 16;
+constexpr int kPathCapacity = 4096;   // module path buffer, characters with the NUL
+
+#ifdef _WIN32
+constexpr char kPathSeparator = '\\';
+#else
+constexpr char kPathSeparator = '/';
+#endif
+
+struct SynthCore;
+using EditorCommandFn = void (*)(SynthCore* core, int32_t command, int32_t event);
+
+// Entries 0..2 identity strings, then (name, label) for each of the 29 parameters.
+constexpr int kNameTableEntries = 3 + 2 * kParams;
+using NameTable = const char* const[kNameTableEntries];
+
+// The synthesiser core embedded in the plug-in instance.
+struct SynthCore {
+    // Settings header reported to the host.
+    int32_t uniqueID;
+    int32_t version;
+    int32_t flags;
+    int32_t numPrograms;
+    int32_t numParams;
+    uint8_t numInputs;
+    uint8_t numOutputs;
+    uint8_t vendorLength;
+    uint8_t productLength;
+    uint8_t paramTextLength;
+    uint8_t isSynth;
+    uint8_t programsAreChunks;
+
+    const char* modulePath;
+    char scratchText[44];
+    const char* const* nameTable;
+    float sampleRate;
+    float samplePeriod;
+    int32_t blockSize;
+    int32_t currentProgram;
+    ChannelState channels[kChannels];
+    float* paramValues;
+    EngineState* engine;
+    Handshake* handshake;    // the owning instance's flag exchange
+
+    // Editor fields.
+    int32_t editorWidth;
+    int32_t editorHeight;
+    float editorScale;
+    void* editorWindow;      // platform window of the open editor, null when closed
+    ControlNode* controlList;
+    EditorCommandFn editorCommand;
+    int32_t redrawCounter;
+    Colour outlineColour;
+    Colour backgroundColour;
+    char droppedFile[kPathCapacity];
+
+    // Core set-up and tear-down.
+    void setUp();
+    void tearDown();
+
+    // Parameter conversions.
+    void applyParameter(int32_t index, float value);
+    float readParameter(int32_t index, char* text);
+
+    // Patch record operations.
+    void capturePatch();
+    int32_t loadPatch(const uint8_t* record, int32_t length);
+
+    // Engine entry points used by the plug-in shell.
+    int32_t noteEvent(int32_t status, int32_t data1, int32_t data2) {
+        return engine->noteEvent(status, data1, data2);
+    }
+    int32_t renderBlock(float** outputs, int32_t n) {
+        return engine->renderBlock(outputs, n, channels[0].bendFactor, channels[0].modWheel);
+    }
+    void prepareSampleRate(float rate) { engine->prepareSampleRate(rate); }
+
+    // Editor layout (built by the editor on its first open).
+    void buildLayout();
+    void appendControl(ControlNode* node);
+};
+
+// The static name table shared by all instances.
+extern NameTable nameTable;
+extern const char* const modeNames[3];

@@ -1,0 +1,59 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+#if defined(__x86_64__) || defined(_M_X64)
+#include <immintrin.h>
+#endif
+
+// Keeps engine calls on the audio thread and setting changes on the other
+// threads apart. Each side raises its own flag before it looks at the other's,
+// with sequentially consistent single-byte atomics, so the two can never
+// proceed together; the writer never backs off, so a waiting writer is served
+// before the next engine call.
+struct Handshake {
+    std::atomic<uint8_t> rendering{0};
+    std::atomic<uint8_t> writingParameters{0};
+
+    // Writer side: host threads and the editor. Yields to the scheduler while
+    // an engine call finishes; writers are never on the audio thread.
+    void beginWrite() {
+        writingParameters.store(1, std::memory_order_seq_cst);
+        while (rendering.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
+    }
+    void endWrite() { writingParameters.store(0, std::memory_order_seq_cst); }
+
+    // Audio side. Setting changes are short (a table rebuild at most), so the
+    // audio thread spins with a pause instruction instead of calling into the
+    // kernel; only a writer that stays descheduled for long makes it yield.
+    void beginEngineCall() {
+        unsigned spins = 0;
+        for (;;) {
+            while (writingParameters.load(std::memory_order_seq_cst) != 0) {
+                if (++spins < 200000) pause();
+                else std::this_thread::yield();
+            }
+            rendering.store(1, std::memory_order_seq_cst);
+            if (writingParameters.load(std::memory_order_seq_cst) == 0) return;
+            rendering.store(0, std::memory_order_seq_cst);
+        }
+    }
+    void endEngineCall() { rendering.store(0, std::memory_order_seq_cst); }
+
+private:
+    static void pause() {
+#if defined(__x86_64__) || defined(_M_X64)
+        _mm_pause();
+#endif
+    }
+};
+
+// Scope guard for the writer side.
+struct WriteScope {
+    explicit WriteScope(Handshake& h) : handshake(h) { handshake.beginWrite(); }
+    ~WriteScope() { handshake.endWrite(); }
+    WriteScope(const WriteScope&) = delete;
+    WriteScope& operator=(const WriteScope&) = delete;
+    Handshake& handshake;
+};

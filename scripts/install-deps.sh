@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tools and the tests need.
+# Safe to run again: it installs only what is missing.
+#   scripts/install-deps.sh          packages for the Linux build and tests
+#   scripts/install-deps.sh windows  adds the mingw-w64 cross compiler and Wine
+set -euo pipefail
+
+packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+          libsndfile1-dev libcairo2-dev libx11-dev xvfb x11-xserver-utils xdotool
+          fonts-liberation clang libclang-rt-14-dev)
+if [ "${1:-}" = windows ] || [ "${1:-}" = all ]; then
+  packages+=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo_cmd=()
+[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
