@@ -1,0 +1,81 @@
+#pragma once
+#include <cstdint>
+#include "patch/synth_core.h"
+#include "plugin/audio_effect.h"
+#include "plugin/handshake.h"
+
+// One MIDI message waiting for its place in the next block.
+struct QueuedEvent {
+    int32_t deltaFrames;
+    uint8_t status;
+    uint8_t data1;
+    uint8_t data2;
+};
+
+// MIDI events captured for the next block, in arrival order.
+struct EventQueue {
+    QueuedEvent* events;
+    int32_t count;
+    int32_t capacity;
+
+    bool create(int32_t initialCapacity);
+    void release();
+    // Makes room for `extra` more events; false if memory ran out.
+    bool reserve(int32_t extra);
+};
+
+// The plug-in instance the host gets from each call of the entry point.
+class korVst : public AudioEffectX {
+public:
+    explicit korVst(AudioMasterCallback audioMaster);
+    ~korVst() override;
+
+    // Identity and capabilities.
+    bool getEffectName(char* name) override;
+    bool getVendorString(char* text) override;
+    bool getProductString(char* text) override;
+    int32_t getVendorVersion() override;
+    int32_t canDo(const char* text) override;
+
+    void setSampleRate(float rate) override;
+    void suspend() override;
+    void resume() override;
+
+    // Parameters, programs and chunks.
+    void setParameter(int32_t index, float value) override;
+    float getParameter(int32_t index) override;
+    void getParameterDisplay(int32_t index, char* text) override;
+    void getParameterName(int32_t index, char* text) override;
+    void getParameterLabel(int32_t index, char* text) override;
+    void setProgram(int32_t program) override;
+    void getProgramName(char* name) override;
+    bool getProgramNameIndexed(int32_t category, int32_t index, char* text) override;
+    int32_t getChunk(void** data, bool isPreset) override;
+    int32_t setChunk(void* data, int32_t byteSize, bool isPreset) override;
+
+    // Audio path.
+    int32_t processEvents(VstEvents* events) override;
+    void processReplacing(float** inputs, float** outputs, int32_t sampleFrames) override;
+
+    SynthCore& synthCore() { return core; }
+    Handshake& flags() { return handshake; }
+    bool isConstructed() const { return constructed != 0; }
+
+private:
+    void handleEvent(const QueuedEvent& event);
+    void engineNoteEvent(int32_t status, int32_t data1, int32_t data2);
+    void refreshParameterValues();
+    void invalidateEditor();
+
+    EventQueue eventQueue;
+    int32_t displayCacheIndex;
+    float displayCacheValue;
+    char displayText[44];
+    SynthCore core;
+    uint8_t constructed;
+    std::atomic<uint8_t> suspended;
+    Handshake handshake;     // the rendering and writingParameters flags
+};
+
+// Full path of the module file, read from the loader once per process.
+const char* modulePathOfThisModule();
