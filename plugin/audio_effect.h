@@ -51,7 +51,7 @@ protected:
 // The VST 1.x part of the interface: parameters, programs, chunks, audio.
 class AudioEffect {
 public:
-    AudioEffect(AudioMasterCallback audioMaster, int32_t numPrograms, int32_t numParams);
+    AudioEffect(AudioMasterCallback master, int32_t programCount, int32_t paramCount);
     virtual ~AudioEffect();
     AudioEffect(const AudioEffect&) = delete;
     AudioEffect& operator=(const AudioEffect&) = delete;
@@ -115,8 +115,8 @@ protected:
 // The VST 2.x additions: events, identity, capabilities.
 class AudioEffectX : public AudioEffect {
 public:
-    AudioEffectX(AudioMasterCallback audioMaster, int32_t numPrograms, int32_t numParams)
-        : AudioEffect(audioMaster, numPrograms, numParams) {}
+    AudioEffectX(AudioMasterCallback master, int32_t programCount, int32_t paramCount)
+        : AudioEffect(master, programCount, paramCount) {}
 
     VstIntPtr dispatcher(int32_t opcode, int32_t index, VstIntPtr value, void* ptr, float opt) override;
 

@@ -24,6 +24,11 @@ struct EventQueue {
     bool reserve(int32_t extra);
 };
 
+// Sample rates outside this range are refused by setSampleRate.
+constexpr float kMinSampleRate = 10.0f;
+constexpr float kMaxSampleRate = 1536000.0f;
+constexpr int32_t kMaxBuses = 16;
+
 // The plug-in instance the host gets from each call of the entry point.
 class korVst : public AudioEffectX {
 public:
@@ -65,13 +70,13 @@ private:
     void handleEvent(const QueuedEvent& event);
     void engineNoteEvent(int32_t status, int32_t data1, int32_t data2);
     void refreshParameterValues();
-    void invalidateEditor();
 
     EventQueue eventQueue;
     int32_t displayCacheIndex;
     float displayCacheValue;
     char displayText[44];
     SynthCore core;
+    float paramStorage[kParams];   // what core.paramValues points at
     uint8_t constructed;
     std::atomic<uint8_t> suspended;
     Handshake handshake;     // the rendering and writingParameters flags

@@ -1,0 +1,128 @@
+#include "plugin/kor_vst.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "plugin/editor_link.h"
+
+namespace {
+
+constexpr int32_t kInitialQueueCapacity = 1024;
+
+// Copies at most maxChars characters of source and terminates the result.
+void copyText(char* dest, const char* source, int maxChars) {
+    int n = 0;
+    if (source)
+        while (n < maxChars && source[n] != 0) {
+            dest[n] = source[n];
+            ++n;
+        }
+    dest[n] = 0;
+}
+
+const char* nameEntry(const SynthCore& core, int entry) {
+    if (!core.nameTable || entry < 0 || entry >= kNameTableEntries) return nullptr;
+    return core.nameTable[entry];
+}
+
+}  // namespace
+
+korVst::korVst(AudioMasterCallback master) : AudioEffectX(master, 1, kParams) {
+    sampleRate = 44100.0f;
+    blockSize = 1024;
+
+    eventQueue.create(kInitialQueueCapacity);
+    displayCacheIndex = -1;
+    displayCacheValue = 0.0f;
+    displayText[0] = 0;
+    constructed = 0;
+    suspended.store(1);
+
+    std::memset(static_cast<void*>(&core), 0, sizeof core);
+    core.sampleRate = 44100.0f;
+    core.samplePeriod = 1.0f / 44100.0f;
+    core.blockSize = 1024;
+    core.flags = 3;   // receives events, receives MIDI
+    for (ChannelState& channel : core.channels) channel.reset();
+    core.handshake = &handshake;
+    core.modulePath = modulePathOfThisModule();
+
+    core.setUp();
+    core.editorCommand = editorCommandHandler();
+
+    if (core.numInputs > kMaxBuses) core.numInputs = kMaxBuses;
+    if (core.numOutputs > kMaxBuses) core.numOutputs = kMaxBuses;
+
+    setNumInputs(core.numInputs);
+    setNumOutputs(core.numOutputs);
+    isSynth(core.isSynth != 0);
+    programsAreChunks(core.programsAreChunks != 0);
+    canProcessReplacing(true);
+    setUniqueID(core.uniqueID);
+    numPrograms = core.numPrograms;
+    numParams = core.numParams;
+    cEffect.numPrograms = core.numPrograms;
+    cEffect.numParams = core.numParams;
+
+    // The parameter values live in the instance itself, so nothing here can
+    // fail to be allocated.
+    for (float& v : paramStorage) v = 0.0f;
+    core.paramValues = paramStorage;
+
+    if (core.flags & 4) setEditor(createEditor(this));
+
+    constructed = 1;
+    suspended.store(1);
+}
+
+korVst::~korVst() {
+    suspended.store(1);
+    // The editor window draws from the engine, so it goes before the engine.
+    if (editor && editor->isOpen()) editor->close();
+    core.tearDown();
+    eventQueue.release();
+    core.paramValues = nullptr;
+}
+
+bool korVst::getEffectName(char* name) {
+    // Hosts give 32 bytes: 31 characters and the NUL.
+    copyText(name, nameEntry(core, 0), kVstMaxEffectNameLen - 1);
+    return true;
+}
+
+bool korVst::getVendorString(char* text) {
+    copyText(text, nameEntry(core, 1), core.vendorLength);
+    return true;
+}
+
+bool korVst::getProductString(char* text) {
+    copyText(text, nameEntry(core, 2), core.productLength);
+    return true;
+}
+
+int32_t korVst::getVendorVersion() { return core.version; }
+
+int32_t korVst::canDo(const char* text) {
+    if (!text) return -1;
+    if (std::strcmp(text, "receiveVstEvents") == 0) return (core.flags & 1) ? 1 : -1;
+    if (std::strcmp(text, "receiveVstMidiEvent") == 0) return (core.flags & 2) ? 1 : -1;
+    return -1;
+}
+
+void korVst::setSampleRate(float rate) {
+    // Rates the tables cannot be built for are refused, and the previous
+    // rate stays in force everywhere.
+    if (!std::isfinite(rate) || rate < kMinSampleRate || rate > kMaxSampleRate) return;
+    // Hosts should only change the rate while suspended; the writer's side of
+    // the exchange keeps a render from running on half-replaced tables when
+    // one does not.
+    WriteScope scope(handshake);
+    core.samplePeriod = 1.0f / rate;
+    core.prepareSampleRate(rate);
+    sampleRate = rate;
+    core.sampleRate = rate;
+}
+
+void korVst::suspend() { suspended.store(1); }
+
+void korVst::resume() { suspended.store(0); }

@@ -1,0 +1,158 @@
+// The host's view of the sound: parameters, programs and chunks.
+#include <cmath>
+#include <cstring>
+
+#include "plugin/editor_link.h"
+#include "plugin/kor_vst.h"
+
+namespace {
+
+constexpr const char* kUserProgramName = "[user]";
+
+// Copies a 32-byte name field, which may lack its NUL, into a host buffer of
+// kVstMaxProgNameLen bytes.
+void copyProgramName(char* dest, const char* field) {
+    int n = 0;
+    while (n < kNameCapacity && n < kVstMaxProgNameLen - 1 && field[n] != 0) {
+        dest[n] = field[n];
+        ++n;
+    }
+    dest[n] = 0;
+}
+
+void copyParamText(char* dest, const char* source, int maxChars) {
+    int n = 0;
+    if (source)
+        while (n < maxChars && source[n] != 0) {
+            dest[n] = source[n];
+            ++n;
+        }
+    dest[n] = 0;
+}
+
+}  // namespace
+
+void korVst::setParameter(int32_t index, float value) {
+    if (index < 0 || index >= core.numParams || !core.engine) return;
+    {
+        WriteScope scope(handshake);
+        core.applyParameter(index, value);
+    }
+    // A NaN counts as equal to what is stored; other values are kept in the
+    // range the editor and the host expect.
+    if (std::isnan(value)) return;
+    const float stored = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
+    if (stored == core.paramValues[index]) return;
+    core.paramValues[index] = stored;
+    for (ControlNode* node = core.controlList; node; node = node->next)
+        if (node->index == index) node->dirty = 1;
+}
+
+float korVst::getParameter(int32_t index) {
+    if (index < 0 || index >= core.numParams || !core.engine) return 0.0f;
+    if (index == displayCacheIndex) {
+        displayCacheIndex = -1;
+        return displayCacheValue;
+    }
+    displayCacheIndex = index;
+    displayCacheValue = core.readParameter(index, displayText);
+    core.paramValues[index] = displayCacheValue;
+    return displayCacheValue;
+}
+
+void korVst::getParameterDisplay(int32_t index, char* text) {
+    if (index < 0 || index >= core.numParams || !core.engine) {
+        text[0] = 0;
+        return;
+    }
+    if (index == displayCacheIndex) {
+        displayCacheIndex = -1;
+    } else {
+        displayCacheIndex = index;
+        displayCacheValue = core.readParameter(index, displayText);
+    }
+    copyParamText(text, displayText, core.paramTextLength);
+}
+
+void korVst::getParameterName(int32_t index, char* text) {
+    const int entry = 3 + 2 * index;
+    const bool valid = index >= 0 && index < core.numParams && core.nameTable && entry < kNameTableEntries;
+    copyParamText(text, valid ? core.nameTable[entry] : nullptr, core.paramTextLength);
+}
+
+void korVst::getParameterLabel(int32_t index, char* text) {
+    const int entry = 4 + 2 * index;
+    const bool valid = index >= 0 && index < core.numParams && core.nameTable && entry < kNameTableEntries;
+    copyParamText(text, valid ? core.nameTable[entry] : nullptr, core.paramTextLength);
+}
+
+void korVst::setProgram(int32_t program) {
+    {
+        WriteScope scope(handshake);
+        EngineState* engine = core.engine;
+        if (engine && program >= 0 && program < kProgramSlots) {
+            // The first selection after start-up restores the user slot,
+            // whatever number the host asks for.
+            const int slot = engine->programSelected ? program : 0;
+            core.loadPatch(reinterpret_cast<const uint8_t*>(&engine->programBank.slots[slot]), kRecordSize);
+            engine->programSelected = 1;
+        }
+        curProgram = program;
+        core.currentProgram = program;
+    }
+    refreshParameterValues();
+    if (core.editorWindow) {
+        core.redrawCounter = 1;
+        invalidateEditorWindow(core.editorWindow);
+    }
+}
+
+void korVst::getProgramName(char* name) {
+    const int32_t program = core.currentProgram;
+    name[0] = 0;
+    if (program == 0) copyParamText(name, kUserProgramName, kVstMaxProgNameLen - 1);
+    else if (core.engine && program > 0 && program < kProgramSlots)
+        copyProgramName(name, core.engine->programBank.slots[program].programName);
+}
+
+bool korVst::getProgramNameIndexed(int32_t category, int32_t index, char* text) {
+    (void)category;
+    if (index == 0) {
+        copyParamText(text, kUserProgramName, kVstMaxProgNameLen - 1);
+        return true;
+    }
+    if (!core.engine || index < 1 || index >= kProgramSlots) return false;
+    copyProgramName(text, core.engine->programBank.slots[index].programName);
+    return true;
+}
+
+int32_t korVst::getChunk(void** data, bool isPreset) {
+    (void)isPreset;
+    if (!core.engine) {
+        *data = nullptr;
+        return 0;
+    }
+    core.capturePatch();
+    *data = &core.engine->editBuffer;
+    return core.engine->editBuffer.recordSize;
+}
+
+int32_t korVst::setChunk(void* data, int32_t byteSize, bool isPreset) {
+    (void)isPreset;
+    int32_t result = 0;
+    {
+        WriteScope scope(handshake);
+        if (data && byteSize > 0) result = core.loadPatch(static_cast<const uint8_t*>(data), byteSize);
+    }
+    refreshParameterValues();
+    if (core.editorWindow) {
+        ++core.redrawCounter;
+        invalidateEditorWindow(core.editorWindow);
+    }
+    return result;
+}
+
+void korVst::refreshParameterValues() {
+    if (!core.paramValues || !core.engine) return;
+    for (int32_t i = 0; i < core.numParams; ++i) core.paramValues[i] = core.readParameter(i, core.scratchText);
+}

@@ -1,0 +1,180 @@
+// The audio path: events captured for the next block, and the block rendered
+// in slices that end exactly at the events' sample offsets.
+#include <cstring>
+#include <new>
+
+#include "plugin/kor_vst.h"
+
+namespace {
+
+constexpr float kInverse127 = 0.007874016f;
+constexpr float kInverse8192 = 0.00012207031f;
+
+}  // namespace
+
+bool EventQueue::create(int32_t initialCapacity) {
+    events = new (std::nothrow) QueuedEvent[size_t(initialCapacity)];
+    count = 0;
+    capacity = events ? initialCapacity : 0;
+    return events != nullptr;
+}
+
+void EventQueue::release() {
+    delete[] events;
+    events = nullptr;
+    count = 0;
+    capacity = 0;
+}
+
+bool EventQueue::reserve(int32_t extra) {
+    if (extra <= capacity - count) return true;
+    // Growing is the one allocation the audio thread may make, and only when
+    // a block brings more events than ever before.
+    const int64_t wanted = int64_t(count) + extra + 32;
+    if (wanted > INT32_MAX / int64_t(sizeof(QueuedEvent))) return false;
+    QueuedEvent* grown = new (std::nothrow) QueuedEvent[size_t(wanted)];
+    if (!grown) return false;
+    if (count > 0) std::memcpy(grown, events, sizeof(QueuedEvent) * size_t(count));
+    delete[] events;
+    events = grown;
+    capacity = int32_t(wanted);
+    return true;
+}
+
+int32_t korVst::processEvents(VstEvents* list) {
+    if (suspended.load() != 0) return 0;
+    const int32_t n = list->numEvents;
+    if (n <= 0) return 1;
+    eventQueue.reserve(n);   // on failure, whatever fits is queued
+    for (int32_t i = 0; i < n; ++i) {
+        const VstEvent* event = list->events[i];
+        if (!event || event->type != kVstMidiType) continue;
+        if (eventQueue.count >= eventQueue.capacity) break;
+        const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
+        QueuedEvent& queued = eventQueue.events[eventQueue.count++];
+        queued.deltaFrames = midi->deltaFrames;
+        queued.status = uint8_t(midi->midiData[0]);
+        queued.data1 = uint8_t(midi->midiData[1]);
+        queued.data2 = uint8_t(midi->midiData[2]);
+    }
+    return 1;
+}
+
+void korVst::engineNoteEvent(int32_t status, int32_t data1, int32_t data2) {
+    handshake.beginEngineCall();
+    core.noteEvent(status, data1, data2);
+    handshake.endEngineCall();
+}
+
+void korVst::handleEvent(const QueuedEvent& event) {
+    const uint8_t status = event.status;
+    if (status < 0x80) return;
+    const int32_t kind = status & 0xF0;
+    if (kind == 0xF0) return;
+    ChannelState& cs = core.channels[status & 0x0F];
+    // The note tables hold 128 entries; data bytes are 7-bit by definition.
+    const int32_t d1 = event.data1 & 0x7F;
+    const int32_t d2 = event.data2 & 0x7F;
+
+    switch (kind) {
+    case 0x80:
+        cs.noteVelocity[d1] = 0;
+        engineNoteEvent(0x80, d1, d2);
+        break;
+    case 0x90:
+        cs.noteVelocity[d1] = uint8_t(d2);
+        engineNoteEvent(0x90, d1, d2);
+        break;
+    case 0xB0:
+        switch (d1) {
+        case 1: cs.modWheel = float(d2) * kInverse127; break;
+        case 7: cs.volume = float(d2) * kInverse127; break;
+        case 10: {
+            const float l = float(d2 - 63) * kInverse127;
+            cs.panLeft = 0.5f - l;
+            cs.panRight = 0.5f + l;
+            break;
+        }
+        case 11: cs.expression = float(d2) * kInverse127; break;
+        case 120:
+        case 123:
+            for (int32_t note = 0; note < 128; ++note) {
+                if (cs.noteVelocity[note] == 0) continue;
+                cs.noteVelocity[note] = 0;
+                engineNoteEvent(0x80, note, 0);
+            }
+            break;
+        default: break;
+        }
+        engineNoteEvent(0xB0, d1, d2);
+        break;
+    case 0xE0: {
+        const int32_t v = (d2 << 7) | d1;
+        const float range = cs.bendRange;
+        if (v > 8192) {
+            cs.bendFactor = 1.0f + float(v - 8192) * kInverse8192 * (range - 1.0f);
+        } else if (v == 8192) {
+            cs.bendFactor = 1.0f;
+        } else {
+            const float lo = range == 0.0f ? 1.0f : 1.0f / range;
+            cs.bendFactor = lo + (1.0f - lo) * float(v) * kInverse8192;
+        }
+        engineNoteEvent(0xE0, v, d2);
+        break;
+    }
+    default:   // 0xA0, 0xC0, 0xD0: the pool ignores them
+        engineNoteEvent(kind, d1, d2);
+        break;
+    }
+}
+
+void korVst::processReplacing(float** inputs, float** outputs, int32_t sampleFrames) {
+    (void)inputs;
+    if (sampleFrames <= 0) return;   // queued events wait for the next block
+    const int32_t outputCount = core.numOutputs;
+    if (!outputs || !core.engine) {
+        eventQueue.count = 0;
+        return;
+    }
+    for (int32_t k = 0; k < outputCount; ++k)
+        if (!outputs[k]) {
+            eventQueue.count = 0;
+            return;
+        }
+
+    float* slice[kMaxBuses];
+    int32_t pos = 0;
+    int32_t next = 0;
+    for (;;) {
+        if (suspended.load() != 0) {
+            // Frames a suspension leaves unrendered are silence, not whatever
+            // the host's buffers held; events still queued are dropped so the
+            // queue cannot grow from block to block.
+            for (int32_t k = 0; k < outputCount; ++k)
+                std::memset(outputs[k] + pos, 0, sizeof(float) * size_t(sampleFrames - pos));
+            break;
+        }
+        int32_t boundary = sampleFrames;
+        if (next < eventQueue.count) {
+            const int32_t offset = eventQueue.events[next].deltaFrames;
+            if (offset < boundary) boundary = offset;
+        }
+        while (pos < boundary) {
+            if (suspended.load() != 0) break;
+            const int32_t d = boundary - pos < core.blockSize ? boundary - pos : core.blockSize;
+            for (int32_t k = 0; k < outputCount; ++k) slice[k] = outputs[k] + pos;
+            handshake.beginEngineCall();
+            core.renderBlock(slice, d);
+            handshake.endEngineCall();
+            pos += d;
+        }
+        if (suspended.load() != 0) continue;
+        if (next < eventQueue.count) {
+            handleEvent(eventQueue.events[next]);
+            ++next;
+            continue;
+        }
+        break;
+    }
+    eventQueue.count = 0;
+}
