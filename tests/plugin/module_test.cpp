@@ -1,0 +1,165 @@
+// The built module, loaded with the dynamic loader the way a host loads it.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "plugin/vst2_abi.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int32_t hostVersionAnswer = kVstVersion;
+
+VstIntPtr host(AEffect*, int32_t opcode, int32_t, VstIntPtr, void*, float) {
+    return opcode == audioMasterVersion ? hostVersionAnswer : 0;
+}
+
+using Entry = AEffect* (*)(AudioMasterCallback);
+
+// A copy of the module in a folder of its own, so it sees only the preset
+// folder a test gives it.
+class LoadedModule {
+public:
+    explicit LoadedModule(const std::string& tag) {
+        folder = fs::temp_directory_path() / ("kor041-module-" + tag + "-" + std::to_string(getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        path = folder / "kor041_x64.so";
+        fs::copy_file(KOR_MODULE_PATH, path);
+    }
+    ~LoadedModule() {
+        if (handle) dlclose(handle);
+        fs::remove_all(folder);
+    }
+    Entry entry(const char* name) {
+        if (!handle) handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        return handle ? reinterpret_cast<Entry>(dlsym(handle, name)) : nullptr;
+    }
+    fs::path folder, path;
+    void* handle = nullptr;
+};
+
+std::string text(AEffect* e, int32_t opcode, int32_t index = 0) {
+    char buffer[128] = {};
+    e->dispatcher(e, opcode, index, 0, buffer, 0.0f);
+    return buffer;
+}
+
+TEST(Module, ExportsOnlyTheEntryUnderBothNames) {
+    LoadedModule module("exports");
+    Entry main = module.entry("main");
+    Entry vstMain = module.entry("VSTPluginMain");
+    ASSERT_NE(vstMain, nullptr);
+    EXPECT_EQ(main, vstMain);
+    const std::string command = "nm -D --defined-only " + module.path.string() + " | awk '{print $3}' | sort | tr '\\n' ' '";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[4096] = {};
+    const size_t n = fread(line, 1, sizeof line - 1, pipe);
+    pclose(pipe);
+    EXPECT_EQ(std::string(line, n), "VSTPluginMain main ");
+}
+
+TEST(Module, HostVersionZeroGetsNoInstance) {
+    LoadedModule module("version");
+    hostVersionAnswer = 0;
+    EXPECT_EQ(module.entry("VSTPluginMain")(host), nullptr);
+    hostVersionAnswer = kVstVersion;
+    EXPECT_EQ(module.entry("VSTPluginMain")(nullptr), nullptr);
+}
+
+TEST(Module, IdentityFlagsAndCountsWithoutPresetFolder) {
+    LoadedModule module("identity");
+    AEffect* e = module.entry("VSTPluginMain")(host);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->magic, kEffectMagic);
+    EXPECT_EQ(e->uniqueID, 1467626347);
+    EXPECT_EQ(e->numParams, 29);
+    EXPECT_EQ(e->numInputs, 2);
+    EXPECT_EQ(e->numOutputs, 2);
+    EXPECT_EQ(e->numPrograms, 1);
+    EXPECT_EQ(e->flags, effFlagsHasEditor | effFlagsCanReplacing | effFlagsProgramChunks | effFlagsIsSynth);
+    EXPECT_EQ(e->version, 1);
+    EXPECT_EQ(e->initialDelay, 0);
+    EXPECT_EQ(e->ioRatio, 1.0f);
+    EXPECT_NE(e->process, nullptr);
+    EXPECT_NE(reinterpret_cast<void*>(e->process), reinterpret_cast<void*>(e->processReplacing));
+    EXPECT_EQ(text(e, effGetEffectName), "kor041");
+    EXPECT_EQ(text(e, effGetVendorString), "kor");
+    EXPECT_EQ(text(e, effGetProductString), "Velum K");
+    EXPECT_EQ(e->dispatcher(e, effGetVendorVersion, 0, 0, nullptr, 0), 103);
+    EXPECT_EQ(e->dispatcher(e, effGetVstVersion, 0, 0, nullptr, 0), 2400);
+    EXPECT_EQ(e->dispatcher(e, effGetPlugCategory, 0, 0, nullptr, 0), kPlugCategSynth);
+    EXPECT_EQ(e->dispatcher(e, effIdentify, 0, 0, nullptr, 0), fourCharCode('N', 'v', 'E', 'f'));
+    EXPECT_EQ(e->dispatcher(e, effGetTailSize, 0, 0, nullptr, 0), 0);
+    EXPECT_EQ(e->dispatcher(e, effCanBeAutomated, 7, 0, nullptr, 0), 1);
+    struct { const char* what; VstIntPtr answer; } canDo[] = {
+        {"receiveVstEvents", 1}, {"receiveVstMidiEvent", 1}, {"", -1}, {"sendVstEvents", -1}, {"bypass", -1}};
+    for (auto& c : canDo)
+        EXPECT_EQ(e->dispatcher(e, effCanDo, 0, 0, const_cast<char*>(c.what), 0), c.answer) << c.what;
+    ERect* rect = nullptr;
+    if (e->dispatcher(e, effEditGetRect, 0, 0, &rect, 0) && rect) {
+        EXPECT_EQ(rect->right - rect->left, 516);
+        EXPECT_EQ(rect->bottom - rect->top, 456);
+    }
+    e->dispatcher(e, effClose, 0, 0, nullptr, 0);
+}
+
+TEST(Module, DeprecatedEntriesDoNothing) {
+    LoadedModule module("deprecated");
+    AEffect* e = module.entry("VSTPluginMain")(host);
+    ASSERT_NE(e, nullptr);
+    e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0);
+    float left[16], right[16];
+    for (int i = 0; i < 16; ++i) left[i] = right[i] = 0.25f;
+    float* outs[2] = {left, right};
+    e->process(e, nullptr, outs, 16);
+    for (int i = 0; i < 16; ++i) ASSERT_EQ(left[i], 0.25f);
+    e->dispatcher(e, effSetBlockSize, 0, 64, nullptr, 0);   // recorded only: slices stay up to 1024
+    e->processReplacing(e, nullptr, outs, 16);
+    for (int i = 0; i < 16; ++i) ASSERT_EQ(left[i], 0.0f);
+    e->dispatcher(e, effClose, 0, 0, nullptr, 0);
+}
+
+TEST(Module, BankScanCountsAcceptedPatchFiles) {
+    LoadedModule module("bank");
+    fs::create_directories(module.folder / "preset");
+    // One instance's chunk, written three times, makes three valid patches.
+    AEffect* e = module.entry("VSTPluginMain")(host);
+    ASSERT_NE(e, nullptr);
+    void* data = nullptr;
+    const VstIntPtr size = e->dispatcher(e, effGetChunk, 0, 0, &data, 0);
+    std::string record(static_cast<char*>(data), size_t(size));
+    e->dispatcher(e, effClose, 0, 0, nullptr, 0);
+    for (const char* name : {"a.bin", "b.bin", "c.bin"}) std::ofstream(module.folder / "preset" / name, std::ios::binary) << record;
+    std::ofstream(module.folder / "preset" / "junk.bin", std::ios::binary) << "not a patch";
+    fs::create_directories(module.folder / "preset" / "folder.bin");
+
+    AEffect* second = module.entry("VSTPluginMain")(host);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->numPrograms, 4);
+    second->dispatcher(second, effClose, 0, 0, nullptr, 0);
+}
+
+TEST(Module, TwoInstancesKeepTheirOwnState) {
+    LoadedModule module("instances");
+    Entry entry = module.entry("VSTPluginMain");
+    AEffect* a = entry(host);
+    AEffect* b = entry(host);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    a->setParameter(a, 9, 1.0f);
+    EXPECT_EQ(a->getParameter(a, 9), 1.0f);
+    EXPECT_NEAR(b->getParameter(b, 9), 0.1f, 1e-6f);
+    a->dispatcher(a, effClose, 0, 0, nullptr, 0);
+    b->dispatcher(b, effClose, 0, 0, nullptr, 0);
+}
+
+}  // namespace
