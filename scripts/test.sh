@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the Linux build with its tests, the
+# threading test under ThreadSanitizer, and the fuzzers for a bounded time.
+# Installs the Debian packages it needs when they are missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=$(nproc 2>/dev/null || echo 2)
+
+scripts/install-deps.sh all
+
+step() { printf '\n== %s\n' "$*"; }
+
+step "Linux build and tests"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
+
+step "Threading test under ThreadSanitizer"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOR_TSAN=ON -DKOR_BUILD_TOOLS=OFF >/dev/null
+cmake --build build-tsan -j "$jobs" --target shell_tests
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/tests-bin/shell_tests --gtest_filter='Threading.*'
+
+if [ -x scripts/fuzz.sh ]; then
+  step "Fuzzing"
+  scripts/fuzz.sh
+fi
+
+if [ -x scripts/test-windows.sh ]; then
+  step "Windows module under Wine"
+  scripts/test-windows.sh
+fi
+
+step "All tests passed"
