@@ -16,7 +16,9 @@ struct Chorus {
     float baseDelay;
     float chorusDepth;
     float chorusMix;
+    int32_t delayCapacity;   // floats allocated in delayLine
 
     void setUpChorus(float sampleRate);
     void runChorus(float* buffer, int32_t n);
+    void releaseDelayLine();
 };

@@ -64,4 +64,8 @@ struct EngineState {
 
     // Recomputes everything that depends on the sample rate.
     void prepareSampleRate(float sampleRate);
+
+    // Releases the four tables and the chorus delay memory (all allocated
+    // with new[]); the pointers become null.
+    void releaseTables();
 };

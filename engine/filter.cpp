@@ -1,0 +1,77 @@
+#include "engine/filter.h"
+#include <cmath>
+#include <cstdint>
+#include "engine/numeric.h"
+
+namespace {
+
+constexpr float kFlush = 1e-25f;
+
+inline float flushed(float v) { return std::fabs(v) < kFlush ? 0.0f : v; }
+
+}  // namespace
+
+void FilterSection::designFilter(float sampleRate) {
+    if (!(sampleRate > 0.0f) || !std::isfinite(sampleRate)) return;
+    // q is fixed by the core, but a section must never be designed unstable:
+    // a non-positive q would give a0 <= 0.
+    if (!(q > 0.0f) || !std::isfinite(q)) q = 0.707f;
+
+    const float nyquistLimit = 0.49f * sampleRate;
+    if (filterType == filterLowPass) {
+        if (!(cutoff >= 100.0f)) cutoff = 100.0f;
+        if (cutoff > nyquistLimit) cutoff = nyquistLimit;
+    } else {
+        if (!(cutoff >= 10.0f)) cutoff = 10.0f;
+        // Past half the sample rate the design turns unstable; the parameter
+        // never goes there, only a hostile patch or a tiny rate can.
+        if (cutoff > nyquistLimit) cutoff = nyquistLimit;
+    }
+
+    const float w0 = static_cast<float>(static_cast<double>(cutoff) * kTwoPi /
+                                        static_cast<double>(sampleRate));
+    const float sn = std::sin(w0);
+    const float cs = std::cos(w0);
+    const float alpha = sn / (2.0f * q);
+
+    float rb0, rb1, rb2, ra1;
+    if (filterType == filterLowPass) {
+        rb0 = (1.0f - cs) * 0.5f;
+        rb1 = 1.0f - cs;
+        rb2 = (1.0f - cs) * 0.5f;
+        ra1 = -2.0f * static_cast<float>(std::cos(static_cast<double>(w0)));
+    } else {
+        rb0 = (1.0f + cs) * 0.5f;
+        rb1 = -(1.0f + cs);
+        rb2 = (1.0f + cs) * 0.5f;
+        ra1 = -2.0f * cs;
+    }
+    const float a0 = 1.0f + alpha;
+    const float ra2 = 1.0f - alpha;
+    const float r = 1.0f / a0;
+    b0 = flushed(rb0 * r);
+    b1 = flushed(rb1 * r);
+    b2 = flushed(rb2 * r);
+    a1 = flushed(ra1 * r);
+    a2 = flushed(ra2 * r);
+}
+
+// Values below 1e-25 are flushed at the input and in the recursion, so a
+// decaying tail reaches exact zeros instead of running into denormals.
+void FilterSection::runFilter(float* buffer, int32_t n) {
+    if (buffer == nullptr) return;
+    float sx1 = x1, sx2 = x2, sy1 = y1, sy2 = y2;
+    const float c0 = b0, c1 = b1, c2 = b2, d1 = a1, d2 = a2;
+    for (int32_t i = 0; i < n; ++i) {
+        const float x = flushed(buffer[i]);
+        sx1 = flushed(sx1);
+        sy1 = flushed(sy1);
+        const float y = ((c1 * sx1 + c0 * x) + c2 * sx2) - d1 * sy1 - d2 * sy2;
+        sx2 = sx1;
+        sx1 = x;
+        sy2 = sy1;
+        sy1 = y;
+        buffer[i] = y;
+    }
+    x1 = sx1; x2 = sx2; y1 = sy1; y2 = sy2;
+}

@@ -1,0 +1,108 @@
+#include <cmath>
+#include <cstdint>
+#include <mutex>
+#include <new>
+#include "engine/engine_state.h"
+#include "engine/numeric.h"
+#include "engine/wave_finish.h"
+#include "engine/waveform.h"
+
+float noteFrequency[kNotes];
+
+namespace {
+
+std::once_flag noteFrequencyOnce;
+
+// Longest table the engine builds: a tenth of a second at about 10.5 MHz.
+// Rates that would need more are refused like rates below 10 Hz.
+constexpr float kMaxTableLength = 1048576.0f;
+
+float* newTable(int32_t length) { return new (std::nothrow) float[length]; }
+
+void replace(float*& table, float* fresh) {
+    delete[] table;
+    table = fresh;
+}
+
+}  // namespace
+
+// Shared by every instance; filled once under a guard so two instances set
+// up at the same time neither race nor see a half-filled table.
+void fillNoteFrequencies() {
+    std::call_once(noteFrequencyOnce, [] {
+        for (int32_t n = 0; n < kNotes; ++n)
+            noteFrequency[n] =
+                440.0f * std::pow(2.0f, static_cast<float>(n - 69) * 0.083333336f);
+    });
+}
+
+void EngineState::releaseTables() {
+    replace(waveTable, nullptr);
+    replace(waveBuild, nullptr);
+    replace(modTable, nullptr);
+    replace(sineTable, nullptr);
+    chorus.releaseDelayLine();
+}
+
+// A rate that is no number, below 10 Hz (no table sample) or absurdly high is
+// refused as a whole, and so is a rate whose tables cannot be allocated: the
+// engine keeps playing with everything of the previous rate.
+void EngineState::prepareSampleRate(float sampleRate) {
+    fillNoteFrequencies();
+    if (!std::isfinite(sampleRate) || !(sampleRate > 0.0f)) return;
+    const float s = sampleRate * 0.1f;
+    if (!(s >= 1.0f) || s > kMaxTableLength) return;
+    const int32_t W = static_cast<int32_t>(s);
+
+    // Each note plays at the frequency whose period is the nearest whole
+    // number of samples. Below 6272 Hz the highest notes would round to a
+    // period of 0; they are held at one sample.
+    float increments[kNotes];
+    for (int32_t n = 0; n < kNotes; ++n) {
+        const int32_t period = truncClamped(sampleRate / noteFrequency[n] + 0.5f, 1, INT32_MAX);
+        increments[n] = s / static_cast<float>(period);
+    }
+
+    float* wave = newTable(W);
+    float* build = newTable(W);
+    float* mod = newTable(W);
+    float* sine = newTable(W);
+    if (wave == nullptr || build == nullptr || mod == nullptr || sine == nullptr) {
+        delete[] wave;
+        delete[] build;
+        delete[] mod;
+        delete[] sine;
+        return;
+    }
+    for (int32_t n = 0; n < kNotes; ++n) noteIncrement[n] = increments[n];
+    replace(waveTable, wave);
+    replace(waveBuild, build);
+    replace(modTable, mod);
+    replace(sineTable, sine);
+
+    // The waveform comes back from the selected form preset, volumes
+    // included. A form index outside the presets (only a patch record can
+    // carry one) keeps the edit buffer's own components.
+    const int32_t form = editBuffer.form;
+    const bool formValid = form >= 0 && form < kFormPresets;
+    clearWave(W, waveBuild);
+    for (int32_t c = 0; c < 4; ++c) {
+        if (formValid) editBuffer.components[c] = formBank.forms[form].components[c];
+        addComponent(editBuffer.components[c], W, waveBuild);
+    }
+    finishWave(waveBuild, waveTable, W, editBuffer.alias);
+
+    buildModTable(W, editBuffer.modMode);
+
+    const float sineStep = angularStep(kTwoPi, W);
+    for (int32_t i = 0; i < W; ++i) sineTable[i] = std::sin(static_cast<float>(i) * sineStep);
+
+    const float periodUs = 1e6f / sampleRate;
+    for (Voice& v : voices) v.samplePeriodUs = periodUs;
+
+    hpf.designFilter(sampleRate);
+    lpf.designFilter(sampleRate);
+    chorus.setUpChorus(sampleRate);
+
+    tableLength = W;
+}
