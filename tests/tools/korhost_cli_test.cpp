@@ -1,0 +1,92 @@
+// The korhost executable end to end, against the fake instrument.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "tests/tools/smf_builder.h"
+
+namespace {
+
+struct CommandRun {
+    int status;
+    std::string output;
+};
+
+CommandRun korhost(const std::string& arguments) {
+    std::string command = std::string(KORHOST_PATH) + " " + arguments + " 2>&1";
+    CommandRun run{-1, {}};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+    int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::string temporaryPath(const char* name) {
+    return ::testing::TempDir() + "korhost_cli_" + name;
+}
+
+TEST(KorhostCli, RendersAMidiFileToWav) {
+    TrackBytes t;
+    t.event(0, {0x90, 60, 100}).event(480, {0x80, 60, 0}).end(0);   // half a second
+    Bytes file = smfFile(0, 480, {t});
+    std::string midi = temporaryPath("song.mid"), wav = temporaryPath("song.wav");
+    std::ofstream(midi, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), long(file.size()));
+
+    for (const char* format : {"", " --pcm24"}) {
+        SCOPED_TRACE(format);
+        CommandRun run = korhost(std::string("render ") + FAKE_INSTRUMENT_PATH + " " + midi + " " + wav +
+                          " --rate 32000 --block 100 --tail 0.25 --program 2 --param 1=0.25" + format);
+        ASSERT_EQ(run.status, 0) << run.output;
+        SF_INFO info{};
+        SNDFILE* in = sf_open(wav.c_str(), SFM_READ, &info);
+        ASSERT_NE(in, nullptr);
+        EXPECT_EQ(info.samplerate, 32000);
+        EXPECT_EQ(info.channels, 2);
+        EXPECT_EQ(info.frames, 16000 + 1 + 8000);   // song, the note-off's frame, tail
+        EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, *format ? SF_FORMAT_PCM_24 : SF_FORMAT_FLOAT);
+        float frame[2];
+        ASSERT_EQ(sf_readf_float(in, frame, 1), 1);
+        // Output 1 carries the program; written as 24-bit it clips at full scale.
+        EXPECT_EQ(frame[1], *format ? 1.0f - 1.0f / 8388608.0f : 2.0f);
+        sf_close(in);
+    }
+}
+
+TEST(KorhostCli, InfoDescribesTheModule) {
+    CommandRun run = korhost(std::string("info ") + FAKE_INSTRUMENT_PATH);
+    ASSERT_EQ(run.status, 0) << run.output;
+    for (const char* line : {"effect name:    Fake\n", "flags:          can-replacing is-synth (0x110)\n",
+                             "\"receiveVstEvents\"     1\n", "\"\"                     -1\n",
+                             "programs (read by selecting each):\n",
+                             "warning: the module wrote past the end of the name of program 0"})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << "\nin:\n" << run.output;
+}
+
+TEST(KorhostCli, RefusesBadRequests) {
+    std::string midi = temporaryPath("bad.mid");
+    std::ofstream(midi, std::ios::binary) << "MThd but not really";
+    const struct { const char* what; std::string arguments; int status; } cases[] = {
+        {"no verb", "", 2},
+        {"unknown verb", "play x", 2},
+        {"unknown option", std::string("info ") + FAKE_INSTRUMENT_PATH + " --loud", 2},
+        {"option of another verb", std::string("info ") + FAKE_INSTRUMENT_PATH + " --tail 1", 2},
+        {"bad block", std::string("bench ") + FAKE_INSTRUMENT_PATH + " --block 0", 2},
+        {"missing module", "info /nonexistent/module.so", 1},
+        {"not a module", std::string("info ") + midi, 1},
+        {"hostile MIDI file", std::string("render ") + FAKE_INSTRUMENT_PATH + " " + midi + " " +
+                                  temporaryPath("never.wav"), 1},
+    };
+    for (const auto& c : cases) {
+        CommandRun run = korhost(c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.output;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,269 @@
+// korhost: a command-line VST 2.4 host.
+//   korhost info <module>
+//   korhost render <module> <file.mid> <out.wav> [options]
+//   korhost bench <module> [options]
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tools/korhost/bench.h"
+#include "tools/korhost/midi_file.h"
+#include "tools/korhost/platform.h"
+#include "tools/korhost/plugin_info.h"
+#include "tools/korhost/render.h"
+#include "tools/korhost/wav_writer.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage:\n"
+    "  korhost info <module> [--rate HZ] [--block N]\n"
+    "  korhost render <module> <file.mid> <out.wav> [--rate HZ] [--block N] [--program N]\n"
+    "                 [--chunk FILE] [--param I=V ...] [--tail SECONDS] [--pcm24] [--quiet]\n"
+    "  korhost bench <module> [--rate HZ] [--block N] [--seconds S] [--param I=V ...]\n"
+    "                [--chorus-param I] [--chorus-off V] [--chorus-on V]\n"
+    "    bench measures held chords of 0, 1, 8 and 16 notes with parameter I (default 26,\n"
+    "    the chorus amount of kor041) at the off and on values; --chorus-param -1 skips it.\n";
+
+int usage(const char* problem) {
+    if (problem) std::fprintf(stderr, "korhost: %s\n", problem);
+    std::fputs(kUsage, stderr);
+    return 2;
+}
+
+bool toNumber(const char* text, double& out) {
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtod(text, &end);
+    return end != text && *end == 0 && errno == 0 && std::isfinite(out);
+}
+
+bool toInteger(const char* text, long& out) {
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtol(text, &end, 10);
+    return end != text && *end == 0 && errno == 0;
+}
+
+// Options shared by the verbs; each verb rejects the ones it does not take.
+struct Options {
+    std::vector<std::string> positional;
+    SessionSettings session;
+    double tail = 3.0;
+    bool pcm24 = false, quiet = false;
+    BenchSettings bench;
+    std::vector<std::string> given;   // option names seen
+
+    bool parse(int argc, char** argv, std::string& error) {
+        for (int i = 0; i < argc; ++i) {
+            std::string a = argv[i];
+            if (a.size() < 2 || a.compare(0, 2, "--") != 0) {
+                positional.push_back(a);
+                continue;
+            }
+            given.push_back(a);
+            auto value = [&](const char*& out) {
+                if (i + 1 >= argc) {
+                    error = a + " needs a value";
+                    return false;
+                }
+                out = argv[++i];
+                return true;
+            };
+            const char* v = nullptr;
+            double d = 0;
+            long n = 0;
+            if (a == "--pcm24") {
+                pcm24 = true;
+            } else if (a == "--quiet") {
+                quiet = true;
+            } else if (a == "--param") {
+                // One or more I=V after it.
+                int taken = 0;
+                std::pair<int32_t, float> p;
+                while (i + 1 < argc && parseParameterAssignment(argv[i + 1], p)) {
+                    session.params.push_back(p);
+                    ++i;
+                    ++taken;
+                }
+                if (taken == 0) {
+                    error = "--param needs INDEX=VALUE";
+                    return false;
+                }
+            } else if (!value(v)) {
+                return false;
+            } else if (a == "--rate") {
+                if (!toNumber(v, d)) return (error = "bad --rate " + std::string(v)), false;
+                session.sampleRate = float(d);
+            } else if (a == "--block") {
+                if (!toInteger(v, n) || n < 1 || n > 65536) return (error = "bad --block " + std::string(v)), false;
+                session.blockSize = int32_t(n);
+            } else if (a == "--program") {
+                if (!toInteger(v, n) || n < 0 || n > 0x7FFFFFFF) return (error = "bad --program " + std::string(v)), false;
+                session.program = int32_t(n);
+            } else if (a == "--chunk") {
+                session.chunkPath = v;
+            } else if (a == "--tail") {
+                if (!toNumber(v, d) || d < 0 || d > kMaxTailSeconds) return (error = "bad --tail " + std::string(v)), false;
+                tail = d;
+            } else if (a == "--seconds") {
+                if (!toNumber(v, d) || d <= 0 || d > 600) return (error = "bad --seconds " + std::string(v)), false;
+                bench.seconds = d;
+            } else if (a == "--chorus-param") {
+                if (!toInteger(v, n) || n < -1 || n > 0x7FFFFFFF) return (error = "bad --chorus-param " + std::string(v)), false;
+                bench.switchParam = int32_t(n);
+            } else if (a == "--chorus-off" || a == "--chorus-on") {
+                if (!toNumber(v, d) || d < 0 || d > 1) return (error = "bad " + a + " " + std::string(v)), false;
+                (a == "--chorus-off" ? bench.switchOff : bench.switchOn) = float(d);
+            } else {
+                error = "unknown option " + a;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool onlyAllowed(std::initializer_list<const char*> allowed, std::string& error) const {
+        for (const std::string& g : given) {
+            bool ok = false;
+            for (const char* a : allowed) ok = ok || g == a;
+            if (!ok) {
+                error = g + " does not apply here";
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+bool openModule(PluginModule& module, PluginInstance& instance, const std::string& path) {
+    std::string error;
+    if (!module.open(path, error) || !instance.create(module, error)) {
+        std::fprintf(stderr, "korhost: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+int runInfo(Options& o) {
+    std::string error;
+    if (o.positional.size() != 1) return usage("info takes one module");
+    if (!o.onlyAllowed({"--rate", "--block"}, error)) return usage(error.c_str());
+    PluginModule module;
+    PluginInstance instance;
+    if (!openModule(module, instance, o.positional[0])) return 1;
+    std::printf("module:         %s\n", module.path.c_str());
+    instance.openAt(o.session.sampleRate, o.session.blockSize);
+    PluginInfo info;
+    info.gather(instance);
+    info.print(stdout);
+    instance.destroy();
+    module.close();
+    return 0;
+}
+
+int runRender(Options& o) {
+    std::string error;
+    if (o.positional.size() != 3) return usage("render takes a module, a MIDI file and a WAV file");
+    if (!o.onlyAllowed({"--rate", "--block", "--program", "--chunk", "--param", "--tail", "--pcm24", "--quiet"}, error))
+        return usage(error.c_str());
+    MidiSong song;
+    if (!song.load(o.positional[1], error)) {
+        std::fprintf(stderr, "korhost: %s: %s\n", o.positional[1].c_str(), error.c_str());
+        return 1;
+    }
+    PluginModule module;
+    PluginInstance instance;
+    if (!openModule(module, instance, o.positional[0])) return 1;
+    if (!prepareInstance(instance, o.session, error)) {
+        std::fprintf(stderr, "korhost: %s\n", error.c_str());
+        return 1;
+    }
+    WavWriter wav;
+    if (!wav.open(o.positional[2], int32_t(std::lround(o.session.sampleRate)), instance.effect->numOutputs,
+                  o.pcm24, error)) {
+        std::fprintf(stderr, "korhost: %s\n", error.c_str());
+        return 1;
+    }
+    const bool showProgress = !o.quiet && isTerminal(2);
+    ProgressFn progress = nullptr;
+    if (showProgress)
+        progress = [](double done, double total) {
+            std::fprintf(stderr, "\rrendering %6.1f / %.1f s (%3.0f%%)", done, total, total > 0 ? 100 * done / total : 100);
+            std::fflush(stderr);
+        };
+    RenderReport report;
+    bool ok = renderSong(instance, song, o.session, o.tail,
+                         [&](float* const* channels, int32_t, int32_t frames) { return wav.write(channels, frames); },
+                         report, error, progress);
+    if (showProgress) std::fputc('\n', stderr);
+    instance.destroy();
+    module.close();
+    if (!wav.close() && ok) {
+        ok = false;
+        error = "could not finish " + o.positional[2];
+    }
+    if (!ok) {
+        std::fprintf(stderr, "korhost: %s\n", error.c_str());
+        return 1;
+    }
+    if (report.programsSkipped)
+        std::fprintf(stderr, "korhost: %d program changes named programs the module does not have; ignored\n",
+                     report.programsSkipped);
+    if (report.nonFiniteSamples)
+        std::fprintf(stderr, "korhost: warning: the module produced %lld non-finite samples (written as 0)\n",
+                     (long long)report.nonFiniteSamples);
+    if (!o.quiet) {
+        double peakDb = report.peak > 0 ? 20 * std::log10(double(report.peak)) : -INFINITY;
+        std::printf("%s: %.2f s, %d channels, %.0f Hz, peak %.1f dBFS, %d program changes\n",
+                    o.positional[2].c_str(), double(report.frames) / o.session.sampleRate,
+                    int(wav.channels), double(o.session.sampleRate), peakDb,
+                    report.programChanges);
+    }
+    return 0;
+}
+
+int runBenchVerb(Options& o) {
+    std::string error;
+    if (o.positional.size() != 1) return usage("bench takes one module");
+    if (!o.onlyAllowed({"--rate", "--block", "--seconds", "--param", "--chorus-param", "--chorus-off", "--chorus-on"}, error))
+        return usage(error.c_str());
+    o.bench.session = o.session;
+    o.bench.session.program = -1;
+    PluginModule module;
+    if (!module.open(o.positional[0], error)) {
+        std::fprintf(stderr, "korhost: %s\n", error.c_str());
+        return 1;
+    }
+    std::vector<BenchResult> results;
+    if (!runBench(module, o.bench, results, error)) {
+        std::fprintf(stderr, "korhost: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("module: %s\n", module.path.c_str());
+    printBench(o.bench, results, stdout);
+    module.close();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return usage(nullptr);
+    std::string verb = argv[1];
+    if (verb == "-h" || verb == "--help" || verb == "help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    Options options;
+    std::string error;
+    if (!options.parse(argc - 2, argv + 2, error)) return usage(error.c_str());
+    if (verb == "info") return runInfo(options);
+    if (verb == "render") return runRender(options);
+    if (verb == "bench") return runBenchVerb(options);
+    return usage(("unknown verb " + verb).c_str());
+}
