@@ -74,14 +74,20 @@ struct SynthCore {
     void capturePatch();
     int32_t loadPatch(const uint8_t* record, int32_t length);
 
-    // Engine entry points used by the plug-in shell.
+    // Engine entry points used by the plug-in shell. Without an engine (its
+    // allocation failed) notes are ignored and the outputs stay silent.
     int32_t noteEvent(int32_t status, int32_t data1, int32_t data2) {
-        return engine->noteEvent(status, data1, data2);
+        return engine ? engine->noteEvent(status, data1, data2) : 0;
     }
     int32_t renderBlock(float** outputs, int32_t n) {
-        return engine->renderBlock(outputs, n, channels[0].bendFactor, channels[0].modWheel);
+        if (engine) return engine->renderBlock(outputs, n, channels[0].bendFactor, channels[0].modWheel);
+        for (int32_t c = 0; c < 2; ++c)
+            for (int32_t i = 0; i < n; ++i) outputs[c][i] = 0.0f;
+        return 0;
     }
-    void prepareSampleRate(float rate) { engine->prepareSampleRate(rate); }
+    void prepareSampleRate(float rate) {
+        if (engine) engine->prepareSampleRate(rate);
+    }
 
     // Editor layout (built by the editor on its first open).
     void buildLayout();

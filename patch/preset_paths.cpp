@@ -1,0 +1,29 @@
+#include "patch/preset_paths.h"
+
+#include <cstring>
+
+#include "patch/synth_core.h"
+
+bool presetFilePath(const char* modulePath, const char* fileName, std::string& path) {
+    path.clear();
+    if (!modulePath || !fileName) return false;
+    const char* cut = std::strrchr(modulePath, kPathSeparator);
+    if (!cut) return false;
+    path.assign(modulePath, static_cast<size_t>(cut - modulePath));
+    path += kPathSeparator;
+    path += "preset";
+    if (*fileName) {
+        path += kPathSeparator;
+        path += fileName;
+    }
+    return true;
+}
+
+bool presetFilePath(const char* modulePath, const char* fileName, char* out, size_t capacity) {
+    if (!out || capacity == 0) return false;
+    out[0] = 0;
+    std::string path;
+    if (!presetFilePath(modulePath, fileName, path) || path.size() + 1 > capacity) return false;
+    std::memcpy(out, path.c_str(), path.size() + 1);
+    return true;
+}
