@@ -12,11 +12,6 @@ using Call = EngineCall;
 Call render(int32_t frames) { return {Call::render, frames, 0, 0}; }
 Call note(int32_t status, int32_t d1, int32_t d2) { return {Call::note, status, d1, d2}; }
 
-void PrintTo(const EngineCall& c, std::ostream* os) {
-    if (c.kind == Call::render) *os << "render(" << c.a << ")";
-    else *os << "note(0x" << std::hex << c.a << std::dec << ", " << c.b << ", " << c.c << ")";
-}
-
 class EventRendering : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -111,9 +111,10 @@ TEST_F(ParameterInterface, ProgramNamesFitTheHostsBuffer) {
     fillSlot(1, "", 10);
     std::memset(engine().programBank.slots[1].programName, 'n', kNameCapacity);   // no NUL at all
     EXPECT_EQ(text(effGetProgramNameIndexed, 1), std::string(kVstMaxProgNameLen - 1, 'n'));
-    EXPECT_EQ(dispatch(effGetProgramNameIndexed, 128), 0);
-    EXPECT_EQ(dispatch(effGetProgramNameIndexed, -1), 0);
-    EXPECT_EQ(dispatch(effGetProgramNameIndexed, 0), 1);
+    char name[kVstMaxProgNameLen];
+    EXPECT_EQ(dispatch(effGetProgramNameIndexed, 128, 0, name), 0);
+    EXPECT_EQ(dispatch(effGetProgramNameIndexed, -1, 0, name), 0);
+    EXPECT_EQ(dispatch(effGetProgramNameIndexed, 0, 0, name), 1);
 }
 
 TEST_F(ParameterInterface, ChunkRoundTripRestoresTheSound) {

@@ -2,6 +2,7 @@
 // Helpers for driving a plug-in instance as a host would, and for seeing what
 // the shell hands to the engine.
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 #include "plugin/kor_vst.h"
@@ -13,6 +14,11 @@ struct EngineCall {
         return kind == o.kind && a == o.a && b == o.b && c == o.c;
     }
 };
+
+inline void PrintTo(const EngineCall& c, std::ostream* os) {
+    if (c.kind == EngineCall::render) *os << "render(" << c.a << ")";
+    else *os << "note(0x" << std::hex << c.a << std::dec << ", " << c.b << ", " << c.c << ")";
+}
 
 // Every renderBlock and noteEvent the engine receives, in order.
 std::vector<EngineCall>& engineCalls();
