@@ -24,6 +24,11 @@ int32_t addSaturated(int32_t a, int32_t b) {
     return (a > INT32_MAX - b) ? INT32_MAX : a + b;
 }
 
+void clampPercentInPlace(int8_t& level) {
+    const int8_t clamped = clampPercent(level);
+    if (clamped != level) level = clamped;
+}
+
 float reciprocal(int32_t span) {
     return span == 0 ? 1.0f : 1.0f / static_cast<float>(span);
 }
@@ -34,12 +39,15 @@ int32_t Voice::startEnvelope(EnvelopeSettings& settings, int32_t which) {
     if (which < 0 || which >= envelopeCount || envelopes == nullptr || releaseLevels == nullptr)
         return 1;
 
-    settings.keyFollow = clampPercent(settings.keyFollow);
-    settings.initialLevel = clampPercent(settings.initialLevel);
-    settings.peakLevel = clampPercent(settings.peakLevel);
-    settings.sustainLevel = clampPercent(settings.sustainLevel);
-    settings.holdLevel = clampPercent(settings.holdLevel);
-    settings.endLevel = clampPercent(settings.endLevel);
+    // The settings are shared with the host's threads, which read them for
+    // the parameter display: write a level back only when it really was out
+    // of range, so an in-range record is never written from the audio thread.
+    clampPercentInPlace(settings.keyFollow);
+    clampPercentInPlace(settings.initialLevel);
+    clampPercentInPlace(settings.peakLevel);
+    clampPercentInPlace(settings.sustainLevel);
+    clampPercentInPlace(settings.holdLevel);
+    clampPercentInPlace(settings.endLevel);
 
     EnvelopeDescriptor& d = envelopes[which];
     d.keyPivot = settings.keyPivot;
