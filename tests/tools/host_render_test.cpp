@@ -181,6 +181,24 @@ TEST_F(FakeHost, SettingsAreCheckedBeforeTheModuleHearsOfThem) {
         EXPECT_FALSE(parseParameterAssignment(bad, p)) << bad;
 }
 
+TEST_F(FakeHost, RefusesSongsAndTailsTooLongToRender) {
+    // A slow tempo and a long delta ask for about 140 years of audio.
+    TrackBytes t;
+    t.tempo(0, 0xFFFFFF).event(0x0FFFFFFF, {0x90, 60, 1}).end(0);
+    MidiSong song = songOf(smfFile(0, 1, {t}));
+    TrackBytes s;
+    s.event(0, {0x90, 60, 1}).end(0);
+    MidiSong shortSong = songOf(smfFile(0, 480, {s}));
+    SessionSettings settings;
+    std::string error;
+    ASSERT_TRUE(prepareInstance(instance, settings, error)) << error;
+    RenderReport report;
+    EXPECT_FALSE(renderSong(instance, song, settings, 1.0, nullptr, report, error));
+    EXPECT_FALSE(renderSong(instance, shortSong, settings, kMaxTailSeconds + 1, nullptr, report, error));
+    EXPECT_FALSE(renderSong(instance, shortSong, settings, -1.0, nullptr, report, error));
+    EXPECT_EQ(report.frames, 0);
+}
+
 TEST_F(FakeHost, InfoFallsBackAndCutsOverlongNames) {
     instance.openAt(kRate, 512);
     instance.selectProgram(3);

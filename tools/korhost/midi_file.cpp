@@ -6,7 +6,8 @@
 namespace {
 
 constexpr uint32_t kDefaultTempo = 500000;         // 120 quarters per minute
-constexpr size_t kMaxFileBytes = 64u << 20;        // far beyond any real song
+constexpr size_t kMaxFileBytes = 16u << 20;        // far beyond any real song
+constexpr size_t kMaxEvents = 4u << 20;            // keeps a hostile file's memory bounded
 
 // Bounded cursor over one chunk: every read says whether the bytes exist.
 struct ByteReader {
@@ -83,6 +84,7 @@ bool readTrack(ByteReader in, int track, std::vector<TrackEvent>& events,
                 if (length != 3) return fail("tempo event of the wrong length");
                 uint32_t tempo = (uint32_t(body[0]) << 16) | (uint32_t(body[1]) << 8) | body[2];
                 if (tempo == 0) return fail("tempo of zero");
+                if (tempos.size() >= kMaxEvents) return fail("too many tempo changes");
                 tempos.push_back({tick, tempo, 0.0});
             }
             continue;
@@ -112,6 +114,7 @@ bool readTrack(ByteReader in, int track, std::vector<TrackEvent>& events,
             if (b & 0x80) return fail("status byte where a data byte belongs");
             data[have++] = b;
         }
+        if (events.size() >= kMaxEvents) return fail("too many events");
         events.push_back({{tick, 0.0, status, data[0], data[1]}, track});
     }
     endTick = tick;
