@@ -201,6 +201,7 @@ int runRender(Options& o) {
                          [&](float* const* channels, int32_t, int32_t frames) { return wav.write(channels, frames); },
                          report, error, progress);
     if (showProgress) std::fputc('\n', stderr);
+    const int32_t programs = instance.effect->numPrograms;
     instance.destroy();
     module.close();
     if (!wav.close() && ok) {
@@ -212,8 +213,8 @@ int runRender(Options& o) {
         return 1;
     }
     if (report.programsSkipped)
-        std::fprintf(stderr, "korhost: %d program changes named programs the module does not have; ignored\n",
-                     report.programsSkipped);
+        std::fprintf(stderr, "korhost: %d program changes asked for programs the module does not have "
+                             "(it has %d); they were ignored\n", report.programsSkipped, programs);
     if (report.nonFiniteSamples)
         std::fprintf(stderr, "korhost: warning: the module produced %lld non-finite samples (written as 0)\n",
                      (long long)report.nonFiniteSamples);

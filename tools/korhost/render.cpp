@@ -151,7 +151,8 @@ bool renderSong(PluginInstance& instance, const MidiSong& song, const SessionSet
     instance.context.processLevel = 4;   // offline rendering
     size_t next = 0;
     int64_t pos = 0;
-    int64_t progressStep = int64_t(rate) / 2, progressMark = 0;
+    const int64_t progressStep = totalFrames / 100 + 1;   // about a hundred updates
+    int64_t progressMark = 0;
     bool ok = true;
     while (pos < totalFrames) {
         while (next < schedule.size() && schedule[next].isProgramChange() && schedule[next].frame <= pos) {
@@ -200,6 +201,7 @@ bool renderSong(PluginInstance& instance, const MidiSong& song, const SessionSet
             progressMark = pos + progressStep;
         }
     }
+    if (progress && ok) progress(double(pos) / rate, double(totalFrames) / rate);
     instance.context.processLevel = 1;
     instance.stop();
     return ok;
