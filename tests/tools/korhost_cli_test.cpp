@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/tools/smf_builder.h"
@@ -26,6 +27,11 @@ CommandRun korhost(const std::string& arguments) {
     int status = pclose(pipe);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::string temporaryPath(const char* name) {
@@ -56,6 +62,13 @@ TEST(KorhostCli, RendersAMidiFileToWav) {
         // Output 1 carries the program; written as 24-bit it clips at full scale.
         EXPECT_EQ(frame[1], *format ? 1.0f - 1.0f / 8388608.0f : 2.0f);
         sf_close(in);
+
+        // The same song at another block size gives the same file, byte for byte.
+        std::string again = temporaryPath("again.wav");
+        run = korhost(std::string("render ") + FAKE_INSTRUMENT_PATH + " " + midi + " " + again +
+                      " --rate 32000 --block 4096 --tail 0.25 --program 2 --param 1=0.25 --quiet" + format);
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(fileBytes(again), fileBytes(wav));
     }
 }
 

@@ -18,6 +18,9 @@ bool WavWriter::open(const std::string& path, int32_t sampleRate, int32_t channe
         error = "cannot write " + path + ": " + sf_strerror(nullptr);
         return false;
     }
+    // The peak chunk carries a time stamp; without it the same render gives
+    // the same bytes.
+    sf_command(handle, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     // Integer output clips instead of wrapping round.
     if (pcm24) sf_command(handle, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     file = handle;
