@@ -82,6 +82,26 @@ TEST(KorhostCli, InfoDescribesTheModule) {
         EXPECT_NE(run.output.find(line), std::string::npos) << line << "\nin:\n" << run.output;
 }
 
+TEST(KorhostCli, BenchRunsAnyModuleWithItsOwnSwitchParameter) {
+    // The default switch, parameter 26, is this instrument's chorus; another
+    // module names its own or none.
+    CommandRun run = korhost(std::string("bench ") + FAKE_INSTRUMENT_PATH + " --seconds 0.05");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("parameter 26 does not exist"), std::string::npos) << run.output;
+
+    run = korhost(std::string("bench ") + FAKE_INSTRUMENT_PATH + " --seconds 0.05 --chorus-param 1 --block 256");
+    ASSERT_EQ(run.status, 0) << run.output;
+    size_t rows = 0;
+    for (const char* row : {"\n0      off", "\n1      off", "\n8      off", "\n16     off", "\n0      on",
+                            "\n1      on", "\n8      on", "\n16     on"})
+        rows += run.output.find(row) != std::string::npos;
+    EXPECT_EQ(rows, 8u) << run.output;
+
+    run = korhost(std::string("bench ") + FAKE_INSTRUMENT_PATH + " --seconds 0.05 --chorus-param -1");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find(" on "), std::string::npos) << run.output;
+}
+
 TEST(KorhostCli, RefusesBadRequests) {
     std::string midi = temporaryPath("bad.mid");
     std::ofstream(midi, std::ios::binary) << "MThd but not really";

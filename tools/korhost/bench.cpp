@@ -93,7 +93,7 @@ bool runBench(const PluginModule& module, const BenchSettings& settings, std::ve
 
 void printBench(const BenchSettings& settings, const std::vector<BenchResult>& results, FILE* out) {
     const double rate = settings.session.sampleRate;
-    std::fprintf(out, "%.0f Hz, block %d, %.1f s measured per case (thread CPU time)\n", rate,
+    std::fprintf(out, "%.0f Hz, block %d, %g s measured per case (thread CPU time)\n", rate,
                  settings.session.blockSize, settings.seconds);
     std::fprintf(out, "ns/voice-frame is the cost above the same setting's 0-voice figure (the post chain).\n");
     if (settings.switchParam >= 0)
