@@ -6,6 +6,8 @@
 namespace {
 
 constexpr float kFlush = 1e-25f;
+// Far below anything audible (about -300 dB).
+constexpr float kSilentTail = 1e-15f;
 
 inline float flushed(float v) { return std::fabs(v) < kFlush ? 0.0f : v; }
 
@@ -57,7 +59,13 @@ void FilterSection::designFilter(float sampleRate) {
 }
 
 // Values below 1e-25 are flushed at the input and in the recursion, so a
-// decaying tail reaches exact zeros instead of running into denormals.
+// decaying tail never runs into denormals. The flush alone does not end a
+// tail, though: in a section whose poles sit close to DC (the 10 Hz
+// high-pass) each zero crossing of the tail flushes one state value, which
+// kicks the filter anew, and the tail circles just above the flush level
+// for seconds. So once the input has been silent for three samples and the
+// output history is far below audibility, the state is cleared and silence
+// comes out as exact zeros.
 void FilterSection::runFilter(float* buffer, int32_t n) {
     if (buffer == nullptr) return;
     float sx1 = x1, sx2 = x2, sy1 = y1, sy2 = y2;
@@ -66,6 +74,9 @@ void FilterSection::runFilter(float* buffer, int32_t n) {
         const float x = flushed(buffer[i]);
         sx1 = flushed(sx1);
         sy1 = flushed(sy1);
+        if (x == 0.0f && sx1 == 0.0f && sx2 == 0.0f && std::fabs(sy1) < kSilentTail &&
+            std::fabs(sy2) < kSilentTail)
+            sy1 = sy2 = 0.0f;
         const float y = ((c1 * sx1 + c0 * x) + c2 * sx2) - d1 * sy1 - d2 * sy2;
         sx2 = sx1;
         sx1 = x;
