@@ -6,7 +6,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libsndfile1-dev libcairo2-dev libx11-dev xvfb x11-xserver-utils xdotool
+          libsndfile1-dev libcairo2-dev libx11-dev libxtst-dev xvfb x11-xserver-utils xdotool
           fonts-liberation clang libclang-rt-14-dev)
 if [ "${1:-}" = windows ] || [ "${1:-}" = all ]; then
   packages+=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine)

@@ -1,0 +1,164 @@
+// Save, Load, Keep and View, and the two form-design helpers that act only
+// when the form debug file was present at start-up.
+#include "editor/editor_commands.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "editor/editor_window.h"
+#include "editor/input.h"
+#include "plugin/handshake.h"
+
+FileDialogHook fileDialogHook = nullptr;
+
+namespace {
+
+constexpr int32_t kDialogPathCapacity = 260;
+constexpr int kWaveViewNode = 17;
+constexpr int kChorusTitle = 10;
+constexpr int kModulationTitle = 6;
+
+struct WriterScope {
+    explicit WriterScope(SynthCore& core) : handshake(core.handshake) {
+        if (handshake) handshake->beginWrite();
+    }
+    ~WriterScope() {
+        if (handshake) handshake->endWrite();
+    }
+    Handshake* handshake;
+};
+
+bool askForPatchFile(SynthCore& core, const char* title, bool forSaving, char* path) {
+    FileDialogRequest request;
+    request.title = title;
+    request.filterDescription = "Patch file(*.bin)";
+    request.filterPattern = "*.bin";
+    request.defaultExtension = "bin";
+    request.initialDirectory = core.modulePath ? core.modulePath : "";
+    request.forSaving = forSaving;
+    path[0] = 0;
+    bool chosen = false;
+    if (fileDialogHook) {
+        chosen = fileDialogHook(request, path, kDialogPathCapacity);
+    } else {
+        auto* handle = static_cast<EditorWindowHandle*>(core.editorWindow);
+        if (handle && handle->services) chosen = handle->services->chooseFile(request, path, kDialogPathCapacity);
+    }
+    path[kDialogPathCapacity - 1] = 0;
+    return chosen && path[0] != 0;
+}
+
+void savePatch(SynthCore& core) {
+    char path[kDialogPathCapacity];
+    if (!askForPatchFile(core, "Save Patch file", true, path)) return;
+    std::FILE* file = std::fopen(path, "wb");
+    if (!file) return;
+    core.capturePatch();
+    std::fwrite(&core.engine->editBuffer, 1, static_cast<size_t>(kRecordSize), file);
+    std::fclose(file);
+}
+
+// Only a file as long as its record's size field can be a patch, so the
+// length is known before anything is read, and a file beyond any plausible
+// record is never taken into memory.
+void loadPatchFile(SynthCore& core) {
+    char path[kDialogPathCapacity];
+    if (!askForPatchFile(core, "Load Patch file", false, path)) return;
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) return;
+    long length = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
+    if (length < kRecordSize || length > kMaxPatchFileBytes || std::fseek(file, 0, SEEK_SET) != 0) {
+        std::fclose(file);
+        return;
+    }
+    auto* bytes = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(length)));
+    if (!bytes) {
+        std::fclose(file);
+        return;
+    }
+    const size_t got = std::fread(bytes, 1, static_cast<size_t>(length), file);
+    std::fclose(file);
+    if (got == static_cast<size_t>(length)) {
+        WriterScope scope(core);
+        core.loadPatch(bytes, static_cast<int32_t>(length));
+    }
+    std::free(bytes);
+}
+
+// The kept sound must be complete: the envelope, filter and chorus settings
+// live in the engine and reach the edit buffer only through capturePatch,
+// which also writes the header that makes slot 0 selectable.
+void keepPatch(SynthCore& core) {
+    core.capturePatch();
+    std::memcpy(&core.engine->programBank.slots[0], &core.engine->editBuffer, sizeof(PatchRecord));
+}
+
+void setHidden(ControlNode& node, bool hidden) {
+    node.kind = hidden ? static_cast<int8_t>(node.kind | hiddenBit) : static_cast<int8_t>(node.kind & ~hiddenBit);
+}
+
+// The Chorus knobs and the waveform view share one rectangle; one of the two
+// is shown at a time.
+void toggleView(SynthCore& core) {
+    EngineState& e = *core.engine;
+    const bool showWave = e.panelNodes[kWaveViewNode].kind < 0;
+    setHidden(e.panelNodes[kWaveViewNode], !showWave);
+    for (int i = 25; i <= 26; ++i) {
+        setHidden(e.parameterControls[i], showWave);
+        setHidden(e.parameterCaptions[i], showWave);
+    }
+    e.panelNodes[kChorusTitle].text = const_cast<char*>(showWave ? "Wave form" : "Chorus");
+    // A partial paint would leave the controls that were hidden on screen.
+    ++core.redrawCounter;
+}
+
+void reloadForms(SynthCore& core) {
+    char path[kPathCapacity];
+    bool fits = false;
+    if (core.modulePath) {
+        const char* cut = std::strrchr(core.modulePath, kPathSeparator);
+        const size_t keep = cut ? static_cast<size_t>(cut - core.modulePath) : 0;
+        const char tail[] = {kPathSeparator, 'p', 'r', 'e', 's', 'e', 't', kPathSeparator, 0};
+        const int n = std::snprintf(path, sizeof path, "%.*s%sform_debug.txt", static_cast<int>(keep),
+                                    core.modulePath, tail);
+        fits = n > 0 && static_cast<size_t>(n) < sizeof path;
+    }
+    // A path that does not fit is treated like a missing file.
+    if (fits) core.engine->formBank.readFormFile(path);
+    {
+        WriterScope scope(core);
+        core.applyParameter(0, 0.0f);
+    }
+    ++core.redrawCounter;
+}
+
+void showVolumes(SynthCore& core) {
+    EngineState& e = *core.engine;
+    const FormComponent* c = e.editBuffer.components;
+    std::snprintf(e.formBank.formDebugText, sizeof e.formBank.formDebugText, "%1.2f,%1.2f,%1.2f,%1.2f",
+                  static_cast<double>(c[0].volume), static_cast<double>(c[1].volume),
+                  static_cast<double>(c[2].volume), static_cast<double>(c[3].volume));
+    e.panelNodes[kModulationTitle].text = e.formBank.formDebugText;
+    e.panelNodes[kModulationTitle].dirty = 1;
+}
+
+}  // namespace
+
+void runEditorCommand(SynthCore* core, int32_t command, int32_t event) {
+    if (!core || !core->engine || event != eventRelease) return;
+    switch (command) {
+    case cmdSavePatch: savePatch(*core); break;
+    case cmdLoadPatch: loadPatchFile(*core); break;
+    case cmdKeep: keepPatch(*core); break;
+    case cmdView: toggleView(*core); break;
+    case cmdReloadForms:
+        if (core->engine->formDebugMode) reloadForms(*core);
+        break;
+    case cmdShowVolumes:
+        if (core->engine->formDebugMode) showVolumes(*core);
+        break;
+    default: break;
+    }
+}

@@ -1,0 +1,25 @@
+#pragma once
+#include <cstdint>
+#include "editor/platform/window_services.h"
+#include "patch/synth_core.h"
+
+// Command numbers of the command controls.
+constexpr int32_t cmdSavePatch = 100;
+constexpr int32_t cmdLoadPatch = 101;
+constexpr int32_t cmdKeep = 102;
+constexpr int32_t cmdView = 103;
+constexpr int32_t cmdReloadForms = 104;
+constexpr int32_t cmdShowVolumes = 105;
+
+// Patch files longer than this are refused unread: a patch is 436 bytes, and
+// a record that declares a larger size is still far below it.
+constexpr long kMaxPatchFileBytes = 64 * 1024;
+
+// The handler behind the core's editorCommand: runs a command when its
+// button is released and ignores presses, drops and unknown commands.
+void runEditorCommand(SynthCore* core, int32_t command, int32_t event);
+
+// Answers the patch file dialog in place of the window system when set
+// (tests): return true with a path to choose it, false to cancel.
+using FileDialogHook = bool (*)(const FileDialogRequest& request, char* path, int32_t capacity);
+extern FileDialogHook fileDialogHook;

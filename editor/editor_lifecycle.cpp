@@ -1,0 +1,44 @@
+#include "editor/editor_lifecycle.h"
+
+std::atomic<int32_t> openEditorCount{0};
+
+void beginEditorSession(EditorSession& session, EditorWindowHandle& handle, WindowServices* window,
+                        bool& layoutBuilt) {
+    SynthCore& core = *session.core;
+    if (!layoutBuilt) {
+        core.buildLayout();
+        layoutBuilt = true;
+    }
+    session.window = window;
+    session.capturedNode = nullptr;
+    handle.services = window;
+    handle.repaintRequested.store(0);
+    core.editorWindow = &handle;
+    openEditorCount.fetch_add(1);
+    core.redrawCounter = 2;
+}
+
+void endEditorSession(EditorSession& session, EditorWindowHandle& handle) {
+    SynthCore& core = *session.core;
+    // The edit box goes with the window. What was typed into it is kept, and
+    // the field gives up the focus now: otherwise the first press after the
+    // next open would copy the new, empty box over the name.
+    ControlNode* focused = session.focusedNode;
+    if (focused && focused->kind == kindTextField && session.window && focused->text && focused->textCapacity > 0) {
+        session.window->editBoxText(focused->text, focused->textCapacity);
+        ++core.redrawCounter;
+    }
+    session.focusedNode = nullptr;
+    core.editorWindow = nullptr;
+    handle.services = nullptr;
+    session.window = nullptr;
+    session.capturedNode = nullptr;
+    openEditorCount.fetch_sub(1);
+}
+
+bool takeForeignRepaint(EditorSession& session, EditorWindowHandle& handle) {
+    if (handle.repaintRequested.exchange(0, std::memory_order_acq_rel) == 0) return false;
+    // The host changed the program or the chunk: everything is redrawn.
+    if (session.core->redrawCounter < 1) session.core->redrawCounter = 1;
+    return true;
+}

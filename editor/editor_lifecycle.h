@@ -1,0 +1,20 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include "editor/editor_session.h"
+#include "editor/editor_window.h"
+
+// Open editor windows of all instances in the process; a Win32 backend
+// unregisters its window class when the last one has gone.
+extern std::atomic<int32_t> openEditorCount;
+
+// The window-system independent half of opening the editor: the control list
+// on the first open, the window made known to the core and the other
+// threads, and two full paints to come.
+void beginEditorSession(EditorSession& session, EditorWindowHandle& handle, WindowServices* window,
+                        bool& layoutBuilt);
+// The other half of closing: the core forgets the window; the control list
+// and its state stay for the next open.
+void endEditorSession(EditorSession& session, EditorWindowHandle& handle);
+// A paint is due: a foreign thread asked for one (always a full one).
+bool takeForeignRepaint(EditorSession& session, EditorWindowHandle& handle);

@@ -1,0 +1,50 @@
+#pragma once
+#include <cstdint>
+#include "editor/editor_session.h"
+#include "editor/editor_window.h"
+#include "editor/headless/headless_window.h"
+#include "editor/input.h"
+
+class korVst;
+
+// The editor of one core on a headless window: opened, painted and worked
+// with the mouse and the keyboard as a user would, and its picture read back.
+class HeadlessEditor {
+public:
+    explicit HeadlessEditor(SynthCore& core, const korVst* plugin = nullptr);
+    ~HeadlessEditor();
+    HeadlessEditor(const HeadlessEditor&) = delete;
+    HeadlessEditor& operator=(const HeadlessEditor&) = delete;
+
+    void open();
+    void close();
+    bool isOpen() const { return window != nullptr; }
+
+    // The window system's side: paint now if a paint is pending.
+    void settle();
+    // A paint message, whatever is pending.
+    void paint();
+
+    // Left button at window pixels; each message is followed by settle().
+    bool press(int32_t x, int32_t y);
+    bool moveTo(int32_t x, int32_t y);
+    bool release(int32_t x, int32_t y);
+    // A press and a release at one point.
+    void click(int32_t x, int32_t y);
+    void drag(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY);
+    bool drop(int32_t x, int32_t y, const char* path);
+    void setShift(bool down);
+    // Replaces the text of the open edit box, as typing into it would.
+    void typeIntoEditBox(const char* text);
+
+    Colour pixel(int32_t x, int32_t y) const;
+    bool writePng(const char* path) const;
+
+    EditorSession session;
+    EditorWindowHandle handle;
+    HeadlessWindow* window = nullptr;
+
+private:
+    bool send(MouseMessage message, int32_t x, int32_t y, const char* path);
+    bool layoutBuilt = false;
+};

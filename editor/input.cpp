@@ -1,0 +1,199 @@
+// The editor is worked with the left button: a press picks the first control
+// under the pointer, drags change knobs and sliders relative to the pointer's
+// movement (Shift for a fifth of the step), command controls pass their
+// events on, and the name field is edited in an edit box laid over it.
+#include "editor/input.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "plugin/handshake.h"
+
+namespace {
+
+float clampUnitValue(float v) {
+    if (!(v >= 0.0f)) return 0.0f;   // NaN included
+    return v > 1.0f ? 1.0f : v;
+}
+
+bool isCommandControl(const SynthCore& core, const ControlNode& node) {
+    return core.editorCommand && (node.style & styleCommand) != 0;
+}
+
+void storeAndApply(EditorSession& session, ControlNode* node, float v) {
+    v = clampUnitValue(v);
+    node->value = v;
+    setControlValue(session, node, v);
+}
+
+// The focused node gives up the focus; a text field takes back what was
+// typed into the edit box and asks for a full paint.
+void releaseFocus(EditorSession& session) {
+    ControlNode* node = session.focusedNode;
+    SynthCore& core = *session.core;
+    setControlValue(session, node, 2.0f);
+    if (node->kind != kindTextField) return;
+    if (session.window) {
+        if (node->text && node->textCapacity > 0) session.window->editBoxText(node->text, node->textCapacity);
+        const int32_t width = static_cast<int32_t>(static_cast<float>(core.editorWidth) * core.editorScale);
+        session.window->moveEditBox(width, 0, 0, 1);
+    }
+    ++core.redrawCounter;
+}
+
+bool buttonDown(EditorSession& session, int32_t px, int32_t py) {
+    SynthCore& core = *session.core;
+    ControlNode* node = hitTest(core, px, py, false);
+    if (node) {
+        session.lastX = px;
+        session.lastY = py;
+    }
+    if (session.focusedNode) releaseFocus(session);
+    session.focusedNode = session.capturedNode = node;
+    if (!node) return true;
+
+    float v = controlValue(core, *node);
+    if (isCommandControl(core, *node)) {
+        core.editorCommand(&core, node->index, eventPress);
+        setControlValue(session, node, 2.0f);
+    }
+    const ScaledRect r = node->scaledRect(core.editorScale);
+    const int32_t h16 = static_cast<int32_t>(16.0f * core.editorScale);
+    switch (node->kind) {
+    case kindButton:
+        if (node->stepValues) {
+            int32_t i = 0;
+            while (i < node->span && node->stepValues[i] != v) ++i;
+            v = i + 1 < node->span ? node->stepValues[i + 1] : node->stepValues[0];
+        }
+        break;
+    case kindVSlider:
+        // The thumb jumps so that its centre is under the pointer.
+        v = static_cast<float>(r.top + r.height - h16 / 2 - py) / static_cast<float>(r.height - h16);
+        break;
+    case kindTextField:
+        if (session.window) {
+            session.window->setEditBoxText(node->text ? node->text : "");
+            session.window->moveEditBox(r.left, r.top, r.width, r.height);
+        }
+        break;
+    default:
+        // A knob stays captured and follows the moves; nothing else acts.
+        return false;
+    }
+    storeAndApply(session, node, v);
+    return true;
+}
+
+bool mouseMove(EditorSession& session, int32_t px, int32_t py) {
+    ControlNode* node = session.capturedNode;
+    if (!node) return true;
+    SynthCore& core = *session.core;
+    const ScaledRect r = node->scaledRect(core.editorScale);
+    const int32_t h16 = static_cast<int32_t>(16.0f * core.editorScale);
+    float v = controlValue(core, *node);
+    const float f = session.window && session.window->shiftDown() ? 0.2f : 1.0f;
+    switch (node->kind) {
+    case kindVSlider: {
+        const float step = static_cast<float>(session.lastY - py) * f;
+        const int32_t divisor = r.height - h16;
+        v += divisor != 0 ? step / static_cast<float>(divisor) : step;
+        break;
+    }
+    case kindKnob: {
+        const int32_t dx = px - session.lastX;
+        const int32_t dy = session.lastY - py;   // up is positive
+        // On a tie the horizontal movement counts.
+        const float d = static_cast<float>(std::abs(dx) < std::abs(dy) ? dy : dx);
+        const int32_t range = node->span != 0 ? node->span : 3 * r.width;
+        v += d * f / static_cast<float>(range);
+        break;
+    }
+    default:
+        return false;
+    }
+    storeAndApply(session, node, v);
+    session.lastX = px;
+    session.lastY = py;
+    return true;
+}
+
+bool buttonUp(EditorSession& session) {
+    ControlNode* node = session.capturedNode;
+    if (!node) return true;
+    SynthCore& core = *session.core;
+    session.capturedNode = nullptr;
+    const float v = controlValue(core, *node);
+    if (isCommandControl(core, *node)) {
+        core.editorCommand(&core, node->index, eventRelease);
+        setControlValue(session, node, 2.0f);
+    }
+    if (node->kind != kindButton) return false;
+    storeAndApply(session, node, v);
+    return true;
+}
+
+bool dropFiles(EditorSession& session, const MouseEvent& event) {
+    SynthCore& core = *session.core;
+    ControlNode* node = hitTest(core, event.x, event.y, true);
+    if (!node) return true;
+    const char* path = event.droppedFile ? event.droppedFile : "";
+    std::strncpy(core.droppedFile, path, sizeof core.droppedFile - 1);
+    core.droppedFile[sizeof core.droppedFile - 1] = 0;
+    core.editorCommand(&core, node->index, eventDrop);
+    setControlValue(session, node, 2.0f);
+    return true;
+}
+
+}  // namespace
+
+ControlNode* hitTest(const SynthCore& core, int32_t px, int32_t py, bool commandsOnly) {
+    for (ControlNode* node = core.controlList; node; node = node->next) {
+        if (commandsOnly && !isCommandControl(core, *node)) continue;
+        const ScaledRect r = node->scaledRect(core.editorScale);
+        if (r.left <= px && px <= r.left + r.width && r.top <= py && py <= r.top + r.height) return node;
+    }
+    return nullptr;
+}
+
+bool handleMouse(EditorSession& session, const MouseEvent& event) {
+    if (!session.core) return false;
+    switch (event.message) {
+    case MouseMessage::buttonDown: return buttonDown(session, event.x, event.y);
+    case MouseMessage::move: return mouseMove(session, event.x, event.y);
+    case MouseMessage::buttonUp: return buttonUp(session);
+    case MouseMessage::dropFiles: return dropFiles(session, event);
+    }
+    return false;
+}
+
+void setControlValue(EditorSession& session, ControlNode* node, float value) {
+    if (!session.pluginConstructed() || !node) return;
+    SynthCore& core = *session.core;
+    const int32_t index = node->index;
+    if (isParameterIndex(core, index) && core.paramValues) {
+        if (value >= 0.0f && value <= 1.0f) core.paramValues[index] = value;
+        // Raise our flag first, then wait for the audio thread's engine call
+        // to end, so no slice renders with half-rebuilt tables.
+        if (core.handshake) core.handshake->beginWrite();
+        core.applyParameter(index, core.paramValues[index]);
+        if (core.handshake) core.handshake->endWrite();
+        for (ControlNode* n = core.controlList; n; n = n->next)
+            if (n->index == index) n->dirty = 1;
+    }
+    if (core.editorWindow && session.window) session.window->invalidate();
+}
+
+bool DoubleClickFilter::isDoubleClick(uint64_t timeMs, int32_t x, int32_t y) {
+    const bool close = armed && timeMs - firstPressMs <= 500 && std::abs(x - firstX) <= 2 &&
+                       std::abs(y - firstY) <= 2;
+    if (close) {
+        armed = false;   // a third press starts over
+        return true;
+    }
+    armed = true;
+    firstPressMs = timeMs;
+    firstX = x;
+    firstY = y;
+    return false;
+}

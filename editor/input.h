@@ -1,0 +1,45 @@
+#pragma once
+#include <cstdint>
+#include "editor/editor_session.h"
+
+// Command events passed to the core's editorCommand.
+constexpr int32_t eventPress = 513;
+constexpr int32_t eventRelease = 514;
+constexpr int32_t eventDrop = 563;
+
+enum class MouseMessage : uint8_t { move, buttonDown, buttonUp, dropFiles };
+
+// One mouse message in window pixels (they may lie outside the window while
+// a button is held). A drop carries the pointer position at the drop and the
+// path of the first dropped file.
+struct MouseEvent {
+    MouseMessage message;
+    int32_t x;
+    int32_t y;
+    const char* droppedFile;
+};
+
+// Left button and file drops only. Returns whether the message was handled;
+// an unhandled one goes to the window system's default handling.
+bool handleMouse(EditorSession& session, const MouseEvent& event);
+
+// Stores, applies and shows a control's value. A value outside 0..1 applies
+// the current value again and repaints.
+void setControlValue(EditorSession& session, ControlNode* node, float value);
+
+// The first node of the list whose rectangle contains the point, right and
+// bottom edges included; hidden nodes count too.
+ControlNode* hitTest(const SynthCore& core, int32_t px, int32_t py, bool commandsOnly);
+
+// Tells the second press of a quick double click from a new press, as the
+// window system does when the editor window asks for double clicks: within
+// 500 ms and 4 by 4 pixels of the previous first press.
+struct DoubleClickFilter {
+    uint64_t firstPressMs = 0;
+    int32_t firstX = 0;
+    int32_t firstY = 0;
+    bool armed = false;
+
+    // True when this press is the second one of a double click.
+    bool isDoubleClick(uint64_t timeMs, int32_t x, int32_t y);
+};

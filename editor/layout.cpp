@@ -1,0 +1,202 @@
+// The editor's 74 controls: where each sits, what it shows and which
+// parameter or command it belongs to. The nodes live in the engine state, so
+// they and their values outlast the editor window.
+#include <cstring>
+
+#include "editor/control_node.h"
+#include "patch/synth_core.h"
+
+ScaledRect ControlNode::scaledRect(float scale) const {
+    ScaledRect r;
+    r.left = static_cast<int32_t>(static_cast<float>(x) * scale);
+    r.top = static_cast<int32_t>(static_cast<float>(y) * scale);
+    r.width = static_cast<int32_t>(static_cast<float>(width) * scale);
+    r.height = static_cast<int32_t>(static_cast<float>(height) * scale);
+    r.fontHeight = static_cast<int8_t>(static_cast<float>(fontHeight) * scale);
+    if (r.width == 0) r.width = 1;
+    if (r.height == 0) r.height = 1;
+    if (r.fontHeight == 0) r.fontHeight = 1;
+    return r;
+}
+
+void SynthCore::appendControl(ControlNode* node) {
+    node->next = nullptr;
+    node->dirty = 1;
+    if (!controlList) {
+        controlList = node;
+    } else {
+        ControlNode* last = controlList;
+        while (last->next) last = last->next;
+        last->next = node;
+    }
+    if (node->index >= 0 && node->index < kParams && paramValues)
+        paramValues[node->index] = readParameter(node->index, scratchText);
+}
+
+namespace {
+
+// Where a row of the layout is stored.
+enum Storage : uint8_t { control, caption, panel };
+
+// Which text a row shows when it is not a fixed caption.
+enum TextSource : uint8_t { fixedText, modeName, programName, formName, noText };
+
+struct LayoutRow {
+    Storage storage;
+    int8_t slot;
+    ControlKind kind;
+    TextSource source;
+    const char* text;
+    int32_t index;
+    int32_t x, y, w, h;
+    Colour face, ink;
+    uint32_t style;
+    int32_t span;       // knob drag distance, or the step count of a stepped button
+    int32_t capacity;   // text fields and the form-name display
+    bool hidden;
+};
+
+constexpr Colour kLabelFace = 0xBBBBBB;
+constexpr Colour kLabelInk = 0x553333;
+
+#define KNOB(slot, idx, x, y, face, ink) \
+    {control, slot, kindKnob, noText, nullptr, idx, x, y, 56, 56, face, ink, 0, 200, 0, false}
+#define SLIDER(slot, x, y, w, h, face) \
+    {control, slot, kindVSlider, noText, nullptr, slot, x, y, w, h, face, 0xAAAAAA, 0, 0, 0, false}
+#define CAPTION(slot, text, idx, x, y, w, style) \
+    {caption, slot, kindLabel, fixedText, text, idx, x, y, w, 20, kLabelFace, kLabelInk, style, 0, 0, false}
+#define TITLE(slot, text, idx, x, y, w, style) \
+    {panel, slot, kindLabel, fixedText, text, idx, x, y, w, 20, kLabelFace, kLabelInk, style, 0, 0, false}
+#define COMMAND_BUTTON(slot, text, idx, y, face, ink) \
+    {panel, slot, kindButton, fixedText, text, idx, 468, y, 44, 20, face, ink, styleCommand, 0, 0, false}
+
+// In list order: drawing and hit testing both walk it front to back.
+const LayoutRow kLayout[] = {
+    KNOB(0, 0, 4, 2, 0x5555FF, 0x080855),
+    CAPTION(0, "Form", 104, 4, 60, 56, styleCommand),
+    KNOB(27, 27, 64, 2, 0xAAAA55, 0x084408),
+    CAPTION(27, "Window", 0, 64, 60, 56, 0),
+    {control, 5, kindButton, modeName, nullptr, 5, 8, 88, 52, 44, 0xFF5555, 0x550808, 0, 3, 0, false},
+    CAPTION(5, "Mod.", 0, 4, 140, 56, 0),
+    KNOB(6, 6, 64, 82, 0xFF5555, 0x550808),
+    CAPTION(6, "Range", 0, 64, 140, 56, 0),
+    TITLE(2, "Balance", 105, 132, 2, 92, styleCommand),
+    SLIDER(1, 132, 24, 20, 114, 0x666666),
+    CAPTION(1, "A", 0, 132, 140, 20, 0),
+    SLIDER(2, 156, 24, 20, 114, 0x666666),
+    CAPTION(2, "B", 0, 156, 140, 20, 0),
+    SLIDER(3, 180, 24, 20, 114, 0x666666),
+    CAPTION(3, "C", 0, 180, 140, 20, 0),
+    SLIDER(4, 204, 24, 20, 114, 0x666666),
+    CAPTION(4, "D", 0, 204, 140, 20, 0),
+    TITLE(3, "Amplifier", 0, 4, 162, 220, 0),
+    SLIDER(7, 4, 184, 28, 224, 0x666666),
+    CAPTION(7, "D", 0, 4, 410, 28, 0),
+    SLIDER(8, 36, 184, 28, 224, 0x666666),
+    CAPTION(8, "S", 0, 36, 410, 28, 0),
+    TITLE(4, "Level", 0, 4, 432, 60, 0),
+    SLIDER(9, 68, 184, 28, 224, 0x777788),
+    CAPTION(9, "A", 0, 68, 410, 28, 0),
+    SLIDER(10, 100, 184, 28, 224, 0x555555),
+    CAPTION(10, "H", 0, 100, 410, 28, 0),
+    SLIDER(11, 132, 184, 28, 224, 0x778877),
+    CAPTION(11, "D", 0, 132, 410, 28, 0),
+    SLIDER(12, 164, 184, 28, 224, 0x555555),
+    CAPTION(12, "S", 0, 164, 410, 28, 0),
+    SLIDER(13, 196, 184, 28, 224, 0x887777),
+    CAPTION(13, "R", 0, 196, 410, 28, 0),
+    TITLE(5, "Time", 0, 68, 432, 156, 0),
+    TITLE(6, "Modulation", 0, 228, 162, 284, 0),
+    SLIDER(14, 228, 184, 28, 224, 0x666666),
+    CAPTION(14, "B", 0, 228, 410, 28, 0),
+    SLIDER(15, 260, 184, 28, 224, 0x666666),
+    CAPTION(15, "D", 0, 260, 410, 28, 0),
+    SLIDER(16, 292, 184, 28, 224, 0x666666),
+    CAPTION(16, "S", 0, 292, 410, 28, 0),
+    SLIDER(17, 324, 184, 28, 224, 0x666666),
+    CAPTION(17, "E", 0, 324, 410, 28, 0),
+    TITLE(7, "Level", 0, 228, 432, 124, 0),
+    SLIDER(18, 356, 184, 28, 224, 0x777788),
+    CAPTION(18, "A", 0, 356, 410, 28, 0),
+    SLIDER(19, 388, 184, 28, 224, 0x555555),
+    CAPTION(19, "H", 0, 388, 410, 28, 0),
+    SLIDER(20, 420, 184, 28, 224, 0x778877),
+    CAPTION(20, "D", 0, 420, 410, 28, 0),
+    SLIDER(21, 452, 184, 28, 224, 0x555555),
+    CAPTION(21, "S", 0, 452, 410, 28, 0),
+    SLIDER(22, 484, 184, 28, 224, 0x887777),
+    CAPTION(22, "R", 0, 484, 410, 28, 0),
+    TITLE(8, "Time", 0, 356, 432, 156, 0),
+    TITLE(9, "Filter", 0, 228, 60, 116, 0),
+    KNOB(23, 23, 228, 82, 0x5555FF, 0x080855),
+    CAPTION(23, "HP", 0, 228, 140, 56, 0),
+    KNOB(24, 24, 288, 82, 0x5555FF, 0x080855),
+    CAPTION(24, "LP", 0, 288, 140, 56, 0),
+    TITLE(10, "Chorus", 0, 348, 60, 116, 0),
+    KNOB(25, 25, 348, 82, 0xAAAA55, 0x084408),
+    CAPTION(25, "Freq.", 0, 348, 140, 56, 0),
+    KNOB(26, 26, 408, 82, 0xAAAA55, 0x084408),
+    CAPTION(26, "Depth", 0, 408, 140, 56, 0),
+    COMMAND_BUTTON(0, "Save", 100, 2, 0x5555FF, 0x080855),
+    COMMAND_BUTTON(1, "Load", 101, 24, 0xFF5555, 0x440808),
+    COMMAND_BUTTON(15, "Keep", 102, 46, 0xAAAA55, 0x440808),
+    COMMAND_BUTTON(16, "View", 103, 68, 0x55AAAA, 0x440808),
+    TITLE(11, "Name", 0, 228, 2, 56, 0),
+    {panel, 12, kindTextField, programName, nullptr, 28, 288, 2, 176, 20, 0x888888, 0x440808, 0, 0, kNameCapacity, false},
+    TITLE(13, "Form", 0, 228, 24, 56, 0),
+    {panel, 14, kindLabel, formName, nullptr, -1, 288, 24, 176, 20, 0x888888, 0x440808, 0, 0, kNameCapacity, false},
+    {panel, 17, kindWaveView, noText, nullptr, -1, 348, 82, 116, 78, 0xAAAA55, 0xFFFFAA, 0, 0, 0, true},
+};
+static_assert(sizeof kLayout / sizeof kLayout[0] == 74, "the editor has 74 controls");
+
+#undef KNOB
+#undef SLIDER
+#undef CAPTION
+#undef TITLE
+#undef COMMAND_BUTTON
+
+// The normalised values of modulation modes 1, 2 and 3.
+const float kModeSteps[3] = {0.0f, 0.5f, 1.0f};
+
+int modeNameIndex(int8_t mode) { return mode < 1 ? 0 : (mode > 3 ? 2 : mode - 1); }
+
+}  // namespace
+
+void SynthCore::buildLayout() {
+    EngineState& e = *engine;
+    std::memset(static_cast<void*>(e.parameterControls), 0, sizeof e.parameterControls);
+    std::memset(static_cast<void*>(e.parameterCaptions), 0, sizeof e.parameterCaptions);
+    std::memset(static_cast<void*>(e.panelNodes), 0, sizeof e.panelNodes);
+    outlineColour = 0x555555;
+    backgroundColour = 0x888888;
+    e.waveViewRecord.minValue = -1.0f;
+    e.waveViewRecord.maxValue = 1.0f;
+
+    for (const LayoutRow& row : kLayout) {
+        ControlNode* node = row.storage == control   ? &e.parameterControls[row.slot]
+                            : row.storage == caption ? &e.parameterCaptions[row.slot]
+                                                     : &e.panelNodes[row.slot];
+        node->kind = static_cast<int8_t>(row.hidden ? (row.kind | hiddenBit) : row.kind);
+        node->fontHeight = 16;
+        node->style = row.style;
+        node->x = row.x;
+        node->y = row.y;
+        node->width = row.w;
+        node->height = row.h;
+        node->faceColour = row.face;
+        node->inkColour = row.ink;
+        node->index = row.index;
+        node->span = row.span;
+        node->textCapacity = row.capacity;
+        switch (row.source) {
+        case fixedText: node->text = const_cast<char*>(row.text); break;
+        case modeName: node->text = const_cast<char*>(modeNames[modeNameIndex(e.editBuffer.modMode)]); break;
+        case programName: node->text = e.editBuffer.programName; break;
+        case formName: node->text = e.editBuffer.formName; break;
+        case noText: node->text = nullptr; break;
+        }
+        if (row.kind == kindButton && row.source == modeName) node->stepValues = kModeSteps;
+        if (row.kind == kindWaveView) node->waveView = &e.waveViewRecord;
+        appendControl(node);
+    }
+}

@@ -1,0 +1,48 @@
+#include "editor/paint.h"
+
+#include <chrono>
+#include <thread>
+
+#include "editor/drawing.h"
+
+void paintEditor(EditorSession& session) {
+    SynthCore& core = *session.core;
+    if (!session.window) return;
+    DrawSurface* surface = session.window->backBuffer();
+    const int32_t width = static_cast<int32_t>(static_cast<float>(core.editorWidth) * core.editorScale);
+    const int32_t height = static_cast<int32_t>(static_cast<float>(core.editorHeight) * core.editorScale);
+    // A paint that arrives before the plug-in finished constructing would
+    // read an incomplete engine.
+    while (!session.pluginConstructed()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    if (surface) {
+        DrawSurface& dc = *surface;
+        dc.selectPen(core.outlineColour, 1);
+        dc.selectBrush(core.backgroundColour);
+        dc.selectFont(makeFont(10, 0));
+        if (core.redrawCounter != 0) {
+            // Every control shows the engine's current setting.
+            if (core.paramValues)
+                for (int32_t i = 0; i < kParams; ++i) core.paramValues[i] = core.readParameter(i, core.scratchText);
+            dc.rectangle(0, 0, width, height);
+            for (ControlNode* node = core.controlList; node; node = node->next)
+                if (node->kind >= 0) drawControl(session, dc, *node);
+            --core.redrawCounter;
+        } else {
+            const float s = core.editorScale;
+            for (ControlNode* node = core.controlList; node; node = node->next) {
+                if (node->kind < 0 || !node->dirty) continue;
+                dc.selectPen(core.backgroundColour, 1);
+                dc.selectBrush(core.backgroundColour);
+                dc.rectangle(static_cast<int32_t>(static_cast<float>(node->x) * s),
+                             static_cast<int32_t>(static_cast<float>(node->y) * s),
+                             static_cast<int32_t>(static_cast<float>(node->x + node->width) * s),
+                             static_cast<int32_t>(static_cast<float>(node->y + node->height) * s));
+                drawControl(session, dc, *node);
+                node->dirty = 0;
+            }
+        }
+        dc.restoreObjects();
+    }
+    session.window->presentBackBuffer(width, height);
+}

@@ -1,0 +1,25 @@
+#pragma once
+#include <cstdint>
+#include "editor/editor_session.h"
+#include "editor/editor_window.h"
+#include "editor/platform/window_services.h"
+
+// The editor's child window in one window system. Besides the services the
+// editor logic calls, it routes the window system's messages to paintEditor
+// and handleMouse of its session.
+class PlatformWindow : public WindowServices {
+public:
+    // Handles what the window system has queued for the window and paints
+    // when a paint is due. X11 does this in the host's edit-idle; a Win32
+    // window procedure is called by the host's own message loop instead.
+    virtual void processEvents() = 0;
+    // Whether the child window exists (creation may fail silently).
+    virtual bool exists() const = 0;
+};
+
+// Made by the window-system backend of this build: a child window of the
+// host's parent, width by height pixels, working on session. hostValue is
+// what the host passed with edit-open (on Linux possibly its X Display*).
+// The handle's services and platformWindow are set by the caller.
+PlatformWindow* createPlatformWindow(EditorSession& session, EditorWindowHandle& handle, void* parent,
+                                     intptr_t hostValue, int32_t width, int32_t height);

@@ -1,0 +1,42 @@
+#pragma once
+#include <cstdint>
+#include "editor/platform/draw_surface.h"
+
+// What the patch file dialog is asked to show.
+struct FileDialogRequest {
+    const char* title;              // "Save Patch file" or "Load Patch file"
+    const char* filterDescription;  // "Patch file(*.bin)"
+    const char* filterPattern;      // "*.bin"
+    const char* defaultExtension;   // "bin", added to a name typed without one
+    const char* initialDirectory;   // the module's path
+    bool forSaving;                 // a name that does not exist yet may be chosen
+};
+
+// Services of the editor's window that the editor logic needs, one for one
+// with the window-system calls behind them (Win32 names in brackets).
+// Everything here is called on the user-interface thread only.
+class WindowServices {
+public:
+    virtual ~WindowServices() = default;
+
+    // The back buffer every paint draws into (the memory device context).
+    virtual DrawSurface* backBuffer() = 0;
+    // Copies width by height pixels of the back buffer to the window at 0, 0
+    // (BeginPaint, BitBlt SRCCOPY, EndPaint).
+    virtual void presentBackBuffer(int32_t width, int32_t height) = 0;
+    // Asks for a paint of the whole window, no erase (InvalidateRect).
+    virtual void invalidate() = 0;
+    // Whether Shift is held (GetKeyState(VK_SHIFT) < 0).
+    virtual bool shiftDown() = 0;
+
+    // The single-line edit box (SetWindowTextA, GetWindowTextA, MoveWindow).
+    // A width or height of 0 takes it out of sight.
+    virtual void setEditBoxText(const char* text) = 0;
+    // Copies at most capacity - 1 characters and a NUL; returns the length.
+    virtual int32_t editBoxText(char* text, int32_t capacity) = 0;
+    virtual void moveEditBox(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
+
+    // A modal file dialog (GetOpenFileNameA). True when the user chose a
+    // file; its path is then in path (NUL-terminated, within capacity).
+    virtual bool chooseFile(const FileDialogRequest& request, char* path, int32_t capacity) = 0;
+};

@@ -1,0 +1,147 @@
+#include "editor/platform_x11/desktop_file_dialog.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+enum class Chooser { none, zenity, kdialog };
+
+// Looks the program up in PATH, as the spawn would, without a shell.
+bool onPath(const char* program) {
+    const char* path = std::getenv("PATH");
+    if (!path) return false;
+    std::string dirs(path);
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        const std::string dir = dirs.substr(start, end - start);
+        if (!dir.empty()) {
+            const std::string candidate = dir + "/" + program;
+            if (access(candidate.c_str(), X_OK) == 0) return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+Chooser findChooser() {
+    if (onPath("zenity")) return Chooser::zenity;
+    if (onPath("kdialog")) return Chooser::kdialog;
+    return Chooser::none;
+}
+
+// The folder the dialog opens in: the one holding the module.
+std::string startFolder(const char* modulePath) {
+    std::string folder = modulePath ? modulePath : "";
+    const size_t cut = folder.rfind('/');
+    folder = cut == std::string::npos ? std::string() : folder.substr(0, cut + 1);
+    return folder;
+}
+
+std::vector<std::string> chooserArguments(Chooser chooser, const FileDialogRequest& request) {
+    const std::string folder = startFolder(request.initialDirectory);
+    const std::string pattern = request.filterPattern ? request.filterPattern : "*";
+    const std::string description = request.filterDescription ? request.filterDescription : "";
+    std::vector<std::string> args;
+    if (chooser == Chooser::zenity) {
+        args = {"zenity", "--file-selection", std::string("--title=") + request.title,
+                "--file-filter=" + description + " | " + pattern};
+        if (!folder.empty()) args.push_back("--filename=" + folder);
+        if (request.forSaving) {
+            args.push_back("--save");
+            args.push_back("--confirm-overwrite");
+        }
+    } else {
+        args = {"kdialog", "--title", request.title,
+                request.forSaving ? "--getsavefilename" : "--getopenfilename",
+                folder.empty() ? std::string(".") : folder, pattern + "|" + description};
+    }
+    return args;
+}
+
+// A name typed without an extension gets the default one.
+void addDefaultExtension(std::string& chosen, const char* extension) {
+    if (!extension || !extension[0]) return;
+    const size_t slash = chosen.rfind('/');
+    const size_t dot = chosen.rfind('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) return;
+    chosen += ".";
+    chosen += extension;
+}
+
+}  // namespace
+
+bool runDesktopFileDialog(const FileDialogRequest& request, char* path, int32_t capacity,
+                          void (*whileWaiting)(void* context), void* context) {
+    if (!path || capacity <= 0) return false;
+    path[0] = 0;
+    const Chooser chooser = findChooser();
+    if (chooser == Chooser::none) return false;
+
+    std::vector<std::string> args = chooserArguments(chooser, request);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (spawned != 0) {
+        close(fds[0]);
+        return false;
+    }
+
+    std::string output;
+    for (;;) {
+        pollfd p{fds[0], POLLIN, 0};
+        const int ready = poll(&p, 1, 30);
+        if (ready < 0 && errno != EINTR) break;
+        if (ready > 0) {
+            char chunk[512];
+            const ssize_t n = read(fds[0], chunk, sizeof chunk);
+            if (n > 0) {
+                // A path longer than the dialog's buffer is no answer.
+                if (output.size() < 8192) output.append(chunk, static_cast<size_t>(n));
+                continue;
+            }
+            if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) break;
+        }
+        if (whileWaiting) whileWaiting(context);
+    }
+    close(fds[0]);
+    int status = 0;
+    pid_t waited;
+    do {
+        waited = waitpid(child, &status, 0);
+    } while (waited < 0 && errno == EINTR);
+    // A host that reaps its children itself leaves no status; the answer on
+    // the pipe still tells.
+    const bool succeeded = waited < 0 || (WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
+    if (!succeeded || output.empty() || output.find('\n') != std::string::npos) return false;
+    addDefaultExtension(output, request.defaultExtension);
+    if (output.size() >= static_cast<size_t>(capacity)) return false;
+    std::memcpy(path, output.c_str(), output.size() + 1);
+    return true;
+}

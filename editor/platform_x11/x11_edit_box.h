@@ -1,0 +1,40 @@
+#pragma once
+#include <X11/Xlib.h>
+#include <cairo.h>
+#include <cstdint>
+
+// The single-line edit box of the name field: a child window that draws its
+// text and caret and takes typing, Backspace, Delete, the arrow keys, Home
+// and End once the user has clicked into it.
+class X11EditBox {
+public:
+    X11EditBox(Display* display, Window parent, Visual* visual, int depth);
+    ~X11EditBox();
+    X11EditBox(const X11EditBox&) = delete;
+    X11EditBox& operator=(const X11EditBox&) = delete;
+
+    Window window() const { return box; }
+    void setText(const char* text);
+    int32_t text(char* out, int32_t capacity) const;
+    // A width or height of 0 takes the box out of sight.
+    void move(int32_t x, int32_t y, int32_t width, int32_t height);
+    bool visible() const { return shown; }
+    // Events for the box window.
+    void handle(XEvent& event);
+
+private:
+    void draw();
+    void insert(const char* bytes, int count);
+    int caretFromX(int x);
+
+    Display* display;
+    Window box = 0;
+    cairo_surface_t* surface = nullptr;
+    int32_t boxWidth = 1;
+    int32_t boxHeight = 1;
+    bool shown = false;
+    bool focused = false;
+    char buffer[256] = {};
+    int length = 0;
+    int caret = 0;
+};
