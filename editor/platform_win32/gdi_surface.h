@@ -13,6 +13,12 @@ public:
     GdiSurface& operator=(const GdiSurface&) = delete;
 
     HDC deviceContext() const { return dc; }
+    // Draws into another context from now on, after giving the current one
+    // its own objects back.
+    void attach(HDC context) {
+        restoreObjects();
+        dc = context;
+    }
 
     void selectPen(Colour colour, int32_t width) override;
     void selectBrush(Colour colour) override;

@@ -1,0 +1,334 @@
+#include "editor/platform_win32/win32_window.h"
+
+#include <commdlg.h>
+#include <shellapi.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+#include "editor/editor_lifecycle.h"
+#include "editor/input.h"
+#include "editor/paint.h"
+
+namespace {
+
+constexpr DWORD kClassStyle = CS_GLOBALCLASS | CS_DBLCLKS;
+constexpr int kExtraBytes = 32;
+constexpr int kEditBoxId = 1;
+constexpr int kDialogPathCapacity = 260;
+
+// Module-wide: the class name, whether it is registered, and how many editor
+// windows of this module exist. All of it changes on the host's
+// user-interface thread only.
+char windowClassName[100] = "";
+bool windowClassRegistered = false;
+int32_t liveWindows = 0;
+
+// Which open window an editor handle stands for. invalidateEditorWindow runs
+// on host threads that must never touch the window object (the UI thread may
+// be deleting it), so they find the window handle here. A stale handle is
+// harmless: InvalidateRect on a destroyed window fails and does nothing.
+struct WakeSlot {
+    std::atomic<EditorWindowHandle*> owner{nullptr};
+    std::atomic<HWND> window{nullptr};
+};
+constexpr int kWakeSlots = 64;
+WakeSlot wakeSlots[kWakeSlots];
+
+void rememberWindow(EditorWindowHandle* owner, HWND window) {
+    for (WakeSlot& slot : wakeSlots) {
+        EditorWindowHandle* expected = nullptr;
+        if (slot.owner.load() == owner ||
+            slot.owner.compare_exchange_strong(expected, owner)) {
+            slot.window.store(window);
+            return;
+        }
+    }
+    // More open editors than slots: those repaint at their next own message.
+}
+
+void forgetWindow(EditorWindowHandle* owner) {
+    for (WakeSlot& slot : wakeSlots)
+        if (slot.owner.load() == owner) {
+            slot.window.store(nullptr);
+            slot.owner.store(nullptr);
+        }
+}
+
+// Safe from any thread: asks the window system to repaint, no erase.
+void wakeWindow(EditorWindowHandle* owner) {
+    for (WakeSlot& slot : wakeSlots)
+        if (slot.owner.load() == owner) {
+            HWND window = slot.window.load();
+            if (window) InvalidateRect(window, nullptr, FALSE);
+        }
+}
+
+void registerWindowClass(const char* effectName) {
+    if (!windowClassName[0])
+        std::snprintf(windowClassName, sizeof windowClassName, "VST_%s_%X", effectName,
+                      static_cast<unsigned>(reinterpret_cast<uintptr_t>(editorModuleInstance())));
+    if (windowClassRegistered) return;
+    WNDCLASSA windowClass;
+    std::memset(&windowClass, 0, sizeof windowClass);
+    windowClass.style = kClassStyle;
+    windowClass.lpfnWndProc = Win32EditorWindow::editorWindowProc;
+    windowClass.cbClsExtra = kExtraBytes;
+    windowClass.cbWndExtra = kExtraBytes;
+    windowClass.hInstance = editorModuleInstance();
+    windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    // A failure (another copy of the class under this name) is ignored: the
+    // window is then made from the class that exists.
+    windowClassRegistered = RegisterClassA(&windowClass) != 0;
+}
+
+// The class is left registered neither while a window of it exists nor after
+// the last one: a class that outlives its module's code makes the next window
+// of a reloaded module call into unmapped memory.
+void unregisterWindowClassIfUnused() {
+    if (liveWindows > 0 || !windowClassRegistered) return;
+    if (UnregisterClassA(windowClassName, editorModuleInstance())) windowClassRegistered = false;
+}
+
+int32_t signedLow(LPARAM value) { return static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFF)); }
+int32_t signedHigh(LPARAM value) { return static_cast<int16_t>(static_cast<uint16_t>((value >> 16) & 0xFFFF)); }
+
+}  // namespace
+
+HINSTANCE editorModuleInstance() {
+    HMODULE module = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCSTR>(&editorModuleInstance), &module);
+    return module;
+}
+
+const char* editorWindowClassName() { return windowClassName; }
+
+PlatformWindow* createPlatformWindow(EditorSession& session, EditorWindowHandle& handle, void* parent,
+                                     intptr_t hostValue, int32_t width, int32_t height) {
+    (void)hostValue;
+    return new Win32EditorWindow(session, handle, static_cast<HWND>(parent), width, height);
+}
+
+Win32EditorWindow::Win32EditorWindow(EditorSession& s, EditorWindowHandle& h, HWND parent, int32_t w,
+                                     int32_t hgt)
+    : session(s), handle(h), width(w), height(hgt) {
+    std::memset(&osVersion, 0, sizeof osVersion);
+    osVersion.dwOSVersionInfoSize = sizeof osVersion;   // 156
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    GetVersionExA(&osVersion);
+#pragma GCC diagnostic pop
+
+    const char* const* names = session.core ? session.core->nameTable : nullptr;
+    registerWindowClass(names && names[0] ? names[0] : "");
+
+    // Composited drawing from Vista on; the back buffer makes it unnecessary
+    // for flicker, but hosts expect it of the class of window this is.
+    const DWORD exStyle = osVersion.dwMajorVersion >= 6 ? WS_EX_COMPOSITED : 0;
+    // WM_CREATE, which stores this object in the window, arrives before
+    // CreateWindowExA returns.
+    CreateWindowExA(exStyle, windowClassName, "Window", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+                    0, 0, width, height, parent, nullptr, editorModuleInstance(), this);
+    if (!window) {
+        unregisterWindowClassIfUnused();
+        return;
+    }
+    ++liveWindows;
+    createBackBuffer();
+    handle.wake = wakeWindow;
+    rememberWindow(&handle, window);
+}
+
+void Win32EditorWindow::createBackBuffer() {
+    HDC windowDC = GetDC(window);
+    if (!windowDC) return;
+    backBitmap = CreateCompatibleBitmap(windowDC, width, height);
+    backDC = CreateCompatibleDC(nullptr);
+    ReleaseDC(window, windowDC);
+    if (!backBitmap || !backDC) return;
+    SelectObject(backDC, backBitmap);
+    // Text is drawn without a background box.
+    SetBkMode(backDC, TRANSPARENT);
+    surface.attach(backDC);
+}
+
+Win32EditorWindow::~Win32EditorWindow() {
+    forgetWindow(&handle);
+    if (handle.wake == wakeWindow) handle.wake = nullptr;
+    surface.attach(nullptr);
+    if (backDC) DeleteDC(backDC);
+    backDC = nullptr;
+    if (backBitmap) DeleteObject(backBitmap);
+    backBitmap = nullptr;
+    if (editBox) DestroyWindow(editBox);
+    editBox = nullptr;
+    if (window) {
+        HWND closing = window;
+        // No later message may reach this object.
+        SetWindowLongPtrA(closing, GWLP_USERDATA, 0);
+        window = nullptr;
+        DestroyWindow(closing);
+        --liveWindows;
+    }
+    unregisterWindowClassIfUnused();
+}
+
+void Win32EditorWindow::presentBackBuffer(int32_t w, int32_t h) {
+    if (!window) return;
+    PAINTSTRUCT paint;
+    HDC target = BeginPaint(window, &paint);
+    if (target && backDC) BitBlt(target, 0, 0, w, h, backDC, 0, 0, SRCCOPY);
+    EndPaint(window, &paint);
+}
+
+void Win32EditorWindow::invalidate() {
+    if (window) InvalidateRect(window, nullptr, FALSE);
+}
+
+bool Win32EditorWindow::shiftDown() { return GetKeyState(VK_SHIFT) < 0; }
+
+void Win32EditorWindow::setEditBoxText(const char* text) {
+    if (editBox) SetWindowTextA(editBox, text ? text : "");
+}
+
+int32_t Win32EditorWindow::editBoxText(char* text, int32_t capacity) {
+    if (!text || capacity <= 0) return 0;
+    text[0] = 0;
+    if (!editBox) return 0;
+    const int n = GetWindowTextA(editBox, text, capacity);
+    text[capacity - 1] = 0;
+    return n < 0 ? 0 : n;
+}
+
+void Win32EditorWindow::moveEditBox(int32_t x, int32_t y, int32_t w, int32_t h) {
+    if (editBox) MoveWindow(editBox, x, y, w, h, TRUE);
+}
+
+// A single-file open dialog, used for saving as well, with only
+// OFN_PATHMUSTEXIST: a new name may be typed for saving.
+bool Win32EditorWindow::chooseFile(const FileDialogRequest& request, char* path, int32_t capacity) {
+    if (!path || capacity <= 0) return false;
+    path[0] = 0;
+    // One filter entry: description NUL pattern NUL, and a closing NUL.
+    char filter[128];
+    std::memset(filter, 0, sizeof filter);
+    const size_t description = std::strlen(request.filterDescription ? request.filterDescription : "");
+    const size_t pattern = std::strlen(request.filterPattern ? request.filterPattern : "");
+    if (description + pattern + 3 <= sizeof filter) {
+        std::memcpy(filter, request.filterDescription, description);
+        std::memcpy(filter + description + 1, request.filterPattern, pattern);
+    }
+    char file[kDialogPathCapacity];
+    std::memset(file, 0, sizeof file);
+
+    OPENFILENAMEA dialog;
+    std::memset(&dialog, 0, sizeof dialog);
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = window;
+    dialog.lpstrFilter = filter[0] ? filter : nullptr;
+    dialog.lpstrFile = file;
+    dialog.nMaxFile = sizeof file;
+    dialog.lpstrInitialDir = request.initialDirectory;
+    dialog.lpstrTitle = request.title;
+    dialog.Flags = OFN_PATHMUSTEXIST;
+    dialog.lpstrDefExt = request.defaultExtension;
+    if (!GetOpenFileNameA(&dialog)) return false;
+    file[sizeof file - 1] = 0;
+    const size_t n = std::strlen(file);
+    if (n == 0 || n >= size_t(capacity)) return false;   // a cut path would name another file
+    std::memcpy(path, file, n + 1);
+    return true;
+}
+
+void Win32EditorWindow::processEvents() {
+    // The host's message loop delivers this window's messages; what is left
+    // is a repaint a host thread asked for, should its wake have been missed.
+    if (window && handle.repaintRequested.load(std::memory_order_acquire)) invalidate();
+}
+
+LRESULT CALLBACK Win32EditorWindow::editorWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+        auto* self = static_cast<Win32EditorWindow*>(create->lpCreateParams);
+        DragAcceptFiles(hwnd, TRUE);
+        SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        if (self) {
+            self->window = hwnd;
+            self->editBox = CreateWindowExA(0, "edit", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 0, 0, 0, hwnd,
+                                            reinterpret_cast<HMENU>(static_cast<intptr_t>(kEditBoxId)),
+                                            create->hInstance, nullptr);
+        }
+        return 0;
+    }
+    auto* self = reinterpret_cast<Win32EditorWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    // Before WM_CREATE and after close the window holds no editor.
+    if (!self) return DefWindowProcA(hwnd, message, wParam, lParam);
+    return self->handleMessage(message, wParam, lParam);
+}
+
+LRESULT Win32EditorWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND hwnd = window;
+    switch (message) {
+        case WM_PAINT:
+            takeForeignRepaint(session, handle);
+            paintEditor(session);
+            return 0;
+        case WM_PRINTCLIENT:
+            // Hands over what the window shows: the last picture painted.
+            if (backDC) BitBlt(reinterpret_cast<HDC>(wParam), 0, 0, width, height, backDC, 0, 0, SRCCOPY);
+            return 0;
+        case WM_KEYDOWN:
+            return DefWindowProcA(hwnd, message, wParam, lParam);
+        case WM_LBUTTONDOWN:
+            SetCapture(hwnd);
+            break;
+        case WM_LBUTTONUP:
+            ReleaseCapture();
+            break;
+        case WM_NCDESTROY:
+            // The host destroyed its window (and with it this child) first.
+            SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+            forgetWindow(&handle);
+            window = nullptr;
+            editBox = nullptr;
+            --liveWindows;
+            return DefWindowProcA(hwnd, message, wParam, lParam);
+        default:
+            break;
+    }
+    if (passMouse(message, wParam, lParam)) return 0;
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+bool Win32EditorWindow::passMouse(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_MOUSEMOVE:
+            return handleMouse(session, MouseEvent{MouseMessage::move, signedLow(lParam), signedHigh(lParam), nullptr});
+        case WM_LBUTTONDOWN:
+            return handleMouse(session,
+                               MouseEvent{MouseMessage::buttonDown, signedLow(lParam), signedHigh(lParam), nullptr});
+        case WM_LBUTTONUP:
+            return handleMouse(session,
+                               MouseEvent{MouseMessage::buttonUp, signedLow(lParam), signedHigh(lParam), nullptr});
+        case WM_DROPFILES: {
+            HDROP drop = reinterpret_cast<HDROP>(wParam);
+            // Where the pointer is, relative to the editor window.
+            POINT pointer{0, 0};
+            RECT frame{0, 0, 0, 0};
+            GetCursorPos(&pointer);
+            GetWindowRect(window, &frame);
+            char file[kDialogPathCapacity];
+            file[0] = 0;
+            if (!DragQueryFileA(drop, 0, file, sizeof file)) file[0] = 0;
+            DragFinish(drop);
+            handleMouse(session, MouseEvent{MouseMessage::dropFiles, int32_t(pointer.x - frame.left),
+                                            int32_t(pointer.y - frame.top), file});
+            return true;
+        }
+        default:
+            return false;
+    }
+}

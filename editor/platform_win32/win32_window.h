@@ -1,0 +1,60 @@
+#pragma once
+// The editor's child window on Win32: window class, child window, edit box,
+// back buffer, mouse capture, file drops and the patch file dialog. Its
+// window procedure routes painting to paintEditor and the mouse to
+// handleMouse.
+#include <windows.h>
+
+#include "editor/platform/platform_window.h"
+#include "editor/platform_win32/gdi_surface.h"
+
+class Win32EditorWindow : public PlatformWindow {
+public:
+    Win32EditorWindow(EditorSession& session, EditorWindowHandle& handle, HWND parent, int32_t width,
+                      int32_t height);
+    // Closes: back buffer, edit box and window go; the window class goes with
+    // the last editor window of the module.
+    ~Win32EditorWindow() override;
+    Win32EditorWindow(const Win32EditorWindow&) = delete;
+    Win32EditorWindow& operator=(const Win32EditorWindow&) = delete;
+
+    DrawSurface* backBuffer() override { return backDC ? &surface : nullptr; }
+    void presentBackBuffer(int32_t width, int32_t height) override;
+    void invalidate() override;
+    bool shiftDown() override;
+    void setEditBoxText(const char* text) override;
+    int32_t editBoxText(char* text, int32_t capacity) override;
+    void moveEditBox(int32_t x, int32_t y, int32_t width, int32_t height) override;
+    bool chooseFile(const FileDialogRequest& request, char* path, int32_t capacity) override;
+
+    void processEvents() override;
+    bool exists() const override { return window != nullptr; }
+
+    HWND windowHandle() const { return window; }
+    HWND editBoxHandle() const { return editBox; }
+
+    static LRESULT CALLBACK editorWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+private:
+    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    bool passMouse(UINT message, WPARAM wParam, LPARAM lParam);
+    void createBackBuffer();
+
+    EditorSession& session;
+    EditorWindowHandle& handle;
+    int32_t width, height;
+    OSVERSIONINFOA osVersion;
+    HWND window = nullptr;
+    HWND editBox = nullptr;
+    HBITMAP backBitmap = nullptr;
+    HDC backDC = nullptr;
+    GdiSurface surface{nullptr};
+};
+
+// The module's instance handle (the DLL's, or the program's when the editor
+// is linked into one): the window class and the windows belong to it.
+HINSTANCE editorModuleInstance();
+
+// Name of the editor's window class in this process, "VST_kor041_<module
+// handle in hex>"; empty until the first window was opened.
+const char* editorWindowClassName();
