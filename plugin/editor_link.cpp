@@ -1,13 +1,12 @@
 #include "plugin/editor_link.h"
 
+#include <new>
+
+#include "editor/editor_commands.h"
+#include "editor/editor_window.h"
+#include "editor/kor_gui.h"
 #include "plugin/kor_vst.h"
 
-// Until the editor library provides its window, the instance has none.
-AEffEditor* createEditor(korVst* owner) {
-    (void)owner;
-    return nullptr;
-}
+AEffEditor* createEditor(korVst* owner) { return new (std::nothrow) korGui(owner); }
 
-EditorCommandFn editorCommandHandler() { return nullptr; }
-
-void invalidateEditorWindow(void* editorWindow) { (void)editorWindow; }
+EditorCommandFn editorCommandHandler() { return runEditorCommand; }

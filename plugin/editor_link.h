@@ -1,5 +1,6 @@
 #pragma once
 // The few places where the plug-in shell reaches into the editor.
+#include "editor/editor_window.h"
 #include "patch/synth_core.h"
 
 class AEffEditor;
@@ -7,5 +8,5 @@ class korVst;
 
 AEffEditor* createEditor(korVst* owner);
 EditorCommandFn editorCommandHandler();
-// Asks the open editor window for a full repaint; safe from any host thread.
-void invalidateEditorWindow(void* editorWindow);
+// invalidateEditorWindow (editor_window.h) asks the open editor window for
+// a full repaint; it is safe from any host thread.
