@@ -6,14 +6,14 @@ instrument plays one program at a time, so each section selects its own
 program (a MIDI program change on channel 1) and lets its notes end before the
 next one starts:
 
-    bars  1-4   program 1  keys     chords, bass notes and a melody
-    bars  5-6   program 2  pad      held chords under a mod-wheel swell
-    bars  7-8   program 3  bass     an eighth-note line with a bend into its last note
-    bars  9-11  program 4  lead     a melody with bends and mod-wheel vibrato
-    bars 12-13  program 5  bell     arpeggios over two octaves
-    bars 14-15  program 6  chords   a cadence in repeated chords
-    bar  16     program 7  pluck    a fast arpeggio
-    bar  17     program 8  strings  the closing chord, slowing down
+    bars  1-4   keys     (program 1, Soft Keys)     chords, bass notes and a melody
+    bars  5-6   pad      (program 6, Warm Pad)      held chords under a mod-wheel swell
+    bars  7-8   bass     (program 13, Pluck Bass)   an eighth-note line, bent into its last note
+    bars  9-11  lead     (program 17, Saw Lead)     a melody with bends and mod-wheel vibrato
+    bars 12-13  bell     (program 22, Tubular Bell) arpeggios over two octaves
+    bars 14-15  organ    (program 26, Drawbar Organ) a cadence in repeated chords
+    bar  16     pluck    (program 30, Harp)         a fast arpeggio
+    bar  17     strings  (program 7, String Pad)    the closing chord, slowing down
 
 Everything is on MIDI channel 1, the channel whose wheel and bend the
 instrument follows. The file is format 1: a tempo track, then one track for
@@ -31,8 +31,9 @@ BAR = 4 * TICKS
 TEMPO_BPM = 100
 CHANNEL = 0                 # MIDI channel 1
 
-# Program number of each section's sound; programs 1..N are the factory bank.
-PROGRAMS = {"keys": 1, "pad": 2, "bass": 3, "lead": 4, "bell": 5, "chords": 6, "pluck": 7, "strings": 8}
+# Program number of each section's sound in the factory bank (program 0 is
+# the user program).
+PROGRAMS = {"keys": 1, "pad": 6, "bass": 13, "lead": 17, "bell": 22, "organ": 26, "pluck": 30, "strings": 7}
 
 # The instrument's bend is linear in frequency: at the top of the wheel it
 # reaches twice the frequency, at the bottom half of it.
@@ -205,9 +206,9 @@ def compose():
             ring = min(E + Q, t + 2 * W - E - start)   # let each ring, but not into the next section
             harmony.play(start, ring, pitch, 90 - 4 * (i % 3))
 
-    # Bars 14-15, chords: a cadence in repeated quarter-note chords.
+    # Bars 14-15, organ: a cadence in repeated quarter-note chords.
     t = bar(13)
-    harmony.program(t, PROGRAMS["chords"])
+    harmony.program(t, PROGRAMS["organ"])
     cadence = [["F3", "A3", "C4", "F4"], ["G3", "B3", "D4", "G4"]]
     for b, ch in enumerate(cadence):
         for beat in range(4):
