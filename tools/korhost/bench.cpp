@@ -74,6 +74,10 @@ bool runBench(const PluginModule& module, const BenchSettings& settings, std::ve
         error = "the measured time must lie between 0 and 600 seconds";
         return false;
     }
+    if (settings.repeats < 1 || settings.repeats > 100) {
+        error = "repeats must lie between 1 and 100";
+        return false;
+    }
     for (int32_t v : settings.voiceCounts) {
         if (v < 0 || v > kMaxVoices) {
             error = "chords have 0 to 16 notes";
@@ -83,9 +87,15 @@ bool runBench(const PluginModule& module, const BenchSettings& settings, std::ve
     const int switchStates = settings.switchParam >= 0 ? 2 : 1;
     for (int s = 0; s < switchStates; ++s) {
         for (int32_t v : settings.voiceCounts) {
-            BenchResult r{};
-            if (!runCase(module, settings, v, s == 1, r, error)) return false;
-            results.push_back(r);
+            // Other work on the machine only ever adds time, so the fastest
+            // of a few runs is the steadiest figure.
+            BenchResult best{};
+            for (int32_t run = 0; run < settings.repeats; ++run) {
+                BenchResult r{};
+                if (!runCase(module, settings, v, s == 1, r, error)) return false;
+                if (run == 0 || r.cpuNanoseconds < best.cpuNanoseconds) best = r;
+            }
+            results.push_back(best);
         }
     }
     return true;
@@ -93,8 +103,8 @@ bool runBench(const PluginModule& module, const BenchSettings& settings, std::ve
 
 void printBench(const BenchSettings& settings, const std::vector<BenchResult>& results, FILE* out) {
     const double rate = settings.session.sampleRate;
-    std::fprintf(out, "%.0f Hz, block %d, %g s measured per case (thread CPU time)\n", rate,
-                 settings.session.blockSize, settings.seconds);
+    std::fprintf(out, "%.0f Hz, block %d, %g s measured per case, fastest of %d runs (thread CPU time)\n",
+                 rate, settings.session.blockSize, settings.seconds, settings.repeats);
     std::fprintf(out, "ns/voice-frame is the cost above the same setting's 0-voice figure (the post chain).\n");
     if (settings.switchParam >= 0)
         std::fprintf(out, "switch: parameter %d at %g (off) and %g (on)\n", settings.switchParam,

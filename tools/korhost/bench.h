@@ -12,6 +12,7 @@ struct BenchSettings {
     SessionSettings session;            // rate, block size, parameters
     double seconds = 10.0;              // measured audio per case
     double warmUpSeconds = 1.0;
+    int32_t repeats = 3;                // each case runs this often; the fastest run counts
     int32_t switchParam = 26;           // -1: measure one setting only
     float switchOff = 0.0f, switchOn = 1.0f;
     std::vector<int32_t> voiceCounts{0, 1, 8, 16};

@@ -24,7 +24,7 @@ const char kUsage[] =
     "  korhost info <module> [--rate HZ] [--block N]\n"
     "  korhost render <module> <file.mid> <out.wav> [--rate HZ] [--block N] [--program N]\n"
     "                 [--chunk FILE] [--param I=V ...] [--tail SECONDS] [--pcm24] [--quiet]\n"
-    "  korhost bench <module> [--rate HZ] [--block N] [--seconds S] [--param I=V ...]\n"
+    "  korhost bench <module> [--rate HZ] [--block N] [--seconds S] [--repeat N] [--param I=V ...]\n"
     "                [--chorus-param I] [--chorus-off V] [--chorus-on V]\n"
     "    bench measures held chords of 0, 1, 8 and 16 notes with parameter I (default 26,\n"
     "    the chorus amount of kor041) at the off and on values; --chorus-param -1 skips it.\n";
@@ -113,6 +113,9 @@ struct Options {
             } else if (a == "--seconds") {
                 if (!toNumber(v, d) || d <= 0 || d > 600) return (error = "bad --seconds " + std::string(v)), false;
                 bench.seconds = d;
+            } else if (a == "--repeat") {
+                if (!toInteger(v, n) || n < 1 || n > 100) return (error = "bad --repeat " + std::string(v)), false;
+                bench.repeats = int32_t(n);
             } else if (a == "--chorus-param") {
                 if (!toInteger(v, n) || n < -1 || n > 0x7FFFFFFF) return (error = "bad --chorus-param " + std::string(v)), false;
                 bench.switchParam = int32_t(n);
@@ -231,7 +234,7 @@ int runRender(Options& o) {
 int runBenchVerb(Options& o) {
     std::string error;
     if (o.positional.size() != 1) return usage("bench takes one module");
-    if (!o.onlyAllowed({"--rate", "--block", "--seconds", "--param", "--chorus-param", "--chorus-off", "--chorus-on"}, error))
+    if (!o.onlyAllowed({"--rate", "--block", "--seconds", "--repeat", "--param", "--chorus-param", "--chorus-off", "--chorus-on"}, error))
         return usage(error.c_str());
     o.bench.session = o.session;
     o.bench.session.program = -1;
