@@ -137,8 +137,6 @@ bool parseLine(PatchRecord& r, const FormBank* forms, const std::string& key, co
     std::vector<std::string> w;
     for (std::string s; words >> s;) w.push_back(s);
 
-    if (key == "program") return setName(r.programName, rest, error);
-    if (key == "form.name") return setName(r.formName, rest, error);
     if (key == "form") return applyForm(r, forms, rest, error);
     if (key == "volume") {
         const int c = w.size() == 2 ? componentLetter(w[0]) : -1;
@@ -203,6 +201,20 @@ bool parsePatchText(const std::string& text, const FormBank* forms, PatchRecord&
     int number = 0;
     for (std::string line; std::getline(lines, line);) {
         ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        // A name is the rest of the line after one blank, exactly as written:
+        // no comment, so "#" and outer blanks survive a dump and rebuild.
+        const size_t blank = line.find_first_of(" \t");
+        const std::string first = line.substr(0, blank);
+        if (first == "program" || first == "form.name") {
+            std::string problem;
+            const std::string name = blank == std::string::npos ? "" : line.substr(blank + 1);
+            if (!setName(first == "program" ? record.programName : record.formName, name, problem)) {
+                error = "line " + std::to_string(number) + ": " + problem;
+                return false;
+            }
+            continue;
+        }
         const size_t hash = line.find('#');
         if (hash != std::string::npos && (hash == 0 || line[hash - 1] == ' ' || line[hash - 1] == '\t'))
             line.erase(hash);
