@@ -1,0 +1,207 @@
+// Save, Load, Keep, View and the form-design helpers, worked with the mouse
+// with the file dialog answered by the test.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sys/stat.h>
+#include <string>
+#include <vector>
+
+#include "editor/editor_commands.h"
+#include "tests/editor/editor_fixture.h"
+
+namespace {
+
+// What the scripted dialog answers next: a path, or a cancel when empty.
+std::string dialogAnswer;
+std::vector<std::string> dialogTitles;
+
+bool scriptedDialog(const FileDialogRequest& request, char* path, int32_t capacity) {
+    dialogTitles.push_back(request.title);
+    if (dialogAnswer.empty() || dialogAnswer.size() >= size_t(capacity)) return false;
+    std::strcpy(path, dialogAnswer.c_str());
+    return true;
+}
+
+std::vector<uint8_t> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+void setSize(std::vector<uint8_t>& record, int32_t size) {
+    const int32_t check = ~size;
+    std::memcpy(&record[20], &size, 4);
+    std::memcpy(&record[24], &check, 4);
+}
+
+// Where the buttons are.
+constexpr int kButtonX = 490;
+constexpr int kSaveY = 12, kLoadY = 34, kKeepY = 56, kViewY = 78;
+
+}  // namespace
+
+class CommandTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        fileDialogHook = scriptedDialog;
+        dialogAnswer.clear();
+        dialogTitles.clear();
+    }
+    void TearDown() override {
+        fileDialogHook = nullptr;
+        EditorTest::TearDown();
+    }
+    void savePatchTo(const std::string& path) {
+        dialogAnswer = path;
+        editor->click(kButtonX, kSaveY);
+    }
+    void loadPatchFrom(const std::string& path) {
+        dialogAnswer = path;
+        editor->click(kButtonX, kLoadY);
+        settleFully();
+    }
+    ScratchFolder folder;
+};
+
+TEST_F(CommandTest, SaveWritesARecordThatLoadBringsBack) {
+    hostSetValue(9, 0.5f);    // amplifier attack 500 ms
+    hostSetValue(24, 0.5f);   // low-pass 5000 Hz
+    const std::string path = folder.file("sound.bin");
+    // Released outside the button: the captured button still gets it.
+    dialogAnswer = path;
+    editor->press(kButtonX, kSaveY);
+    editor->release(300, 300);
+    ASSERT_EQ(dialogTitles, std::vector<std::string>{"Save Patch file"});
+
+    const std::vector<uint8_t> saved = readFile(path);
+    ASSERT_EQ(saved.size(), 436u);
+    const uint8_t head[] = {0, 0, 0, 0, 'k', 'o', 'r', '0', '4', '1', 0};
+    EXPECT_EQ(std::memcmp(saved.data(), head, sizeof head), 0);
+    const uint8_t sizes[] = {0xB4, 0x01, 0, 0, 0x4B, 0xFE, 0xFF, 0xFF};
+    EXPECT_EQ(std::memcmp(saved.data() + 20, sizes, sizeof sizes), 0);
+
+    hostSetValue(0, 1.0f);
+    hostSetValue(9, 0.9f);
+    hostSetValue(24, 0.9f);
+    loadPatchFrom(path);
+    EXPECT_EQ(dialogTitles.back(), "Load Patch file");
+    EXPECT_NEAR(hostValue(9), 0.5f, 1e-4);
+    EXPECT_NEAR(hostValue(24), 0.5f, 1e-4);
+    EXPECT_FLOAT_EQ(hostValue(0), 0.0f) << "after a load Form reads 0";
+    EXPECT_EQ(std::memcmp(&engine().programBank.slots[0], saved.data(), 436), 0) << "copied to the user slot";
+    EXPECT_NEAR(core().paramValues[9], 0.5f, 1e-4) << "the full paint after the load shows it";
+}
+
+TEST_F(CommandTest, LoadRefusesFilesThatAreNotOneRecordAndChangesNothing) {
+    savePatchTo(folder.file("good.bin"));
+    const std::vector<uint8_t> good = readFile(folder.file("good.bin"));
+    ASSERT_EQ(good.size(), 436u);
+
+    std::vector<uint8_t> badMagic = good;
+    badMagic[7] = 'X';
+    std::vector<uint8_t> longerThanItsSize = good;   // 500 bytes that say 436
+    longerThanItsSize.resize(500);
+    std::vector<uint8_t> huge = good;   // a consistent header, but 70000 bytes
+    huge.resize(70000);
+    setSize(huge, 70000);
+    std::vector<uint8_t> shortFile(good.begin(), good.begin() + 100);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {{"magic.bin", badMagic}, {"long.bin", longerThanItsSize}, {"huge.bin", huge},
+                 {"short.bin", shortFile}, {"empty.bin", {}}};
+
+    hostSetValue(9, 0.8f);
+    const PatchRecord before = engine().editBuffer;
+    const PatchRecord slotBefore = engine().programBank.slots[0];
+    for (const Case& c : cases) {
+        writeFile(folder.file(c.name), c.bytes);
+        loadPatchFrom(folder.file(c.name));
+        EXPECT_EQ(std::memcmp(&engine().editBuffer, &before, sizeof before), 0) << c.name;
+        EXPECT_EQ(std::memcmp(&engine().programBank.slots[0], &slotBefore, sizeof slotBefore), 0) << c.name;
+    }
+    loadPatchFrom(folder.file("missing.bin"));
+    loadPatchFrom("");   // cancelled
+    EXPECT_EQ(std::memcmp(&engine().editBuffer, &before, sizeof before), 0);
+    EXPECT_NEAR(hostValue(9), 0.8f, 1e-4);
+}
+
+TEST_F(CommandTest, LoadAcceptsALongerRecordThatDeclaresItsLength) {
+    hostSetValue(9, 0.5f);
+    savePatchTo(folder.file("base.bin"));
+    std::vector<uint8_t> record = readFile(folder.file("base.bin"));
+    record.resize(500);
+    setSize(record, 500);
+    writeFile(folder.file("500.bin"), record);
+    hostSetValue(9, 0.9f);
+    loadPatchFrom(folder.file("500.bin"));
+    EXPECT_NEAR(hostValue(9), 0.5f, 1e-4);
+}
+
+TEST_F(CommandTest, KeepStoresTheWholeSoundForProgramZero) {
+    // A fresh instance: nothing has completed the edit buffer before Keep.
+    editor->click(74, 296);   // amplifier attack slider, to 0.5
+    hostSetValue(24, 0.5f);
+    const float attack = hostValue(9);
+    ASSERT_NEAR(attack, 0.5f, 1e-3);
+    editor->click(kButtonX, kKeepY);
+    EXPECT_EQ(std::memcmp(engine().programBank.slots[0].magic, "kor041", 6), 0);
+
+    hostSetValue(9, 0.9f);
+    hostSetValue(24, 0.9f);
+    dispatch(effSetProgram, 0, 0, nullptr);
+    EXPECT_NEAR(hostValue(9), attack, 1e-4) << "envelope setting kept";
+    EXPECT_NEAR(hostValue(24), 0.5f, 1e-4) << "filter setting kept";
+}
+
+TEST_F(CommandTest, ViewSwapsTheChorusKnobsAndTheWaveformViewAndBack) {
+    const ControlNode* swapped[] = {&engine().parameterControls[25], &engine().parameterControls[26],
+                                    &engine().parameterCaptions[25], &engine().parameterCaptions[26]};
+    const ControlNode& view = engine().panelNodes[17];
+    for (int round = 0; round < 2; ++round) {
+        editor->click(kButtonX, kViewY);
+        const bool waveShown = round == 0;
+        EXPECT_EQ(view.kind >= 0, waveShown);
+        for (const ControlNode* n : swapped) EXPECT_EQ(n->kind < 0, waveShown);
+        EXPECT_STREQ(engine().panelNodes[10].text, waveShown ? "Wave form" : "Chorus");
+    }
+    EXPECT_EQ(view.kind, int8_t(kindWaveView | hiddenBit));
+    EXPECT_EQ(engine().parameterControls[25].kind, kindKnob);
+}
+
+TEST_F(CommandTest, FormDesignCommandsActOnlyInFormDebugMode) {
+    // A form, then volumes -1, 0, 0.5 and 1.
+    hostSetValue(0, 1.0f);
+    hostSetValue(1, 0.0f);
+    hostSetValue(2, 0.5f);
+    hostSetValue(3, 0.75f);
+    hostSetValue(4, 1.0f);
+    const int8_t form = engine().editBuffer.form;
+    editor->click(150, 10);   // the "Balance" title
+    editor->click(30, 70);    // the "Form" caption
+    EXPECT_STREQ(engine().panelNodes[6].text, "Modulation");
+    EXPECT_EQ(engine().editBuffer.form, form);
+
+    engine().formDebugMode = 1;
+    editor->click(150, 10);
+    EXPECT_STREQ(engine().panelNodes[6].text, "-1.00,0.00,0.50,1.00");
+
+    // The reload reads preset/form_debug.txt beside the module.
+    std::string preset = folder.path + "/preset";
+    ASSERT_EQ(mkdir(preset.c_str(), 0700), 0);
+    std::ofstream(preset + "/form_debug.txt") << "[PRESET],Designed\n[FORM],0,1,1,0.25,0,0,0,0,0,0,0\n";
+    const std::string module = folder.file("kor041_x64.so");
+    const char* ownPath = core().modulePath;
+    core().modulePath = module.c_str();
+    editor->click(30, 70);
+    EXPECT_STREQ(engine().editBuffer.formName, "Designed");
+    EXPECT_FLOAT_EQ(hostValue(0), 0.0f);
+    EXPECT_NEAR(engine().editBuffer.components[0].volume, 0.25f, 1e-6);
+    core().modulePath = ownPath;
+}

@@ -1,0 +1,61 @@
+#include "tests/editor/editor_fixture.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+VstIntPtr editorTestHost(AEffect*, int32_t opcode, int32_t, VstIntPtr, void*, float) {
+    return opcode == audioMasterVersion ? kVstVersion : 0;
+}
+
+void EditorTest::SetUp() {
+    plugin = new korVst(editorTestHost);
+    plugin->getAeffect()->dispatcher(plugin->getAeffect(), effMainsChanged, 0, 1, nullptr, 0.0f);
+    editor = new HeadlessEditor(plugin->synthCore(), plugin);
+    editor->open();
+    settleFully();
+}
+
+void EditorTest::TearDown() {
+    delete editor;
+    delete plugin;
+}
+
+float EditorTest::hostValue(int32_t index) {
+    AEffect* e = plugin->getAeffect();
+    // Two reads in a row: the second one empties the shell's display cache.
+    e->getParameter(e, index);
+    return e->getParameter(e, index);
+}
+
+void EditorTest::hostSetValue(int32_t index, float value) {
+    AEffect* e = plugin->getAeffect();
+    e->setParameter(e, index, value);
+}
+
+VstIntPtr EditorTest::dispatch(int32_t opcode, int32_t index, VstIntPtr value, void* ptr) {
+    AEffect* e = plugin->getAeffect();
+    return e->dispatcher(e, opcode, index, value, ptr, 0.0f);
+}
+
+void EditorTest::settleFully() {
+    editor->settle();
+    while (core().redrawCounter > 0) editor->paint();
+}
+
+ScratchFolder::ScratchFolder() {
+    char pattern[] = "/tmp/kor-editor-test-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    path = made ? made : "/tmp";
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+}
+
+std::string colourText(Colour c) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%06X", c);
+    return text;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// A plug-in instance with its editor open on a headless window, worked as a
+// user works it: presses, drags and typing at window pixels, and what the
+// window shows read back pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "editor/headless/headless_editor.h"
+#include "plugin/kor_vst.h"
+
+VstIntPtr editorTestHost(AEffect*, int32_t opcode, int32_t, VstIntPtr, void*, float);
+
+class EditorTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    SynthCore& core() { return plugin->synthCore(); }
+    EngineState& engine() { return *plugin->synthCore().engine; }
+    // The value the host reads back.
+    float hostValue(int32_t index);
+    void hostSetValue(int32_t index, float value);
+    VstIntPtr dispatch(int32_t opcode, int32_t index, VstIntPtr value, void* ptr);
+    // Paints until no full paint is pending, as the first paints after
+    // opening do.
+    void settleFully();
+
+    korVst* plugin = nullptr;
+    HeadlessEditor* editor = nullptr;
+};
+
+// A folder of the test's own, removed with everything in it at the end.
+struct ScratchFolder {
+    ScratchFolder();
+    ~ScratchFolder();
+    std::string file(const char* name) const { return path + "/" + name; }
+    std::string path;
+};
+
+// Pixel colours are 0x00BBGGRR.
+std::string colourText(Colour c);
