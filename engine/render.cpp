@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include "engine/engine_state.h"
 #include "engine/envelope_level.h"
@@ -11,84 +13,200 @@ namespace {
 // order for every frame, so the result is the same as a frame-by-frame mix.
 constexpr int32_t kChunk = 256;
 
+struct Bounds { float low, high; };
+
 inline uint32_t nextCount(int32_t count) { return static_cast<uint32_t>(count) + 1u; }
 
-// Plays one voice over a chunk and adds it to out[0..n); frees the voice at
-// the frame where its release has died away.
-void playVoice(Voice& v, const EngineState& e, float* out, const float* lfoFactor,
-               const float* vibFactor, int32_t n, float bendFactor) {
-    const int32_t L = e.tableLength;
-    const float span = static_cast<float>(L);
-    const float* modTable = e.modTable;
-    const float* waveTable = e.waveTable;
-    const float range = e.editBuffer.range;
+// One envelope's constants for a run of frames, unpacked so the per-frame
+// selection below has no branches and vectorises.
+struct EnvelopeRun {
+    float scale, period;
+    float l0, l1, l2, l3, end;
+    float e0, e1, e2, e3, span;
+    float r0, r2, r3, r4;
+    bool noRelease;
+    EnvelopeRun(const EnvelopeDescriptor& d, int32_t note, float periodUs)
+        : scale(envelopeTimeScale(d, note)), period(periodUs),
+          l0(d.stageLevel[0]), l1(d.stageLevel[1]), l2(d.stageLevel[2]), l3(d.stageLevel[3]),
+          end(d.stageLevel[4]),
+          e0(static_cast<float>(d.stageEnd[0])), e1(static_cast<float>(d.stageEnd[1])),
+          e2(static_cast<float>(d.stageEnd[2])), e3(static_cast<float>(d.stageEnd[3])),
+          span(static_cast<float>(d.releaseSpan)),
+          r0(d.stageRate[0]), r2(d.stageRate[2]), r3(d.stageRate[3]), r4(d.stageRate[4]),
+          noRelease(d.releaseSpan == 0) {}
 
-    const EnvelopeDescriptor amp = v.envelopes[0];
-    const EnvelopeDescriptor mod = v.envelopes[1];
+    // The same values as heldLevel / releasedLevel, all stages computed and
+    // the right one selected.
+    void held(int32_t count, int32_t n, float* out) const {
+        for (int32_t f = 0; f < n; ++f) {
+            const float t = scale * (static_cast<float>(count + f) * period);
+            const float attack = l0 + (l1 - l0) * t * r0;
+            const float decay = l1 + (l2 - l1) * (t - e1) * r2;
+            const float sustain = l2 + (l3 - l2) * (t - e2) * r3;
+            float v = attack;
+            v = t > e0 ? l1 : v;
+            v = t > e1 ? decay : v;
+            v = t > e2 ? sustain : v;
+            v = t > e3 ? l3 : v;
+            out[f] = v;
+        }
+    }
+    void released(int32_t count, int32_t n, float from, float* out) const {
+        for (int32_t f = 0; f < n; ++f) {
+            const float t = scale * (static_cast<float>(count + f) * period);
+            const float v = from + (end - from) * t * r4;
+            out[f] = (noRelease || t >= span) ? 0.0f : v;
+        }
+    }
+};
+
+// Envelope outputs of one voice for n frames from its current count, frame
+// by frame as tickEnvelope gives them, for a count that may wrap past the
+// int32 range within the run.
+void tickEach(Voice& v, int32_t n, float* ampOut, float* modOut) {
+    const EnvelopeDescriptor& amp = v.envelopes[0];
+    const EnvelopeDescriptor& mod = v.envelopes[1];
     const float ampScale = envelopeTimeScale(amp, v.note);
     const float modScale = envelopeTimeScale(mod, v.note);
-    const float period = v.samplePeriodUs;
-    const bool held = v.state == voiceHeld;
-    const float ampFrom = v.releaseLevels[0];
-    const float modFrom = v.releaseLevels[1];
-    const float step = e.noteIncrement[v.note & 0x7F] * bendFactor;
-    const float depthScale = v.keyScale;
-
-    float phase = v.phase;
     int32_t count = v.sampleCount;
-    float ampLevel = v.levels[0];
-    float modLevel = v.levels[1];
-    float ampHeld = ampFrom;
-    float modHeld = modFrom;
-    bool freed = false;
-
     for (int32_t f = 0; f < n; ++f) {
-        // The count wraps past the int32 range like the original counter;
-        // a wrapped (negative) count silences both envelopes.
+        float a = 0.0f, m = 0.0f;
         if (count >= 0) {
-            const float t = static_cast<float>(count) * period;
-            if (held) {
-                modLevel = heldLevel(mod, modScale * t);
-                ampLevel = heldLevel(amp, ampScale * t);
-                modHeld = modLevel;
-                ampHeld = ampLevel;
+            const float t = static_cast<float>(count) * v.samplePeriodUs;
+            if (v.state == voiceHeld) {
+                m = heldLevel(mod, modScale * t);
+                a = heldLevel(amp, ampScale * t);
             } else {
-                modLevel = releasedLevel(mod, modScale * t, modFrom);
-                ampLevel = releasedLevel(amp, ampScale * t, ampFrom);
+                m = releasedLevel(mod, modScale * t, v.releaseLevels[1]);
+                a = releasedLevel(amp, ampScale * t, v.releaseLevels[0]);
             }
-        } else {
-            modLevel = 0.0f;
-            ampLevel = 0.0f;
         }
-        const float m = readWrapped(modTable, L, phase);
-        const float q = phase + lfoFactor[f] * depthScale * span * (m * range) * modLevel;
-        const float w = readTable(waveTable, L, q);
+        ampOut[f] = a;
+        modOut[f] = m;
         count = static_cast<int32_t>(nextCount(count));
-        out[f] += ampLevel * w;
+    }
+}
 
-        phase = step * vibFactor[f] + phase;
-        if (phase >= span) phase -= span;
-        if (!(phase >= 0.0f && phase < span)) phase = wrapPosition(phase, L);
+// Plays one voice over a chunk and adds it to out[0..n); frees the voice at
+// the frame where its release has died away. The work runs in passes over
+// the chunk: both envelopes, then the phase recurrence (the only serial
+// part), then the table reads and the mix.
+void playVoice(Voice& v, const EngineState& e, float* out, const float* lfoFactor,
+               const float* vibFactor, Bounds vibBound, int32_t n, float bendFactor) {
+    const int32_t L = e.tableLength;
+    const float span = static_cast<float>(L);
+    const bool held = v.state == voiceHeld;
+    const int32_t count = v.sampleCount;
 
-        if (!held && !(ampLevel > 0.0f || ampLevel < 0.0f)) {
-            freed = true;
-            break;
+    float ampLevel[kChunk];
+    float modLevel[kChunk];
+    if (count >= 0 && count <= INT32_MAX - kChunk) {
+        const EnvelopeRun amp(v.envelopes[0], v.note, v.samplePeriodUs);
+        const EnvelopeRun mod(v.envelopes[1], v.note, v.samplePeriodUs);
+        if (held) {
+            mod.held(count, n, modLevel);
+            amp.held(count, n, ampLevel);
+        } else {
+            mod.released(count, n, v.releaseLevels[1], modLevel);
+            amp.released(count, n, v.releaseLevels[0], ampLevel);
+        }
+    } else {
+        tickEach(v, n, ampLevel, modLevel);
+    }
+
+    // A released voice sounds up to and including the frame whose amplitude
+    // is 0 (or no number) and is freed after it.
+    int32_t frames = n;
+    bool freed = false;
+    if (!held) {
+        for (int32_t f = 0; f < n; ++f)
+            if (!(ampLevel[f] > 0.0f || ampLevel[f] < 0.0f)) {
+                frames = f + 1;
+                freed = true;
+                break;
+            }
+    }
+
+    // Phases at the start of each frame. When the step provably stays below
+    // half a table length the wrap is one branch-free subtraction; any other
+    // step (a wild bend factor, a very high note bent up) takes the general
+    // wrap, which also brings a step that is no number back into range.
+    float phases[kChunk];
+    const float step = e.noteIncrement[v.note & 0x7F] * bendFactor;
+    float phase = v.phase;
+    const bool simpleSteps = step >= 0.0f && step * vibBound.high < 0.5f * span &&
+                             vibBound.low >= 0.0f && phase >= 0.0f && phase < span;
+    if (simpleSteps) {
+        for (int32_t f = 0; f < frames; ++f) {
+            phases[f] = phase;
+            phase = step * vibFactor[f] + phase;
+            phase = phase >= span ? phase - span : phase;
+        }
+    } else {
+        for (int32_t f = 0; f < frames; ++f) {
+            phases[f] = phase;
+            phase = step * vibFactor[f] + phase;
+            if (phase >= span) phase -= span;
+            if (!(phase >= 0.0f && phase < span)) phase = wrapPosition(phase, L);
         }
     }
 
-    v.levels[0] = ampLevel;
-    v.levels[1] = modLevel;
-    v.releaseLevels[0] = ampHeld;
-    v.releaseLevels[1] = modHeld;
+    const float* modTable = e.modTable;
+    const float* waveTable = e.waveTable;
+    const float range = e.editBuffer.range;
+    const float depthScale = v.keyScale;
+    // The read offset is at most 1.1 * keyScale * L * |range| * |modulation
+    // envelope| (the modulation table holds a sine). Within a table length
+    // either way one branch-free correction wraps it; otherwise (a hostile
+    // range) every read takes the general wrap.
+    float modPeak = 0.0f;
+    for (int32_t f = 0; f < frames; ++f) modPeak = std::max(modPeak, std::fabs(modLevel[f]));
+    const float offsetBound = 1.1f * std::fabs(depthScale) * span * std::fabs(range) * modPeak;
+    // Two passes with short, independent iterations keep many frames in
+    // flight: first every read position, then every wave read and the mix.
+    float reads[kChunk];
+    const float lfoScale = depthScale;
+    if (offsetBound < 0.99f * span) {
+        for (int32_t f = 0; f < frames; ++f) {
+            const float p = phases[f];
+            const float m = readWrapped(modTable, L, p);
+            float q = p + lfoFactor[f] * lfoScale * span * (m * range) * modLevel[f];
+            q = q >= span ? q - span : q;
+            q = q < 0.0f ? q + span : q;
+            reads[f] = q < span ? q : 0.0f;   // a tiny negative offset rounds up to L
+        }
+    } else {
+        for (int32_t f = 0; f < frames; ++f) {
+            const float p = phases[f];
+            const float m = readWrapped(modTable, L, p);
+            const float q = p + lfoFactor[f] * lfoScale * span * (m * range) * modLevel[f];
+            reads[f] = wrapPosition(q, L);
+        }
+    }
+    for (int32_t f = 0; f < frames; ++f) out[f] += ampLevel[f] * readWrapped(waveTable, L, reads[f]);
+
+    v.phase = phase;
+    if (frames > 0) {
+        v.levels[0] = ampLevel[frames - 1];
+        v.levels[1] = modLevel[frames - 1];
+        if (held && count >= 0) {
+            // The last held tick is where a release will start from; a
+            // wrapped count leaves it as it was.
+            int32_t last = frames - 1;
+            while (last >= 0 && static_cast<int32_t>(static_cast<uint32_t>(count) + last) < 0) --last;
+            if (last >= 0) {
+                v.releaseLevels[0] = ampLevel[last];
+                v.releaseLevels[1] = modLevel[last];
+            }
+        }
+    }
     if (freed) {
         v.state = voiceFree;
         v.note = 0;
         v.releaseVelocity = 0;
         v.sampleCount = 0;
-        v.phase = phase;
     } else {
-        v.phase = phase;
-        v.sampleCount = count;
+        v.sampleCount = static_cast<int32_t>(static_cast<uint32_t>(count) + static_cast<uint32_t>(frames));
     }
 }
 
@@ -116,6 +234,7 @@ int32_t EngineState::renderBlock(float** outputs, int32_t n, float bendFactor, f
         if (!tablesReady) continue;
 
         const float vibDepth = vibratoDepth;
+        Bounds vibBound{1.0f, 1.0f};
         for (int32_t f = 0; f < count; ++f) {
             lfoPhase += 0.2f;
             if (lfoPhase >= span) lfoPhase -= span;
@@ -126,9 +245,12 @@ int32_t EngineState::renderBlock(float** outputs, int32_t n, float bendFactor, f
                 vibratoPhase = wrapPosition(vibratoPhase, L);
             lfoFactor[f] = 1.0f + 0.1f * readWrapped(sineTable, L, lfoPhase);
             vibFactor[f] = 1.0f + readWrapped(sineTable, L, vibratoPhase) * vibDepth * modWheel;
+            // Min and max, with a factor that is no number spoiling both.
+            vibBound.low = vibFactor[f] >= vibBound.low ? vibBound.low : vibFactor[f];
+            vibBound.high = vibFactor[f] <= vibBound.high ? vibBound.high : vibFactor[f];
         }
         for (Voice& v : voices)
-            if (playable(v)) playVoice(v, *this, chunk, lfoFactor, vibFactor, count, bendFactor);
+            if (playable(v)) playVoice(v, *this, chunk, lfoFactor, vibFactor, vibBound, count, bendFactor);
     }
 
     chorus.runChorus(out, n);
