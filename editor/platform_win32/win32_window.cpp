@@ -79,6 +79,7 @@ void registerWindowClass(const char* effectName) {
     windowClass.hInstance = editorModuleInstance();
     windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    windowClass.lpszClassName = windowClassName;
     // A failure (another copy of the class under this name) is ignored: the
     // window is then made from the class that exists.
     windowClassRegistered = RegisterClassA(&windowClass) != 0;

@@ -1,0 +1,318 @@
+// The Win32 editor as a host drives it: opened through the dispatcher as a
+// child of a host window, fed posted mouse messages, its pixels taken back
+// with BitBlt and WM_PRINTCLIENT and compared with the Linux editor's
+// picture of the same state.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <shlobj.h>   // DROPFILES
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "editor/editor_commands.h"
+#include "plugin/kor_vst.h"
+#include "tests/windows/editor_script.h"
+#include "tests/windows/win32_host_window.h"
+#include "tests/windows/windows_test_support.h"
+
+using namespace wintest;
+
+namespace {
+
+constexpr int32_t kWidth = 516, kHeight = 456;
+
+VstIntPtr editorHost(AEffect*, int32_t opcode, int32_t, VstIntPtr, void*, float) {
+    return opcode == audioMasterVersion ? kVstVersion : 0;
+}
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct Box {
+    const char* what;
+    int32_t x, y, w, h;
+};
+
+// Parts of the picture that hold no text (text differs between the two
+// platforms' fonts and rasterisers): slider tracks and thumbs whole, the
+// outlines and corners of labels and buttons, the background between them.
+const Box kTextFreeBoxes[] = {
+    {"slider A", 132, 24, 20, 114},           {"slider D", 204, 24, 20, 114},
+    {"amp attack slider", 68, 184, 28, 224}, {"amp release slider", 196, 184, 28, 224},
+    {"mod begin slider", 228, 184, 28, 224}, {"mod release slider", 484, 184, 28, 224},
+    {"Save button, left edge", 468, 2, 6, 20}, {"Load button, right edge", 506, 24, 6, 20},
+    {"Balance title, left edge", 132, 2, 5, 20}, {"Name field, left edge", 288, 2, 6, 20},
+    {"background right of the buttons", 512, 1, 3, 100}, {"background below the Mod. caption", 4, 158, 56, 4},
+    {"window border, bottom", 0, 452, 516, 4},
+};
+
+// Pixels of the two pictures in the box that differ; the first is reported.
+int32_t differingPixels(const Picture& a, const Picture& b, const Box& box, std::string& first) {
+    int32_t count = 0;
+    for (int32_t y = box.y; y < box.y + box.h; ++y)
+        for (int32_t x = box.x; x < box.x + box.w; ++x)
+            if (a.at(x, y) != b.at(x, y)) {
+                if (count++ == 0) {
+                    char text[96];
+                    std::snprintf(text, sizeof text, "(%d, %d): %06X against %06X", x, y, unsigned(a.at(x, y)),
+                                  unsigned(b.at(x, y)));
+                    first = text;
+                }
+            }
+    return count;
+}
+
+void expectLikeLinux(const Picture& windows, const char* referenceName) {
+#ifdef KOR_EDITOR_REFERENCE_DIR
+    const Picture linux = readPpm((fromBuildPath(KOR_EDITOR_REFERENCE_DIR) / referenceName).string());
+    ASSERT_FALSE(linux.empty()) << "no Linux reference picture " << referenceName;
+    ASSERT_EQ(linux.width, windows.width);
+    ASSERT_EQ(linux.height, windows.height);
+    for (const Box& box : kTextFreeBoxes) {
+        std::string first;
+        EXPECT_EQ(differingPixels(windows, linux, box, first), 0) << box.what << ", first at " << first;
+    }
+    // A knob body's centre and its value arc's colour at the top of the
+    // track: the same colours, wherever the rasterisers' edges fall.
+    EXPECT_EQ(windows.at(80, 30), linux.at(80, 30)) << "Window knob body";
+#else
+    (void)windows;
+    (void)referenceName;
+    GTEST_SKIP() << "no Linux build configured to compare with";
+#endif
+}
+
+class WindowsEditor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetCursorPos(1000, 740);   // away from the windows, so no move of its own arrives
+        plugin = new korVst(editorHost);
+        effect = plugin->getAeffect();
+        dispatch(effOpen);
+        dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    }
+    void TearDown() override {
+        fileDialogHook = nullptr;
+        dispatch(effEditClose);
+        dispatch(effClose);   // deletes the instance
+        HostWindow::pump();
+    }
+    VstIntPtr dispatch(int32_t opcode, int32_t index = 0, VstIntPtr value = 0, void* ptr = nullptr,
+                       float opt = 0.0f) {
+        return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+    }
+    HWND openEditor() {
+        dispatch(effEditOpen, 0, 0, host.handle());
+        HostWindow::pump();
+        return host.child();
+    }
+    // The instance keeps the last query in a one-entry cache that the next
+    // query of the same index returns: another index first makes it read anew.
+    float parameter(int32_t index) {
+        effect->getParameter(effect, index == 0 ? 1 : 0);
+        return effect->getParameter(effect, index);
+    }
+
+    HostWindow host;
+    korVst* plugin = nullptr;
+    AEffect* effect = nullptr;
+};
+
+}  // namespace
+
+TEST_F(WindowsEditor, OpensAChildWindowThatShowsWhatTheLinuxEditorShows) {
+    ERect* rect = nullptr;
+    ASSERT_EQ(dispatch(effEditGetRect, 0, 0, &rect), 1);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->right - rect->left, kWidth);
+    EXPECT_EQ(rect->bottom - rect->top, kHeight);
+
+    HWND child = openEditor();
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(GetParent(child), host.handle());
+    char className[100] = {};
+    GetClassNameA(child, className, sizeof className);
+    char expected[100];
+    std::snprintf(expected, sizeof expected, "VST_kor041_%X",
+                  unsigned(reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr))));
+    EXPECT_STREQ(className, expected);
+    EXPECT_EQ(GetClassLongPtrA(child, GCL_STYLE), LONG_PTR(CS_GLOBALCLASS | CS_DBLCLKS));
+    EXPECT_EQ(GetClassLongPtrA(child, GCL_CBCLSEXTRA), 32);
+    EXPECT_EQ(GetClassLongPtrA(child, GCL_CBWNDEXTRA), 32);
+    EXPECT_TRUE(GetWindowLongPtrA(child, GWL_EXSTYLE) & WS_EX_COMPOSITED);   // Wine reports version 6 or later
+    RECT client;
+    GetClientRect(child, &client);
+    EXPECT_EQ(client.right, kWidth);
+    EXPECT_EQ(client.bottom, kHeight);
+    HWND edit = FindWindowExA(child, nullptr, "edit", nullptr);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(GetDlgCtrlID(edit), 1);
+
+    const Picture shown = captureByBitBlt(child, kWidth, kHeight);
+    const Picture printed = captureByPrintClient(child, kWidth, kHeight);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(shown.pixels == printed.pixels) << "WM_PRINTCLIENT hands over what the window shows";
+    EXPECT_EQ(shown.at(300, 455), 0x555555u) << "outline";
+    EXPECT_EQ(shown.at(514, 300), 0x888888u) << "background";
+    expectLikeLinux(shown, "fresh.ppm");
+}
+
+TEST_F(WindowsEditor, PostedMouseMessagesChangeWhatTheHostReads) {
+    HWND child = openEditor();
+    ASSERT_NE(child, nullptr);
+    const float range = parameter(6), mode = parameter(5);
+    for (const EditorAction& a : kEditorScript) {
+        if (a.kind == EditorAction::drag) HostWindow::drag(child, a.x, a.y, a.toX, a.toY);
+        else HostWindow::click(child, a.x, a.y);
+    }
+    EXPECT_NEAR(parameter(6), range + 0.2f, 0.005f) << "the Range knob, dragged 40 pixels up";
+    EXPECT_FLOAT_EQ(parameter(5), mode == 0.0f ? 0.5f : mode == 0.5f ? 1.0f : 0.0f) << "mode button, one step";
+    EXPECT_FLOAT_EQ(parameter(1), 1.0f) << "slider A pressed at the top";
+    EXPECT_FLOAT_EQ(parameter(9), 0.0f) << "amp attack pressed at the bottom";
+    expectLikeLinux(captureByBitBlt(child, kWidth, kHeight), "operated.ppm");
+
+    // Moves while the button is up change nothing; a capture drag that leaves
+    // the window keeps working (the Range knob, 300 pixels to the right: full).
+    HostWindow::post(child, WM_MOUSEMOVE, 92, 10);
+    EXPECT_NEAR(parameter(6), range + 0.2f, 0.005f);
+    HostWindow::drag(child, 92, 110, 400 + kWidth, 110);
+    EXPECT_FLOAT_EQ(parameter(6), 1.0f);
+}
+
+TEST_F(WindowsEditor, SaveAndLoadGoThroughTheFileDialog) {
+    HWND child = openEditor();
+    ASSERT_NE(child, nullptr);
+    const fs::path folder = fs::temp_directory_path() / "kor041 dialog test";
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    fs::create_directories(folder);
+    effect->setParameter(effect, 23, 0.25f);
+    {
+        // A new file: the open dialog lets it be named, as the path exists.
+        FileDialogAnswer answer((folder / "saved.bin").string());
+        HostWindow::click(child, 490, 12);   // "Save"
+        ASSERT_EQ(answer.titles.size(), 1u);
+        EXPECT_EQ(answer.titles[0], "Save Patch file");
+    }
+    const std::string saved = readAll(folder / "saved.bin");
+    ASSERT_EQ(saved.size(), 436u);
+    void* chunk = nullptr;
+    ASSERT_EQ(dispatch(effGetChunk, 0, 0, &chunk), 436);
+    EXPECT_EQ(saved, std::string(static_cast<const char*>(chunk), 436)) << "the file is the host's chunk";
+
+    effect->setParameter(effect, 23, 0.75f);
+    {
+        FileDialogAnswer cancel("");
+        HostWindow::click(child, 490, 34);   // "Load", cancelled
+        ASSERT_EQ(cancel.titles.size(), 1u);
+        EXPECT_EQ(cancel.titles[0], "Load Patch file");
+    }
+    EXPECT_NEAR(parameter(23), 0.75f, 0.01f);
+    {
+        FileDialogAnswer answer((folder / "saved.bin").string());
+        HostWindow::click(child, 490, 34);
+        EXPECT_EQ(answer.titles.size(), 1u);
+    }
+    EXPECT_NEAR(parameter(23), 0.25f, 0.01f) << "the loaded file's high-pass setting";
+    fs::remove_all(folder, ignored);
+}
+
+TEST_F(WindowsEditor, AFileDroppedOnSaveIsRememberedAndNothingIsSaved) {
+    HWND child = openEditor();
+    ASSERT_NE(child, nullptr);
+    const fs::path target = fs::temp_directory_path() / "kor041 dropped.bin";
+    std::error_code ignored;
+    fs::remove(target, ignored);
+    const std::string path = target.string();
+
+    // What the shell sends: a DROPFILES block with one name and a closing NUL.
+    HGLOBAL drop = GlobalAlloc(GHND, sizeof(DROPFILES) + path.size() + 2);
+    ASSERT_NE(drop, nullptr);
+    auto* files = static_cast<DROPFILES*>(GlobalLock(drop));
+    files->pFiles = sizeof(DROPFILES);
+    files->pt = POINT{490, 12};
+    std::memcpy(reinterpret_cast<char*>(files + 1), path.c_str(), path.size());
+    GlobalUnlock(drop);
+
+    RECT frame;
+    GetWindowRect(child, &frame);
+    SetCursorPos(frame.left + 490, frame.top + 12);   // over "Save"
+    FileDialogAnswer answer(path);
+    SendMessageA(child, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+    HostWindow::pump();
+    SetCursorPos(1000, 740);
+
+    EXPECT_STREQ(plugin->synthCore().droppedFile, path.c_str());
+    EXPECT_TRUE(answer.titles.empty()) << "no dialog";
+    EXPECT_FALSE(fs::exists(target)) << "nothing saved";
+}
+
+TEST_F(WindowsEditor, ClosesReopensAndSharesItsWindowClass) {
+    HWND child = openEditor();
+    ASSERT_NE(child, nullptr);
+    HostWindow::drag(child, 92, 110, 92, 90);
+    const Picture before = captureByBitBlt(child, kWidth, kHeight);
+    char className[100] = {};
+    GetClassNameA(child, className, sizeof className);
+    const HINSTANCE instance = GetModuleHandleA(nullptr);
+    WNDCLASSA info;
+
+    // A second instance's editor, open at the same time, uses the same class;
+    // closing one leaves it registered for the other.
+    HostWindow otherHost;
+    AEffect* other = (new korVst(editorHost))->getAeffect();
+    other->dispatcher(other, effEditOpen, 0, 0, otherHost.handle(), 0.0f);
+    HostWindow::pump();
+    ASSERT_NE(otherHost.child(), nullptr);
+    dispatch(effEditClose);
+    HostWindow::pump();
+    EXPECT_FALSE(IsWindow(child));
+    EXPECT_EQ(host.child(), nullptr);
+    EXPECT_TRUE(GetClassInfoA(instance, className, &info)) << "still in use by the other editor";
+    other->dispatcher(other, effEditClose, 0, 0, nullptr, 0.0f);
+    other->dispatcher(other, effClose, 0, 0, nullptr, 0.0f);
+    EXPECT_FALSE(GetClassInfoA(instance, className, &info)) << "no editor window left";
+
+    // Reopened: the same picture, the knob where it was left.
+    child = openEditor();
+    ASSERT_NE(child, nullptr);
+    const Picture after = captureByBitBlt(child, kWidth, kHeight);
+    EXPECT_TRUE(before.pixels == after.pixels);
+}
+
+// Through the DLL: its window class must not outlive its code, or the next
+// window after a reload would call into unmapped memory. An instance
+// destroyed with its editor still open is the hard case.
+TEST(WindowsEditorModule, UnloadsAndReloadsWithItsEditor) {
+    ModuleFolder folder("editor reload");
+    HostWindow host;
+    for (int round = 0; round < 3; ++round) {
+        AEffect* effect = folder.createInstance();
+        ASSERT_NE(effect, nullptr) << "round " << round;
+        ASSERT_TRUE(effect->flags & effFlagsHasEditor);
+        effect->dispatcher(effect, effEditOpen, 0, 0, host.handle(), 0.0f);
+        HostWindow::pump();
+        HWND child = host.child();
+        ASSERT_NE(child, nullptr) << "round " << round;
+        HostWindow::click(child, 34, 110);
+        const Picture shown = captureByBitBlt(child, kWidth, kHeight);
+        EXPECT_EQ(shown.at(514, 300), 0x888888u) << "round " << round;
+        char className[100] = {};
+        GetClassNameA(child, className, sizeof className);
+        const HINSTANCE module = folder.module;
+        if (round == 1) effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0.0f);
+        ModuleFolder::destroyInstance(effect);   // rounds 0 and 2: with the editor open
+        HostWindow::pump();
+        EXPECT_EQ(host.child(), nullptr) << "round " << round;
+        folder.unload();
+        // A module reloaded at another address would find the old class and
+        // its dangling window procedure; at the same address it works by luck.
+        WNDCLASSA info;
+        EXPECT_FALSE(GetClassInfoA(module, className, &info)) << className << " outlived its module";
+    }
+}
