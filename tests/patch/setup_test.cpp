@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include "patch_fixture.h"
 
@@ -124,6 +125,22 @@ TEST(SetUp, TearDownReleasesEverythingAndCanBeRepeated) {
     char text[16] = "kept";
     EXPECT_EQ(f.core.readParameter(0, text), 0.0f);
     EXPECT_EQ(f.core.loadPatch(bytesOf(validRecord()), kRecordSize), 0);
+}
+
+TEST(SetUp, InstancesSetUpAtOnceShareTheModuleTables) {
+    TempFolder folder;
+    folder.writeText("preset/form.txt", "[PRESET],Only\n[FORM],0,1,1,1,1,0,0,0,0,0,0\n");
+    const std::string path = folder.modulePath();
+    float a4[4] = {};
+    std::thread threads[4];
+    for (int i = 0; i < 4; ++i)
+        threads[i] = std::thread([&, i] {
+            CoreFixture f(path);
+            a4[i] = noteFrequency[69];
+            EXPECT_STREQ(f.engine().editBuffer.formName, "Only");
+        });
+    for (std::thread& t : threads) t.join();
+    for (float f : a4) EXPECT_EQ(f, 440.0f);
 }
 
 }  // namespace
