@@ -3,7 +3,7 @@
 # sanitizers) and runs each for a bounded time, seeded with the factory
 # sounds. A crash or sanitizer report fails the script and leaves the input
 # as crash-* in the build folder.
-#   scripts/run-fuzzers.sh [build-folder]      FUZZ_SECONDS=20 by default
+#   scripts/fuzz.sh [build-folder]      FUZZ_SECONDS=20 by default
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-fuzz}
