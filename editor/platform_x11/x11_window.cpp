@@ -157,8 +157,13 @@ void X11Window::dispatch(XEvent& event) {
         break;
     case MotionNotify:
         if (modal) break;
-        // Only the latest position of a burst of moves matters.
-        while (XCheckTypedWindowEvent(display, window, MotionNotify, &event)) {
+        // Only the latest of a run of moves matters; a move queued behind a
+        // release must stay behind it.
+        while (XPending(display) > 0) {
+            XEvent next;
+            XPeekEvent(display, &next);
+            if (next.type != MotionNotify || next.xany.window != window) break;
+            XNextEvent(display, &event);
         }
         shift = (event.xmotion.state & ShiftMask) != 0;
         handleMouse(session, MouseEvent{MouseMessage::move, event.xmotion.x, event.xmotion.y, nullptr});

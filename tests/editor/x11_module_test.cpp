@@ -140,6 +140,12 @@ protected:
         XTestFakeKeyEvent(display, code, False, CurrentTime);
         idle(2);
     }
+    // Idles until the condition holds (events can take a while to arrive on
+    // a loaded machine), at most two seconds.
+    template <typename Condition>
+    void idleUntil(Condition condition) {
+        for (int i = 0; i < 400 && !condition(); ++i) idle(1);
+    }
     float hostValue(int32_t index) {
         effect->getParameter(effect, index);
         return effect->getParameter(effect, index);
@@ -194,11 +200,13 @@ TEST_F(X11ModuleTest, EditorOpensInTheHostWindowAndFollowsTheMouseAndKeyboard) {
     button(true);
     pointerTo(122, 70);
     button(false);
+    idleUntil([&] { return hostValue(6) > 0.69f; });
     EXPECT_NEAR(hostValue(6), 0.7f, 1e-5);
     std::this_thread::sleep_for(std::chrono::milliseconds(550));
 
     // A slider press jumps: the middle of the sustain-level slider is 0.5.
     clickAt(18, 296);
+    idleUntil([&] { return hostValue(7) == 0.5f; });
     EXPECT_NEAR(hostValue(7), 0.5f, 1e-6);
 
     // The name field: press it, click into the box, type, press elsewhere.
@@ -208,6 +216,7 @@ TEST_F(X11ModuleTest, EditorOpensInTheHostWindowAndFollowsTheMouseAndKeyboard) {
     for (KeySym k : {XK_k, XK_o, XK_r, XK_Left, XK_BackSpace, XK_End, XK_x}) typeKey(k);
     clickAt(240, 50);
     char* chunk = nullptr;
+    idleUntil([&] { return dispatch(effGetChunk, 0, 0, &chunk) == 436 && std::strcmp(chunk + 28, "krx") == 0; });
     ASSERT_EQ(dispatch(effGetChunk, 0, 0, &chunk), 436);
     EXPECT_STREQ(chunk + 28, "krx") << "typed kor, left, backspace, end, x";
 
