@@ -89,7 +89,7 @@ TEST(KorhostCli, BenchRunsAnyModuleWithItsOwnSwitchParameter) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find("parameter 26 does not exist"), std::string::npos) << run.output;
 
-    run = korhost(std::string("bench ") + FAKE_INSTRUMENT_PATH + " --seconds 0.05 --chorus-param 1 --block 256");
+    run = korhost(std::string("bench ") + FAKE_INSTRUMENT_PATH + " --seconds 0.05 --min-cpu 0 --repeat 1 --chorus-param 1 --block 256");
     ASSERT_EQ(run.status, 0) << run.output;
     size_t rows = 0;
     for (const char* row : {"\n0      off", "\n1      off", "\n8      off", "\n16     off", "\n0      on",
@@ -97,7 +97,7 @@ TEST(KorhostCli, BenchRunsAnyModuleWithItsOwnSwitchParameter) {
         rows += run.output.find(row) != std::string::npos;
     EXPECT_EQ(rows, 8u) << run.output;
 
-    run = korhost(std::string("bench ") + FAKE_INSTRUMENT_PATH + " --seconds 0.05 --chorus-param -1");
+    run = korhost(std::string("bench ") + FAKE_INSTRUMENT_PATH + " --seconds 0.05 --min-cpu 0 --repeat 1 --chorus-param -1");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.find(" on "), std::string::npos) << run.output;
 }

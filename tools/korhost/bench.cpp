@@ -11,6 +11,7 @@ namespace {
 // the first n of them make an n-note chord.
 const uint8_t kChordNotes[] = {48, 52, 55, 60, 64, 67, 72, 76, 36, 40, 43, 79, 84, 88, 91, 96};
 constexpr int32_t kMaxVoices = int32_t(sizeof kChordNotes);
+constexpr int64_t kMaxMeasuredBlocks = int64_t(1) << 40;   // a module that takes no time at all
 
 bool runCase(const PluginModule& module, const BenchSettings& settings, int32_t voices, bool on,
              BenchResult& result, std::string& error) {
@@ -47,9 +48,15 @@ bool runCase(const PluginModule& module, const BenchSettings& settings, int32_t 
     process(chord);
     for (int64_t b = 1; b < warmUpBlocks; ++b) process(empty);
 
-    int64_t start = threadCpuNanoseconds();
-    for (int64_t b = 0; b < blocks; ++b) process(empty);
-    int64_t cpu = threadCpuNanoseconds() - start;
+    // The requested audio, then more of the same until the thread clock has
+    // advanced far enough to be read precisely: Windows counts thread time in
+    // scheduler ticks of about 16 ms.
+    int64_t start = threadCpuNanoseconds(), cpu = 0, measuredBlocks = 0;
+    do {
+        for (int64_t b = 0; b < blocks; ++b) process(empty);
+        measuredBlocks += blocks;
+        cpu = threadCpuNanoseconds() - start;
+    } while (cpu < settings.minimumCpuNanoseconds && measuredBlocks < kMaxMeasuredBlocks);
     // Level of the last block, outside the timing: it shows that the held
     // voices were still sounding at the end.
     double sumSquares = 0;
@@ -60,7 +67,7 @@ bool runCase(const PluginModule& module, const BenchSettings& settings, int32_t 
     result.voices = voices;
     result.switchedOn = on;
     result.cpuNanoseconds = double(cpu);
-    result.frames = blocks * block;
+    result.frames = measuredBlocks * block;
     result.rms = std::sqrt(sumSquares / double(block));
     return true;
 }
@@ -103,8 +110,10 @@ bool runBench(const PluginModule& module, const BenchSettings& settings, std::ve
 
 void printBench(const BenchSettings& settings, const std::vector<BenchResult>& results, FILE* out) {
     const double rate = settings.session.sampleRate;
-    std::fprintf(out, "%.0f Hz, block %d, %g s measured per case, fastest of %d runs (thread CPU time)\n",
-                 rate, settings.session.blockSize, settings.seconds, settings.repeats);
+    std::fprintf(out, "%.0f Hz, block %d; per case at least %g s of audio and %g s of thread CPU time,\n"
+                      "fastest of %d runs\n",
+                 rate, settings.session.blockSize, settings.seconds, settings.minimumCpuNanoseconds * 1e-9,
+                 settings.repeats);
     std::fprintf(out, "ns/voice-frame is the cost above the same setting's 0-voice figure (the post chain).\n");
     if (settings.switchParam >= 0)
         std::fprintf(out, "switch: parameter %d at %g (off) and %g (on)\n", settings.switchParam,

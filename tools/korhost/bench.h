@@ -13,6 +13,7 @@ struct BenchSettings {
     double seconds = 10.0;              // measured audio per case
     double warmUpSeconds = 1.0;
     int32_t repeats = 3;                // each case runs this often; the fastest run counts
+    int64_t minimumCpuNanoseconds = 250000000;   // measuring goes on until this much CPU time
     int32_t switchParam = 26;           // -1: measure one setting only
     float switchOff = 0.0f, switchOn = 1.0f;
     std::vector<int32_t> voiceCounts{0, 1, 8, 16};

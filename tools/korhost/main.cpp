@@ -24,10 +24,12 @@ const char kUsage[] =
     "  korhost info <module> [--rate HZ] [--block N]\n"
     "  korhost render <module> <file.mid> <out.wav> [--rate HZ] [--block N] [--program N]\n"
     "                 [--chunk FILE] [--param I=V ...] [--tail SECONDS] [--pcm24] [--quiet]\n"
-    "  korhost bench <module> [--rate HZ] [--block N] [--seconds S] [--repeat N] [--param I=V ...]\n"
-    "                [--chorus-param I] [--chorus-off V] [--chorus-on V]\n"
+    "  korhost bench <module> [--rate HZ] [--block N] [--seconds S] [--min-cpu S] [--repeat N]\n"
+    "                [--param I=V ...] [--chorus-param I] [--chorus-off V] [--chorus-on V]\n"
     "    bench measures held chords of 0, 1, 8 and 16 notes with parameter I (default 26,\n"
-    "    the chorus amount of kor041) at the off and on values; --chorus-param -1 skips it.\n";
+    "    the chorus amount of kor041) at the off and on values; --chorus-param -1 skips it.\n"
+    "    Each case plays at least S seconds of audio (default 10) and goes on until the\n"
+    "    thread has used --min-cpu seconds (default 0.25); the fastest of N runs (default 3) counts.\n";
 
 int usage(const char* problem) {
     if (problem) std::fprintf(stderr, "korhost: %s\n", problem);
@@ -113,6 +115,9 @@ struct Options {
             } else if (a == "--seconds") {
                 if (!toNumber(v, d) || d <= 0 || d > 600) return (error = "bad --seconds " + std::string(v)), false;
                 bench.seconds = d;
+            } else if (a == "--min-cpu") {
+                if (!toNumber(v, d) || d < 0 || d > 60) return (error = "bad --min-cpu " + std::string(v)), false;
+                bench.minimumCpuNanoseconds = int64_t(d * 1e9);
             } else if (a == "--repeat") {
                 if (!toInteger(v, n) || n < 1 || n > 100) return (error = "bad --repeat " + std::string(v)), false;
                 bench.repeats = int32_t(n);
@@ -234,7 +239,7 @@ int runRender(Options& o) {
 int runBenchVerb(Options& o) {
     std::string error;
     if (o.positional.size() != 1) return usage("bench takes one module");
-    if (!o.onlyAllowed({"--rate", "--block", "--seconds", "--repeat", "--param", "--chorus-param", "--chorus-off", "--chorus-on"}, error))
+    if (!o.onlyAllowed({"--rate", "--block", "--seconds", "--min-cpu", "--repeat", "--param", "--chorus-param", "--chorus-off", "--chorus-on"}, error))
         return usage(error.c_str());
     o.bench.session = o.session;
     o.bench.session.program = -1;
