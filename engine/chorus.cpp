@@ -93,10 +93,14 @@ void Chorus::setUpChorus(float sampleRate) {
     }
 }
 
+// Runs in chunks of three passes: the sweep (a serial sum), the cross-fade
+// weights of every sample (independent, so the cosines vectorise), and the
+// delay line itself.
 void Chorus::runChorus(float* buffer, int32_t n) {
     if (!(activeRate != 0.0f) || std::isnan(activeRate) || buffer == nullptr ||
         delayLine == nullptr || ringLength < 1 || ringLength > delayCapacity)
         return;
+    constexpr int32_t kChunk = 256;
     float* line = delayLine;
     const int32_t ring = ringLength;
     const float mix = chorusMix;
@@ -106,25 +110,40 @@ void Chorus::runChorus(float* buffer, int32_t n) {
     float phase = sweepPhase;
     int32_t pos = writePos;
 
-    for (int32_t i = 0; i < n; ++i) {
-        const float x = buffer[i];
-        line[pos] = x;
-        const float p = phase * 15.0f;
-        int32_t c = static_cast<int32_t>(p);
-        c = c < 0 ? 0 : (c > 14 ? 14 : c);
-        const float f = p - static_cast<float>(c);
-        int32_t j0 = pos + tapDelay[c];
-        if (j0 >= ring) j0 -= ring;
-        int32_t j1 = pos + tapDelay[c + 1];
-        if (j1 >= ring) j1 -= ring;
-        const float w0 = (1.0f + cosHalfTurn(static_cast<float>(static_cast<double>(f) * kPi))) * 0.5f;
-        const float w1 = (1.0f + cosHalfTurn((static_cast<float>(c + 1) - p) * kPiFloat)) * 0.5f;
-        const float wet = w0 * line[j0] + w1 * line[j1];
-        buffer[i] = dry * x + mix * wet;
-        phase += step;
-        if (phase >= period) phase -= period;
-        pos -= 1;
-        if (pos < 0) pos = ring - 1;
+    float sweep[kChunk];
+    float weight0[kChunk];
+    float weight1[kChunk];
+    int32_t tap[kChunk];
+    for (int32_t start = 0; start < n; start += kChunk) {
+        const int32_t count = n - start < kChunk ? n - start : kChunk;
+        for (int32_t i = 0; i < count; ++i) {
+            sweep[i] = phase * 15.0f;
+            phase += step;
+            if (phase >= period) phase -= period;
+        }
+        for (int32_t i = 0; i < count; ++i) {
+            const float p = sweep[i];
+            int32_t c = static_cast<int32_t>(p);
+            c = c < 0 ? 0 : (c > 14 ? 14 : c);
+            const float f = p - static_cast<float>(c);
+            weight0[i] = (1.0f + cosHalfTurn(static_cast<float>(static_cast<double>(f) * kPi))) * 0.5f;
+            weight1[i] = (1.0f + cosHalfTurn((static_cast<float>(c + 1) - p) * kPiFloat)) * 0.5f;
+            tap[i] = c;
+        }
+        float* chunk = buffer + start;
+        for (int32_t i = 0; i < count; ++i) {
+            const float x = chunk[i];
+            line[pos] = x;
+            const int32_t c = tap[i];
+            int32_t j0 = pos + tapDelay[c];
+            if (j0 >= ring) j0 -= ring;
+            int32_t j1 = pos + tapDelay[c + 1];
+            if (j1 >= ring) j1 -= ring;
+            const float wet = weight0[i] * line[j0] + weight1[i] * line[j1];
+            chunk[i] = dry * x + mix * wet;
+            pos -= 1;
+            if (pos < 0) pos = ring - 1;
+        }
     }
     sweepPhase = phase;
     writePos = pos;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include "engine/engine_state.h"
 #include "engine/envelope_level.h"
 #include "engine/table_read.h"
@@ -35,11 +36,26 @@ struct EnvelopeRun {
           r0(d.stageRate[0]), r2(d.stageRate[2]), r3(d.stageRate[3]), r4(d.stageRate[4]),
           noRelease(d.releaseSpan == 0) {}
 
-    // The same values as heldLevel / releasedLevel, all stages computed and
-    // the right one selected.
+    float at(int32_t count) const { return scale * (static_cast<float>(count) * period); }
+
+    // The same values as heldLevel / releasedLevel. The time only grows, so
+    // a run whose first and last frames lie in one stage lies in it whole
+    // and needs only that stage's line; a run across a stage end computes
+    // every stage and selects.
     void held(int32_t count, int32_t n, float* out) const {
+        const int32_t first = stage(at(count));
+        const int32_t last = stage(at(count + n - 1));
+        if (first == last && scale >= 0.0f) {
+            switch (first) {
+                case 4: fill(l3, n, out); return;
+                case 1: fill(l1, n, out); return;
+                case 0: line(count, n, l0, l1 - l0, 0.0f, r0, out); return;
+                case 2: line(count, n, l1, l2 - l1, e1, r2, out); return;
+                default: line(count, n, l2, l3 - l2, e2, r3, out); return;
+            }
+        }
         for (int32_t f = 0; f < n; ++f) {
-            const float t = scale * (static_cast<float>(count + f) * period);
+            const float t = at(count + f);
             const float attack = l0 + (l1 - l0) * t * r0;
             const float decay = l1 + (l2 - l1) * (t - e1) * r2;
             const float sustain = l2 + (l3 - l2) * (t - e2) * r3;
@@ -52,11 +68,40 @@ struct EnvelopeRun {
         }
     }
     void released(int32_t count, int32_t n, float from, float* out) const {
-        for (int32_t f = 0; f < n; ++f) {
-            const float t = scale * (static_cast<float>(count + f) * period);
-            const float v = from + (end - from) * t * r4;
-            out[f] = (noRelease || t >= span) ? 0.0f : v;
+        if (noRelease || (scale >= 0.0f && at(count) >= span)) {
+            fill(0.0f, n, out);
+            return;
         }
+        if (scale >= 0.0f && at(count + n - 1) < span) {
+            for (int32_t f = 0; f < n; ++f) out[f] = from + (end - from) * at(count + f) * r4;
+            return;
+        }
+        for (int32_t f = 0; f < n; ++f) {
+            const float t = at(count + f);
+            const float v = from + (end - from) * t * r4;
+            out[f] = t >= span ? 0.0f : v;
+        }
+    }
+
+    // Largest magnitude the envelope can reach: its time never runs
+    // backwards, so it stays between its levels. Unbounded otherwise.
+    float peak(float from) const {
+        if (!(scale >= 0.0f)) return std::numeric_limits<float>::infinity();
+        float p = std::fabs(from);
+        for (float l : {l0, l1, l2, l3, end}) p = std::max(p, std::fabs(l));
+        return p;
+    }
+
+private:
+    int32_t stage(float t) const {
+        return t > e3 ? 4 : (t > e2 ? 3 : (t > e1 ? 2 : (t > e0 ? 1 : 0)));
+    }
+    static void fill(float value, int32_t n, float* out) {
+        for (int32_t f = 0; f < n; ++f) out[f] = value;
+    }
+    void line(int32_t count, int32_t n, float start, float rise, float offset, float rate,
+              float* out) const {
+        for (int32_t f = 0; f < n; ++f) out[f] = start + rise * (at(count + f) - offset) * rate;
     }
 };
 
@@ -100,9 +145,10 @@ void playVoice(Voice& v, const EngineState& e, float* out, const float* lfoFacto
 
     float ampLevel[kChunk];
     float modLevel[kChunk];
+    const EnvelopeRun amp(v.envelopes[0], v.note, v.samplePeriodUs);
+    const EnvelopeRun mod(v.envelopes[1], v.note, v.samplePeriodUs);
+    const float modPeak = mod.peak(v.releaseLevels[1]);
     if (count >= 0 && count <= INT32_MAX - kChunk) {
-        const EnvelopeRun amp(v.envelopes[0], v.note, v.samplePeriodUs);
-        const EnvelopeRun mod(v.envelopes[1], v.note, v.samplePeriodUs);
         if (held) {
             mod.held(count, n, modLevel);
             amp.held(count, n, ampLevel);
@@ -127,60 +173,47 @@ void playVoice(Voice& v, const EngineState& e, float* out, const float* lfoFacto
             }
     }
 
-    // Phases at the start of each frame. When the step provably stays below
-    // half a table length the wrap is one branch-free subtraction; any other
-    // step (a wild bend factor, a very high note bent up) takes the general
-    // wrap, which also brings a step that is no number back into range.
-    float phases[kChunk];
+    const float* modTable = e.modTable;
+    const float* waveTable = e.waveTable;
+    const float range = e.editBuffer.range;
+    const float depthScale = v.keyScale;
     const float step = e.noteIncrement[v.note & 0x7F] * bendFactor;
     float phase = v.phase;
-    const bool simpleSteps = step >= 0.0f && step * vibBound.high < 0.5f * span &&
-                             vibBound.low >= 0.0f && phase >= 0.0f && phase < span;
-    if (simpleSteps) {
+
+    // The read offset is at most 1.1 * keyScale * L * |range| * |modulation
+    // envelope| (the modulation table holds a sine). Within a table length
+    // either way one branch-free correction wraps it; and while the step
+    // stays below half a table length the phase wraps with one subtraction.
+    // Anything else (a hostile range, a wild bend factor, a very high note
+    // bent up) takes the general wrap, which also brings a value that is no
+    // number back into range.
+    const float offsetBound = 1.1f * std::fabs(depthScale) * span * std::fabs(range) * modPeak;
+    const bool simple = offsetBound < 0.99f * span && step >= 0.0f &&
+                        step * vibBound.high < 0.5f * span && vibBound.low >= 0.0f &&
+                        phase >= 0.0f && phase < span;
+
+    // The phase recurrence is the only serial part; running the modulation
+    // read alongside it hides its latency. The wave reads follow in a pass
+    // of short independent iterations.
+    float reads[kChunk];
+    if (simple) {
         for (int32_t f = 0; f < frames; ++f) {
-            phases[f] = phase;
+            const float m = readWrapped(modTable, L, phase);
+            float q = phase + lfoFactor[f] * depthScale * span * (m * range) * modLevel[f];
+            q = q >= span ? q - span : q;
+            q = q < 0.0f ? q + span : q;
+            reads[f] = q < span ? q : 0.0f;   // a tiny negative offset rounds up to L
             phase = step * vibFactor[f] + phase;
             phase = phase >= span ? phase - span : phase;
         }
     } else {
         for (int32_t f = 0; f < frames; ++f) {
-            phases[f] = phase;
+            const float m = readWrapped(modTable, L, phase);
+            const float q = phase + lfoFactor[f] * depthScale * span * (m * range) * modLevel[f];
+            reads[f] = wrapPosition(q, L);
             phase = step * vibFactor[f] + phase;
             if (phase >= span) phase -= span;
             if (!(phase >= 0.0f && phase < span)) phase = wrapPosition(phase, L);
-        }
-    }
-
-    const float* modTable = e.modTable;
-    const float* waveTable = e.waveTable;
-    const float range = e.editBuffer.range;
-    const float depthScale = v.keyScale;
-    // The read offset is at most 1.1 * keyScale * L * |range| * |modulation
-    // envelope| (the modulation table holds a sine). Within a table length
-    // either way one branch-free correction wraps it; otherwise (a hostile
-    // range) every read takes the general wrap.
-    float modPeak = 0.0f;
-    for (int32_t f = 0; f < frames; ++f) modPeak = std::max(modPeak, std::fabs(modLevel[f]));
-    const float offsetBound = 1.1f * std::fabs(depthScale) * span * std::fabs(range) * modPeak;
-    // Two passes with short, independent iterations keep many frames in
-    // flight: first every read position, then every wave read and the mix.
-    float reads[kChunk];
-    const float lfoScale = depthScale;
-    if (offsetBound < 0.99f * span) {
-        for (int32_t f = 0; f < frames; ++f) {
-            const float p = phases[f];
-            const float m = readWrapped(modTable, L, p);
-            float q = p + lfoFactor[f] * lfoScale * span * (m * range) * modLevel[f];
-            q = q >= span ? q - span : q;
-            q = q < 0.0f ? q + span : q;
-            reads[f] = q < span ? q : 0.0f;   // a tiny negative offset rounds up to L
-        }
-    } else {
-        for (int32_t f = 0; f < frames; ++f) {
-            const float p = phases[f];
-            const float m = readWrapped(modTable, L, p);
-            const float q = p + lfoFactor[f] * lfoScale * span * (m * range) * modLevel[f];
-            reads[f] = wrapPosition(q, L);
         }
     }
     for (int32_t f = 0; f < frames; ++f) out[f] += ampLevel[f] * readWrapped(waveTable, L, reads[f]);
@@ -233,21 +266,43 @@ int32_t EngineState::renderBlock(float** outputs, int32_t n, float bendFactor, f
         for (int32_t f = 0; f < count; ++f) chunk[f] = 0.0f;
         if (!tablesReady) continue;
 
+        // The vibrato factor is 1 + sine * depth * wheel with |sine| <= 1;
+        // a little margin covers the rounding of the products.
         const float vibDepth = vibratoDepth;
-        Bounds vibBound{1.0f, 1.0f};
+        const float swing = std::fabs(vibDepth * modWheel) * 1.001f;
+        const Bounds vibBound{1.0f - swing, 1.0f + swing};
+        float lfoAt[kChunk];
+        float vibAt[kChunk];
+        const float rate = vibratoRate;
+        if (rate >= 0.0f && rate < 0.5f * span && lfoPhase >= 0.0f && lfoPhase < span &&
+            vibratoPhase >= 0.0f && vibratoPhase < span && span > 0.4f) {
+            float lp = lfoPhase, vp = vibratoPhase;
+            for (int32_t f = 0; f < count; ++f) {
+                lp += 0.2f;
+                lp = lp >= span ? lp - span : lp;
+                vp += rate;
+                vp = vp >= span ? vp - span : vp;
+                lfoAt[f] = lp;
+                vibAt[f] = vp;
+            }
+            lfoPhase = lp;
+            vibratoPhase = vp;
+        } else {
+            for (int32_t f = 0; f < count; ++f) {
+                lfoPhase += 0.2f;
+                if (lfoPhase >= span) lfoPhase -= span;
+                if (!(lfoPhase >= 0.0f && lfoPhase < span)) lfoPhase = wrapPosition(lfoPhase, L);
+                vibratoPhase += rate;
+                if (vibratoPhase >= span) vibratoPhase -= span;
+                if (!(vibratoPhase >= 0.0f && vibratoPhase < span))
+                    vibratoPhase = wrapPosition(vibratoPhase, L);
+                lfoAt[f] = lfoPhase;
+                vibAt[f] = vibratoPhase;
+            }
+        }
         for (int32_t f = 0; f < count; ++f) {
-            lfoPhase += 0.2f;
-            if (lfoPhase >= span) lfoPhase -= span;
-            if (!(lfoPhase >= 0.0f && lfoPhase < span)) lfoPhase = wrapPosition(lfoPhase, L);
-            vibratoPhase += vibratoRate;
-            if (vibratoPhase >= span) vibratoPhase -= span;
-            if (!(vibratoPhase >= 0.0f && vibratoPhase < span))
-                vibratoPhase = wrapPosition(vibratoPhase, L);
-            lfoFactor[f] = 1.0f + 0.1f * readWrapped(sineTable, L, lfoPhase);
-            vibFactor[f] = 1.0f + readWrapped(sineTable, L, vibratoPhase) * vibDepth * modWheel;
-            // Min and max, with a factor that is no number spoiling both.
-            vibBound.low = vibFactor[f] >= vibBound.low ? vibBound.low : vibFactor[f];
-            vibBound.high = vibFactor[f] <= vibBound.high ? vibBound.high : vibFactor[f];
+            lfoFactor[f] = 1.0f + 0.1f * readWrapped(sineTable, L, lfoAt[f]);
+            vibFactor[f] = 1.0f + readWrapped(sineTable, L, vibAt[f]) * vibDepth * modWheel;
         }
         for (Voice& v : voices)
             if (playable(v)) playVoice(v, *this, chunk, lfoFactor, vibFactor, vibBound, count, bendFactor);

@@ -1,5 +1,5 @@
-// Render figures for this machine: ns per frame and per voice-frame for 1, 8
-// and 16 held voices, chorus off and on, and the post chain on its own.
+// Render figures for this machine: ns per frame and per voice-frame for 0, 1,
+// 8 and 16 held voices, chorus off and on, and the post chain on its own.
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <vector>
@@ -35,13 +35,14 @@ void BM_Render(benchmark::State& state) {
     const double frames = static_cast<double>(state.iterations()) * kBlock;
     state.counters["per_frame"] =
         benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["per_voice_frame"] = benchmark::Counter(
-        frames * voices, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    if (voices > 0)
+        state.counters["per_voice_frame"] = benchmark::Counter(
+            frames * voices, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Render)
     ->ArgNames({"voices", "chorus"})
-    ->Args({1, 0})->Args({8, 0})->Args({16, 0})
-    ->Args({1, 1})->Args({8, 1})->Args({16, 1});
+    ->Args({0, 0})->Args({1, 0})->Args({8, 0})->Args({16, 0})
+    ->Args({0, 1})->Args({1, 1})->Args({8, 1})->Args({16, 1});
 
 // Chorus, both filters and the shaper over a block of signal.
 void BM_PostChain(benchmark::State& state) {
