@@ -1,6 +1,7 @@
 // The korhost executable end to end, against the fake instrument.
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -34,15 +35,21 @@ std::string fileBytes(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string temporaryPath(const char* name) {
-    return ::testing::TempDir() + "korhost_cli_" + name;
-}
+// A file in the temporary folder, removed again at the end of the test. Other
+// builds may run the same tests at the same time, hence the process number.
+struct TemporaryFile {
+    std::string path;
+    explicit TemporaryFile(const char* name)
+        : path(::testing::TempDir() + "korhost_cli_" + std::to_string(getpid()) + "_" + name) {}
+    ~TemporaryFile() { std::remove(path.c_str()); }
+};
 
 TEST(KorhostCli, RendersAMidiFileToWav) {
     TrackBytes t;
     t.event(0, {0x90, 60, 100}).event(480, {0x80, 60, 0}).end(0);   // half a second
     Bytes file = smfFile(0, 480, {t});
-    std::string midi = temporaryPath("song.mid"), wav = temporaryPath("song.wav");
+    TemporaryFile midiFile("song.mid"), wavFile("song.wav"), againFile("again.wav");
+    const std::string &midi = midiFile.path, &wav = wavFile.path, &again = againFile.path;
     std::ofstream(midi, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), long(file.size()));
 
     for (const char* format : {"", " --pcm24"}) {
@@ -64,7 +71,6 @@ TEST(KorhostCli, RendersAMidiFileToWav) {
         sf_close(in);
 
         // The same song at another block size gives the same file, byte for byte.
-        std::string again = temporaryPath("again.wav");
         run = korhost(std::string("render ") + FAKE_INSTRUMENT_PATH + " " + midi + " " + again +
                       " --rate 32000 --block 4096 --tail 0.25 --program 2 --param 1=0.25 --quiet" + format);
         ASSERT_EQ(run.status, 0) << run.output;
@@ -103,7 +109,8 @@ TEST(KorhostCli, BenchRunsAnyModuleWithItsOwnSwitchParameter) {
 }
 
 TEST(KorhostCli, RefusesBadRequests) {
-    std::string midi = temporaryPath("bad.mid");
+    TemporaryFile badFile("bad.mid"), neverFile("never.wav");
+    const std::string& midi = badFile.path;
     std::ofstream(midi, std::ios::binary) << "MThd but not really";
     const struct { const char* what; std::string arguments; int status; } cases[] = {
         {"no verb", "", 2},
@@ -114,7 +121,7 @@ TEST(KorhostCli, RefusesBadRequests) {
         {"missing module", "info /nonexistent/module.so", 1},
         {"not a module", std::string("info ") + midi, 1},
         {"hostile MIDI file", std::string("render ") + FAKE_INSTRUMENT_PATH + " " + midi + " " +
-                                  temporaryPath("never.wav"), 1},
+                                  neverFile.path, 1},
     };
     for (const auto& c : cases) {
         CommandRun run = korhost(c.arguments);
