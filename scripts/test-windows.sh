@@ -21,12 +21,8 @@ log=$win_build/windows-tests.log
 
 # The reference: the Linux module and host, built as scripts/test.sh builds them.
 cmake -S . -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$linux_build" -j "$jobs" --target kor041 korhost kor_reference_tools
+cmake --build "$linux_build" -j "$jobs" --target kor041 korhost factory_presets kor_reference_tools
 
-cmake -S . -B "$win_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-posix.cmake" \
-  -DKOR_LINUX_BUILD_DIR="$linux_build" >/dev/null
-cmake --build "$win_build" -j "$jobs"
 
 # Wine: a prefix of our own, no X display, quiet, no Mono or Gecko installers.
 export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -42,15 +38,26 @@ if [ -z "${KOR_WINE_KEEP_PREFIX:-}" ] || [ ! -f "$prefix/system.reg" ]; then
   rm -rf "$prefix"
   mkdir -p "$prefix"
 fi
-quiet wineserver -p
 quiet timeout 120 wine wineboot --init
 # Windows get off-screen surfaces: no X server needed.
 quiet wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f
 # A crashing program exits at once (code 5) instead of waiting for a debugger.
 quiet wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d "" /f
 quiet wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /d 1 /f
-# Warm up: the next programs start in well under a second.
-quiet timeout 60 wine cmd /c exit
+# The desktop process started with the prefix has no display driver yet:
+# restart everything so it comes up with the null driver, then keep one
+# server alive and warm for all tests.
+quiet timeout 60 wineserver -k || true
+quiet timeout 60 wineserver -w || true
+quiet wineserver -p
+quiet timeout 60 wine wineboot
+
+# The cross build runs a few of its own programs (the patch tool that makes
+# the factory presets) through Wine as well, so it comes after the prefix.
+cmake -S . -B "$win_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-posix.cmake" \
+  -DKOR_LINUX_BUILD_DIR="$linux_build" </dev/null >/dev/null
+cmake --build "$win_build" -j "$jobs" </dev/null
 
 status=0
 timeout 600 ctest --test-dir "$win_build" --output-on-failure -j "$jobs" --timeout 120 \
@@ -61,5 +68,7 @@ if grep -Eq 'Unhandled (exception|page fault)' "$log"; then
   status=1
 fi
 
+comparison=$win_build/platform-comparison/render/comparison.txt
+[ -f "$comparison" ] && { echo "demo song, Linux against Windows:"; cat "$comparison"; }
 echo "test-windows: Windows stage took $(( $(date +%s) - started )) s"
 exit "$status"

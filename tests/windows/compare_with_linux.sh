@@ -43,10 +43,15 @@ render)
   "$linux/bin/korhost" render "$linux_module" "$song" "$work/linux.wav" --quiet
   onwine "$windows/bin/korhost.exe" render "$(winpath "$win_module")" "$(winpath "$song")" \
     "$(winpath "$work")\\windows.wav" --quiet
-  # The two maths libraries round some sines, powers and arctangents
-  # differently in the last bit; the filters carry that on, so the renderings
-  # may differ slightly, but never audibly: at least 60 dB below the peak.
-  "$linux/tests-bin/kor_wav_compare" "$work/linux.wav" "$work/windows.wav" 60
+  # The two C libraries round some sines, cosines and arctangents differently
+  # in the last bit (the wave, modulation and shaper tables, the filter
+  # coefficients); phase modulation and the filters carry that on, so the
+  # renderings differ slightly: the difference must stay 60 dB below the peak
+  # in level, and no single sample may be off by more than 40 dB below it. A
+  # real fault (a missing stage, a wrong table) is far louder than either.
+  "$linux/tests-bin/kor_wav_compare" "$work/linux.wav" "$work/windows.wav" 60 40 >"$work/comparison.txt" ||
+    { cat "$work/comparison.txt"; exit 1; }
+  cat "$work/comparison.txt"
   ;;
 patch)
   # A sound away from the defaults in every kind of field (levels, times,

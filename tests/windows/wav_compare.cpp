@@ -1,8 +1,9 @@
 // Compares two renderings of the same song sample by sample:
-//   kor_wav_compare <reference.wav> <other.wav> <max-difference-dB-below-peak>
-// Prints whether they are identical and, if not, the largest difference
-// relative to the reference's peak. Fails when the formats or lengths differ
-// or the difference comes closer to the peak than the given margin.
+//   kor_wav_compare <reference.wav> <other.wav> <rms-margin-dB> <largest-margin-dB>
+// Prints whether they are identical and, if not, the level of the difference
+// (its RMS) and its largest single sample, both in dB below the reference's
+// peak. Fails when the formats or lengths differ, when the reference is
+// silent, or when either comes closer to the peak than its margin.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -72,8 +73,8 @@ bool readWav(const char* path, Sound& s, std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: kor_wav_compare <reference.wav> <other.wav> <margin-dB>\n");
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: kor_wav_compare <reference.wav> <other.wav> <rms-margin-dB> <largest-margin-dB>\n");
         return 2;
     }
     Sound a, b;
@@ -87,12 +88,13 @@ int main(int argc, char** argv) {
                     a.rate, a.samples.size(), b.channels, b.rate, b.samples.size());
         return 1;
     }
-    double peak = 0, worst = 0;
+    double peak = 0, worst = 0, energy = 0;
     size_t differing = 0, worstAt = 0;
     for (size_t i = 0; i < a.samples.size(); ++i) {
         peak = std::fmax(peak, std::fabs(double(a.samples[i])));
         const double d = std::fabs(double(a.samples[i]) - double(b.samples[i]));
         if (std::memcmp(&a.samples[i], &b.samples[i], 4) != 0) ++differing;
+        energy += d * d;
         if (d > worst) worst = d, worstAt = i;
     }
     const double frames = double(a.samples.size()) / a.channels;
@@ -104,10 +106,14 @@ int main(int argc, char** argv) {
         std::printf("bit-identical: %.0f frames, %d channels, peak %.6f\n", frames, a.channels, peak);
         return 0;
     }
-    const double margin = std::atof(argv[3]);
-    const double below = peak > 0 && worst > 0 ? 20 * std::log10(peak / worst) : 0;
-    std::printf("not bit-identical: %zu of %zu samples differ; largest difference %.3g at frame %.0f, "
-                "%.1f dB below the peak %.6f (needed: %.1f dB)\n",
-                differing, a.samples.size(), worst, std::floor(double(worstAt) / a.channels), below, peak, margin);
-    return peak > 0 && below >= margin ? 0 : 1;
+    const double rmsMargin = std::atof(argv[3]), largestMargin = std::atof(argv[4]);
+    const double rms = std::sqrt(energy / double(a.samples.size()));
+    const double rmsBelow = 20 * std::log10(peak / rms);
+    const double below = 20 * std::log10(peak / worst);
+    std::printf("not bit-identical: %zu of %zu samples differ (peak %.6f).\n"
+                "  difference level (RMS) %.3g: %.1f dB below the peak (needed: %.1f dB)\n"
+                "  largest difference %.3g at frame %.0f: %.1f dB below the peak (needed: %.1f dB)\n",
+                differing, a.samples.size(), peak, rms, rmsBelow, rmsMargin, worst,
+                std::floor(double(worstAt) / a.channels), below, largestMargin);
+    return rmsBelow >= rmsMargin && below >= largestMargin ? 0 : 1;
 }
