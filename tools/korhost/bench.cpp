@@ -12,6 +12,7 @@ namespace {
 const uint8_t kChordNotes[] = {48, 52, 55, 60, 64, 67, 72, 76, 36, 40, 43, 79, 84, 88, 91, 96};
 constexpr int32_t kMaxVoices = int32_t(sizeof kChordNotes);
 constexpr int64_t kMaxMeasuredBlocks = int64_t(1) << 40;   // a module that takes no time at all
+constexpr int64_t kWarmUpCpuNanoseconds = 50000000;
 
 bool runCase(const PluginModule& module, const BenchSettings& settings, int32_t voices, bool on,
              BenchResult& result, std::string& error) {
@@ -46,7 +47,13 @@ bool runCase(const PluginModule& module, const BenchSettings& settings, int32_t 
         effect->processReplacing(effect, inPtr.data(), outPtr.data(), block);
     };
     process(chord);
-    for (int64_t b = 1; b < warmUpBlocks; ++b) process(empty);
+    // Warm up for a while in CPU time as well, so that caches are filled and
+    // the processor has left any power-saving clock before measuring starts.
+    const int64_t warmUpStart = threadCpuNanoseconds();
+    for (int64_t b = 1; b < warmUpBlocks || (threadCpuNanoseconds() - warmUpStart < kWarmUpCpuNanoseconds &&
+                                             b < kMaxMeasuredBlocks);
+         ++b)
+        process(empty);
 
     // The requested audio, then more of the same until the thread clock has
     // advanced far enough to be read precisely: Windows counts thread time in
