@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "editor/editor_commands.h"
@@ -182,6 +183,67 @@ TEST_F(WindowsEditor, PostedMouseMessagesChangeWhatTheHostReads) {
     EXPECT_NEAR(parameter(6), range + 0.2f, 0.005f);
     HostWindow::drag(child, 92, 110, 400 + kWidth, 110);
     EXPECT_FLOAT_EQ(parameter(6), 1.0f);
+
+    // The second press of a double click arrives as WM_LBUTTONDBLCLK (the
+    // class asks for them) and is left to the default handling: one step.
+    const float stepped = parameter(5);
+    HostWindow::click(child, 34, 110);
+    HostWindow::post(child, WM_LBUTTONDBLCLK, 34, 110);
+    HostWindow::post(child, WM_LBUTTONUP, 34, 110);
+    EXPECT_FLOAT_EQ(parameter(5), stepped == 0.0f ? 0.5f : stepped == 0.5f ? 1.0f : 0.0f);
+}
+
+// The program name is typed into a real edit box laid over the name field;
+// the next press elsewhere takes the text into the sound and hides the box.
+TEST_F(WindowsEditor, TheNameFieldIsEditedInAnEditBox) {
+    HWND child = openEditor();
+    ASSERT_NE(child, nullptr);
+    HWND edit = FindWindowExA(child, nullptr, "edit", nullptr);
+    ASSERT_NE(edit, nullptr);
+    HostWindow::click(child, 300, 12);   // the name field: 288, 2, 176 by 20
+    RECT box;
+    GetWindowRect(edit, &box);
+    MapWindowPoints(nullptr, child, reinterpret_cast<POINT*>(&box), 2);
+    EXPECT_EQ(box.left, 288);
+    EXPECT_EQ(box.top, 2);
+    EXPECT_EQ(box.right - box.left, 176);
+    EXPECT_EQ(box.bottom - box.top, 20);
+
+    SetWindowTextA(edit, "A name far longer than thirty-one characters");
+    HostWindow::click(child, 250, 300);   // elsewhere: the background of the Modulation group
+    GetWindowRect(edit, &box);
+    EXPECT_TRUE(box.right == box.left || box.bottom == box.top) << "the box is out of sight";
+    void* chunk = nullptr;
+    ASSERT_EQ(dispatch(effGetChunk, 0, 0, &chunk), 436);
+    const char* name = static_cast<const char*>(chunk) + 28;   // programName
+    EXPECT_EQ(std::string(name, strnlen(name, 32)), "A name far longer than thirty-o");
+
+    HostWindow::click(child, 300, 12);
+    char text[64] = {};
+    GetWindowTextA(edit, text, sizeof text);
+    EXPECT_STREQ(text, "A name far longer than thirty-o") << "reopened with the stored name";
+}
+
+// A host thread that loads a chunk asks the window to repaint; the window
+// system then sends WM_PAINT on the window's own thread.
+TEST_F(WindowsEditor, AChunkLoadedOnAHostThreadRepaintsTheWindow) {
+    HWND child = openEditor();
+    ASSERT_NE(child, nullptr);
+    const Picture before = captureByBitBlt(child, kWidth, kHeight);
+    void* chunk = nullptr;
+    ASSERT_EQ(dispatch(effGetChunk, 0, 0, &chunk), 436);
+    std::string record(static_cast<const char*>(chunk), 436);
+    std::memset(&record[28], 0, 32);
+    std::memcpy(&record[28], "From the host", 13);
+    ASSERT_FALSE(GetUpdateRect(child, nullptr, FALSE));
+    std::thread host([&] { dispatch(effSetChunk, 0, 436, &record[0]); });
+    host.join();
+    EXPECT_TRUE(GetUpdateRect(child, nullptr, FALSE)) << "invalidated from the other thread";
+    HostWindow::pump();
+    const Picture after = captureByBitBlt(child, kWidth, kHeight);
+    std::string first;
+    EXPECT_GT(differingPixels(before, after, Box{"name field", 288, 2, 176, 20}, first), 0)
+        << "the new name is shown";
 }
 
 TEST_F(WindowsEditor, SaveAndLoadGoThroughTheFileDialog) {
@@ -198,6 +260,7 @@ TEST_F(WindowsEditor, SaveAndLoadGoThroughTheFileDialog) {
         HostWindow::click(child, 490, 12);   // "Save"
         ASSERT_EQ(answer.titles.size(), 1u);
         EXPECT_EQ(answer.titles[0], "Save Patch file");
+        EXPECT_EQ(answer.fileTypes[0], "Patch file(*.bin)");
     }
     const std::string saved = readAll(folder / "saved.bin");
     ASSERT_EQ(saved.size(), 436u);
@@ -283,6 +346,27 @@ TEST_F(WindowsEditor, ClosesReopensAndSharesItsWindowClass) {
     ASSERT_NE(child, nullptr);
     const Picture after = captureByBitBlt(child, kWidth, kHeight);
     EXPECT_TRUE(before.pixels == after.pixels);
+}
+
+// Some hosts destroy their window, and with it the editor's child, before
+// they close the editor.
+TEST_F(WindowsEditor, SurvivesTheHostDestroyingItsWindowFirst) {
+    HWND parent = CreateWindowExA(0, "kor041 test host", "short-lived host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                  640, 560, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(parent, nullptr);
+    dispatch(effEditOpen, 0, 0, parent);
+    HostWindow::pump();
+    HWND child = FindWindowExA(parent, nullptr, nullptr, "Window");
+    ASSERT_NE(child, nullptr);
+    char className[100] = {};
+    GetClassNameA(child, className, sizeof className);
+    DestroyWindow(parent);
+    HostWindow::pump();
+    dispatch(effEditClose);
+    WNDCLASSA info;
+    EXPECT_FALSE(GetClassInfoA(GetModuleHandleA(nullptr), className, &info));
+    // And the editor opens again in a window that lives.
+    ASSERT_NE(openEditor(), nullptr);
 }
 
 // Through the DLL: its window class must not outlive its code, or the next

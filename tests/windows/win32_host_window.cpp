@@ -161,8 +161,31 @@ FileDialogAnswer::~FileDialogAnswer() {
     activeAnswer = nullptr;
 }
 
-// On the dialog's activation: its controls exist. The answer is posted, so it
-// arrives in the dialog's own modal loop.
+// Answers the dialog a moment after it was activated, from a timer that the
+// dialog's own modal loop dispatches: by then its boxes are filled.
+void CALLBACK answerDialog(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    HWND dialog = answeredDialog;
+    if (!activeAnswer || !IsWindow(dialog)) return;
+    char title[128] = {};
+    GetWindowTextA(dialog, title, sizeof title);
+    activeAnswer->titles.push_back(title);
+    char fileType[256] = {};
+    const LRESULT selected = SendDlgItemMessageA(dialog, cmb1, CB_GETCURSEL, 0, 0);
+    if (selected != CB_ERR &&
+        SendDlgItemMessageA(dialog, cmb1, CB_GETLBTEXTLEN, WPARAM(selected), 0) < LRESULT(sizeof fileType))
+        SendDlgItemMessageA(dialog, cmb1, CB_GETLBTEXT, WPARAM(selected), reinterpret_cast<LPARAM>(fileType));
+    activeAnswer->fileTypes.push_back(fileType);
+    if (activeAnswer->fileName.empty()) {
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        return;
+    }
+    // The name box is cmb13 in the Explorer-style dialog, edt1 in the old one.
+    SetDlgItemTextA(dialog, cmb13, activeAnswer->fileName.c_str());
+    SetDlgItemTextA(dialog, edt1, activeAnswer->fileName.c_str());
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+}
+
 LRESULT CALLBACK FileDialogAnswer::hookProc(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_ACTIVATE && activeAnswer) {
         HWND dialog = reinterpret_cast<HWND>(wParam);
@@ -170,18 +193,7 @@ LRESULT CALLBACK FileDialogAnswer::hookProc(int code, WPARAM wParam, LPARAM lPar
         GetClassNameA(dialog, className, sizeof className);
         if (std::strcmp(className, "#32770") == 0 && dialog != answeredDialog) {
             answeredDialog = dialog;
-            char title[128] = {};
-            GetWindowTextA(dialog, title, sizeof title);
-            activeAnswer->titles.push_back(title);
-            if (activeAnswer->fileName.empty()) {
-                PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-            } else {
-                // The name box is cmb13 in the Explorer-style dialog, edt1 in the old one.
-                SetDlgItemTextA(dialog, cmb13, activeAnswer->fileName.c_str());
-                SetDlgItemTextA(dialog, edt1, activeAnswer->fileName.c_str());
-                PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                             reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
-            }
+            SetTimer(nullptr, 0, 20, answerDialog);
         }
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);

@@ -60,6 +60,7 @@ public:
     FileDialogAnswer& operator=(const FileDialogAnswer&) = delete;
 
     std::vector<std::string> titles;   // of the dialogs answered, in order
+    std::vector<std::string> fileTypes;   // what each offered in its file type box
     std::string fileName;
 
 private:
