@@ -134,8 +134,8 @@ void tickEach(Voice& v, int32_t n, float* ampOut, float* modOut) {
 
 // Plays one voice over a chunk and adds it to out[0..n); frees the voice at
 // the frame where its release has died away. The work runs in passes over
-// the chunk: both envelopes, then the phase recurrence (the only serial
-// part), then the table reads and the mix.
+// the chunk: both envelopes, then the phase recurrence with the modulation
+// read, then the wave reads and the mix.
 void playVoice(Voice& v, const EngineState& e, float* out, const float* lfoFactor,
                const float* vibFactor, Bounds vibBound, int32_t n, float bendFactor) {
     const int32_t L = e.tableLength;
