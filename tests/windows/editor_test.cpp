@@ -351,8 +351,8 @@ TEST_F(WindowsEditor, ClosesReopensAndSharesItsWindowClass) {
 // Some hosts destroy their window, and with it the editor's child, before
 // they close the editor.
 TEST_F(WindowsEditor, SurvivesTheHostDestroyingItsWindowFirst) {
-    HWND parent = CreateWindowExA(0, "kor041 test host", "short-lived host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                                  640, 560, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    HostWindow shortLived;
+    HWND parent = shortLived.handle();
     ASSERT_NE(parent, nullptr);
     dispatch(effEditOpen, 0, 0, parent);
     HostWindow::pump();
