@@ -157,8 +157,9 @@ void Win32EditorWindow::createBackBuffer() {
 }
 
 Win32EditorWindow::~Win32EditorWindow() {
+    // handle.wake stays set: a host thread may be reading it right now, and
+    // with the window forgotten it finds nothing to wake.
     forgetWindow(&handle);
-    if (handle.wake == wakeWindow) handle.wake = nullptr;
     surface.attach(nullptr);
     if (backDC) DeleteDC(backDC);
     backDC = nullptr;
