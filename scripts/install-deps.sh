@@ -9,7 +9,8 @@ packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmar
           libsndfile1-dev libcairo2-dev libx11-dev libxtst-dev xvfb x11-xserver-utils xdotool
           fonts-liberation clang libclang-rt-14-dev)
 if [ "${1:-}" = windows ] || [ "${1:-}" = all ]; then
-  packages+=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine)
+  # googletest: the sources the cross build compiles GoogleTest from.
+  packages+=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine googletest)
 fi
 
 missing=()
