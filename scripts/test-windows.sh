@@ -6,6 +6,7 @@
 #
 #   scripts/test-windows.sh            build and test
 #   KOR_WINE_KEEP_PREFIX=1 ...         reuse an existing prefix (faster re-runs)
+#   KOR_LINUX_BUILD_DIR=... KOR_WINDOWS_BUILD_DIR=...   other build folders
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -22,7 +23,6 @@ log=$win_build/windows-tests.log
 # The reference: the Linux module and host, built as scripts/test.sh builds them.
 cmake -S . -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$linux_build" -j "$jobs" --target kor041 korhost factory_presets kor_reference_tools
-
 
 # Wine: a prefix of our own, no X display, quiet, no Mono or Gecko installers.
 export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="

@@ -126,8 +126,9 @@ Win32EditorWindow::Win32EditorWindow(EditorSession& s, EditorWindowHandle& h, HW
     const char* const* names = session.core ? session.core->nameTable : nullptr;
     registerWindowClass(names && names[0] ? names[0] : "");
 
-    // Composited drawing from Vista on; the back buffer makes it unnecessary
-    // for flicker, but hosts expect it of the class of window this is.
+    // Composited drawing where the system has it (major version 6 on). The
+    // picture does not depend on it: every paint comes whole from the back
+    // buffer.
     const DWORD exStyle = osVersion.dwMajorVersion >= 6 ? WS_EX_COMPOSITED : 0;
     // WM_CREATE, which stores this object in the window, arrives before
     // CreateWindowExA returns.
