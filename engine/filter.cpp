@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdint>
 #include "engine/numeric.h"
+#include "engine/single_math.h"
 
 namespace {
 
@@ -32,8 +33,8 @@ void FilterSection::designFilter(float sampleRate) {
 
     const float w0 = static_cast<float>(static_cast<double>(cutoff) * kTwoPi /
                                         static_cast<double>(sampleRate));
-    const float sn = std::sin(w0);
-    const float cs = std::cos(w0);
+    const float sn = sinSingle(w0);
+    const float cs = cosSingle(w0);
     const float alpha = sn / (2.0f * q);
 
     float rb0, rb1, rb2, ra1;

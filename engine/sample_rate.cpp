@@ -6,6 +6,7 @@
 #include "engine/numeric.h"
 #include "engine/wave_finish.h"
 #include "engine/waveform.h"
+#include "engine/single_math.h"
 
 float noteFrequency[kNotes];
 
@@ -95,7 +96,7 @@ void EngineState::prepareSampleRate(float sampleRate) {
     buildModTable(W, editBuffer.modMode);
 
     const float sineStep = angularStep(kTwoPi, W);
-    for (int32_t i = 0; i < W; ++i) sineTable[i] = std::sin(static_cast<float>(i) * sineStep);
+    for (int32_t i = 0; i < W; ++i) sineTable[i] = sinSingle(static_cast<float>(i) * sineStep);
 
     const float periodUs = 1e6f / sampleRate;
     for (Voice& v : voices) v.samplePeriodUs = periodUs;

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdint>
 #include <new>
+#include "engine/single_math.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ bool OutputShaper::createTable() {
     float* table = new (std::nothrow) float[kShaperEntries];
     if (table == nullptr) return false;
     for (int32_t i = 0; i < kShaperEntries; ++i)
-        table[i] = std::atan(static_cast<float>(i) * 0.0048828125f) * 0.8401314f;
+        table[i] = atanSingle(static_cast<float>(i) * 0.0048828125f) * 0.8401314f;
     delete[] shaperTable;
     shaperTable = table;
     shaperSize = kShaperEntries;

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdint>
 #include "engine/numeric.h"
+#include "engine/single_math.h"
 
 namespace {
 
@@ -11,9 +12,9 @@ void drawPhaseModulatedSine(const float* shape, int32_t len, float* scratch) {
     const float wm = angularStep(static_cast<double>(shape[0]) * kTwoPi, len);
     const float depth = shape[1] * static_cast<float>(kTwoPi);
     for (int32_t i = 0; i < len; ++i)
-        scratch[i] = std::sin(static_cast<float>(i) * wm) * depth;
+        scratch[i] = sinSingle(static_cast<float>(i) * wm) * depth;
     for (int32_t i = 0; i < len; ++i)
-        scratch[i] = std::sin(static_cast<float>(i) * wc + scratch[i]);
+        scratch[i] = sinSingle(static_cast<float>(i) * wc + scratch[i]);
 }
 
 // Sample counts of the seven parts of kinds 2 and 3: the first six by their
@@ -50,13 +51,13 @@ struct PartShape {
             }
         }
         switch (part) {
-            case 0: return (1.0f - std::cos(jf * inverse)) * 0.5f;
+            case 0: return (1.0f - cosSingle(jf * inverse)) * 0.5f;
             case 1: return 1.0f;
-            case 2: return (std::cos(jf * inverse) + 1.0f) * 0.5f;
+            case 2: return (cosSingle(jf * inverse) + 1.0f) * 0.5f;
             case 3: return 0.0f;
-            case 4: return (std::cos(jf * inverse) - 1.0f) * 0.5f;
+            case 4: return (cosSingle(jf * inverse) - 1.0f) * 0.5f;
             case 5: return -1.0f;
-            default: return (-1.0f - std::cos(jf * inverse)) * 0.5f;
+            default: return (-1.0f - cosSingle(jf * inverse)) * 0.5f;
         }
     }
 };
@@ -90,7 +91,7 @@ void drawPartials(const float* shape, int32_t len, float* scratch) {
     float cycles = shape[0];
     for (int32_t p = 0; p < partials; ++p) {
         const float w = angularStep(static_cast<double>(cycles) * kTwoPi, len);
-        for (int32_t i = 0; i < len; ++i) scratch[i] += std::sin(static_cast<float>(i) * w) * gain;
+        for (int32_t i = 0; i < len; ++i) scratch[i] += sinSingle(static_cast<float>(i) * w) * gain;
         cycles += shape[1];
     }
 }
@@ -105,7 +106,7 @@ void drawSteppedSine(const float* shape, int32_t len, float* scratch) {
         hold = truncClamped(up < 1.0f ? 1.0f : up, 1, len);
     }
     for (int32_t i = 0; i < len; i += hold + 1) {
-        const float v = std::sin(static_cast<float>(i) * w);
+        const float v = sinSingle(static_cast<float>(i) * w);
         scratch[i] = v;
         for (int32_t h = 1; h <= hold && i + h < len; ++h) scratch[i + h] = v;
     }

@@ -7,6 +7,7 @@
 #include "engine/table_read.h"
 #include "engine/wave_generators.h"
 #include "engine/wave_finish.h"
+#include "engine/single_math.h"
 
 void clearWave(int32_t n, float* buffer) {
     if (buffer == nullptr) return;
@@ -78,7 +79,7 @@ void taperEnds(float* wave, int32_t length, int8_t alias) {
     if (c <= 0) return;
     const float step = angularStep(kPi, c);
     for (int32_t i = 0; i < c; ++i) {
-        const float t = (1.0f - std::cos(static_cast<float>(i) * step)) * 0.5f;
+        const float t = (1.0f - cosSingle(static_cast<float>(i) * step)) * 0.5f;
         wave[i] *= t;
         wave[length - 1 - i] *= t;
     }

@@ -43,13 +43,15 @@ render)
   "$linux/bin/korhost" render "$linux_module" "$song" "$work/linux.wav" --quiet
   onwine "$windows/bin/korhost.exe" render "$(winpath "$win_module")" "$(winpath "$song")" \
     "$(winpath "$work")\\windows.wav" --quiet
-  # The two C libraries round some sines, cosines and arctangents differently
-  # in the last bit (the wave, modulation and shaper tables, the filter
-  # coefficients); phase modulation and the filters carry that on, so the
-  # renderings differ slightly: the difference must stay 60 dB below the peak
-  # in level, and no single sample may be off by more than 40 dB below it. A
-  # real fault (a missing stage, a wrong table) is far louder than either.
-  "$linux/tests-bin/kor_wav_compare" "$work/linux.wav" "$work/windows.wav" 60 40 >"$work/comparison.txt" ||
+  # Both modules compute the same single-precision arithmetic, and the table
+  # builders round the double-precision sine, cosine and arctangent (which
+  # agree between the two C libraries, where the float ones differ in the
+  # last bit), so the renderings come out bit-identical. Should a maths
+  # library ever round differently, phase modulation and the 10 Hz high-pass
+  # carry a last-bit difference on to about 1e-4..1e-3; the limit allows no
+  # sample to be off by more than 60 dB below the peak, and the comparison
+  # says whether the two are bit-identical.
+  "$linux/tests-bin/kor_wav_compare" "$work/linux.wav" "$work/windows.wav" 60 60 >"$work/comparison.txt" ||
     { cat "$work/comparison.txt"; exit 1; }
   cat "$work/comparison.txt"
   ;;
