@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "plugin/vst2_abi.h"
 
@@ -160,6 +162,68 @@ TEST(Module, TwoInstancesKeepTheirOwnState) {
     EXPECT_NEAR(b->getParameter(b, 9), 0.1f, 1e-6f);
     a->dispatcher(a, effClose, 0, 0, nullptr, 0);
     b->dispatcher(b, effClose, 0, 0, nullptr, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The module where the build put it, with the factory presets beside it.
+TEST(FactoryModule, EveryProgramLoadsThroughTheHostAndSounds) {
+    void* handle = dlopen(KOR_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    auto entry = reinterpret_cast<Entry>(dlsym(handle, "VSTPluginMain"));
+    AEffect* e = entry(host);
+    ASSERT_NE(e, nullptr);
+    ASSERT_GE(e->numPrograms, 33);
+    e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    e->dispatcher(e, effSetProgram, 0, 0, nullptr, 0);   // the first selection restores the user slot
+    e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0);
+
+    std::vector<float> left(512), right(512);
+    float* outs[2] = {left.data(), right.data()};
+    for (int32_t program = 1; program < e->numPrograms; ++program) {
+        char name[kVstMaxProgNameLen] = {};
+        e->dispatcher(e, effGetProgramNameIndexed, program, 0, name, 0);
+        SCOPED_TRACE(name);
+        e->dispatcher(e, effSetProgram, 0, program, nullptr, 0);
+        EXPECT_EQ(e->dispatcher(e, effGetProgram, 0, 0, nullptr, 0), program);
+        char current[kVstMaxProgNameLen] = {};
+        e->dispatcher(e, effGetProgramName, 0, 0, current, 0);
+        EXPECT_STREQ(current, name);
+
+        VstMidiEvent on{};
+        on.type = kVstMidiType;
+        on.byteSize = sizeof on;
+        on.midiData[0] = char(0x90);
+        on.midiData[1] = 60;
+        on.midiData[2] = 100;
+        VstEvents list{};
+        list.numEvents = 1;
+        list.events[0] = reinterpret_cast<VstEvent*>(&on);
+        e->dispatcher(e, effProcessEvents, 0, 0, &list, 0);
+        float peak = 0.0f;
+        bool finite = true;
+        for (int block = 0; block < 43; ++block) {   // half a second
+            e->processReplacing(e, nullptr, outs, 512);
+            for (float v : left) {
+                finite = finite && std::isfinite(v);
+                peak = std::fmax(peak, std::fabs(v));
+            }
+        }
+        EXPECT_TRUE(finite);
+        EXPECT_GT(peak, 0.02f);
+        // All notes off, and silence, before the next program.
+        VstMidiEvent off = on;
+        off.midiData[0] = char(0xB0);
+        off.midiData[1] = 123;
+        off.midiData[2] = 0;
+        list.events[0] = reinterpret_cast<VstEvent*>(&off);
+        e->dispatcher(e, effProcessEvents, 0, 0, &list, 0);
+        for (int block = 0; block < 600; ++block) e->processReplacing(e, nullptr, outs, 512);
+    }
+    e->dispatcher(e, effClose, 0, 0, nullptr, 0);
+    dlclose(handle);
 }
 
 }  // namespace
