@@ -54,8 +54,13 @@ void savePatch(SynthCore& core) {
     if (!askForPatchFile(core, "Save Patch file", true, path)) return;
     std::FILE* file = std::fopen(path, "wb");
     if (!file) return;
-    core.capturePatch();
-    std::fwrite(&core.engine->editBuffer, 1, static_cast<size_t>(kRecordSize), file);
+    PatchRecord record;
+    {
+        SettingsReadScope scope(core.handshake);
+        core.capturePatch();
+        record = core.engine->editBuffer;
+    }
+    std::fwrite(&record, 1, static_cast<size_t>(kRecordSize), file);
     std::fclose(file);
 }
 
@@ -91,6 +96,8 @@ void loadPatchFile(SynthCore& core) {
 // live in the engine and reach the edit buffer only through capturePatch,
 // which also writes the header that makes slot 0 selectable.
 void keepPatch(SynthCore& core) {
+    // Slot 0 is also what a host's program request loads from.
+    SettingsReadScope scope(core.handshake);
     core.capturePatch();
     std::memcpy(&core.engine->programBank.slots[0], &core.engine->editBuffer, sizeof(PatchRecord));
 }

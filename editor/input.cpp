@@ -172,14 +172,15 @@ void setControlValue(EditorSession& session, ControlNode* node, float value) {
     SynthCore& core = *session.core;
     const int32_t index = node->index;
     if (isParameterIndex(core, index) && core.paramValues) {
-        if (value >= 0.0f && value <= 1.0f) core.paramValues[index] = value;
         // Raise our flag first, then wait for the audio thread's engine call
-        // to end, so no slice renders with half-rebuilt tables.
+        // to end, so no slice renders with half-rebuilt tables; the bracket
+        // also keeps a host thread's parameter write out meanwhile.
         if (core.handshake) core.handshake->beginWrite();
+        if (value >= 0.0f && value <= 1.0f) core.paramValues[index] = value;
         core.applyParameter(index, core.paramValues[index]);
-        if (core.handshake) core.handshake->endWrite();
         for (ControlNode* n = core.controlList; n; n = n->next)
             if (n->index == index) n->dirty = 1;
+        if (core.handshake) core.handshake->endWrite();
     }
     if (core.editorWindow && session.window) session.window->invalidate();
 }

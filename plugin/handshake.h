@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 
 #if defined(__x86_64__) || defined(_M_X64)
@@ -12,17 +13,28 @@
 // with sequentially consistent single-byte atomics, so the two can never
 // proceed together; the writer never backs off, so a waiting writer is served
 // before the next engine call.
+//
+// Writers also exclude each other: a host's automation thread and the editor
+// may change settings at the same moment, and two table rebuilds at once
+// would corrupt the tables, or one writer's lowered flag would let a render
+// run into the other's half-done rebuild. The writers' mutex is never taken
+// on the audio thread.
 struct Handshake {
     std::atomic<uint8_t> rendering{0};
     std::atomic<uint8_t> writingParameters{0};
+    std::mutex writers;
 
     // Writer side: host threads and the editor. Yields to the scheduler while
-    // an engine call finishes; writers are never on the audio thread.
+    // an engine call finishes.
     void beginWrite() {
+        writers.lock();
         writingParameters.store(1, std::memory_order_seq_cst);
         while (rendering.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
     }
-    void endWrite() { writingParameters.store(0, std::memory_order_seq_cst); }
+    void endWrite() {
+        writingParameters.store(0, std::memory_order_seq_cst);
+        writers.unlock();
+    }
 
     // Audio side. Setting changes are short (a table rebuild at most), so the
     // audio thread spins with a pause instruction instead of calling into the
@@ -47,6 +59,20 @@ private:
         _mm_pause();
 #endif
     }
+};
+
+// Holds the writers off (not the audio thread) while a complete record of the
+// sound is captured, so it is not taken in the middle of a change.
+struct SettingsReadScope {
+    explicit SettingsReadScope(Handshake* h) : handshake(h) {
+        if (handshake) handshake->writers.lock();
+    }
+    ~SettingsReadScope() {
+        if (handshake) handshake->writers.unlock();
+    }
+    SettingsReadScope(const SettingsReadScope&) = delete;
+    SettingsReadScope& operator=(const SettingsReadScope&) = delete;
+    Handshake* handshake;
 };
 
 // Scope guard for the writer side.

@@ -34,10 +34,8 @@ void copyParamText(char* dest, const char* source, int maxChars) {
 
 void korVst::setParameter(int32_t index, float value) {
     if (index < 0 || index >= core.numParams || !core.engine) return;
-    {
-        WriteScope scope(handshake);
-        core.applyParameter(index, value);
-    }
+    WriteScope scope(handshake);
+    core.applyParameter(index, value);
     // A NaN counts as equal to what is stored; other values are kept in the
     // range the editor and the host expect.
     if (std::isnan(value)) return;
@@ -99,8 +97,10 @@ void korVst::setProgram(int32_t program) {
         }
         curProgram = program;
         core.currentProgram = program;
+        // Still inside the writers' bracket, so the values read back belong
+        // to the sound just loaded and not to a change from another thread.
+        refreshParameterValues();
     }
-    refreshParameterValues();
     if (core.editorWindow) {
         core.redrawCounter = 1;
         invalidateEditorWindow(core.editorWindow);
@@ -132,6 +132,7 @@ int32_t korVst::getChunk(void** data, bool isPreset) {
         *data = nullptr;
         return 0;
     }
+    SettingsReadScope scope(&handshake);
     core.capturePatch();
     *data = &core.engine->editBuffer;
     return core.engine->editBuffer.recordSize;
@@ -143,8 +144,8 @@ int32_t korVst::setChunk(void* data, int32_t byteSize, bool isPreset) {
     {
         WriteScope scope(handshake);
         if (data && byteSize > 0) result = core.loadPatch(static_cast<const uint8_t*>(data), byteSize);
+        refreshParameterValues();
     }
-    refreshParameterValues();
     if (core.editorWindow) {
         ++core.redrawCounter;
         invalidateEditorWindow(core.editorWindow);

@@ -31,6 +31,18 @@ TEST(Threading, WritersAndTheRendererNeverOverlap) {
         }
         done = true;
     });
+    // A second writer, as an editor or an automation thread would be.
+    std::thread automation([&] {
+        int step = 0;
+        while (!done) {
+            e->setParameter(e, (step * 7) % 28, float(step % 5) / 4.0f);
+            if (step % 3 == 0) {
+                void* captured = nullptr;
+                e->dispatcher(e, effGetChunk, 0, 0, &captured, 0.0f);
+            }
+            ++step;
+        }
+    });
     int round = 0;
     while (!done) {
         const float x = float(round % 11) / 10.0f;
@@ -40,6 +52,7 @@ TEST(Threading, WritersAndTheRendererNeverOverlap) {
         ++round;
     }
     audio.join();
+    automation.join();
     EXPECT_TRUE(finite);
     EXPECT_GT(round, 0);
 }
