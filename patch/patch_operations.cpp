@@ -49,6 +49,11 @@ int32_t SynthCore::loadPatch(const uint8_t* record, int32_t length) {
     PatchRecord incoming;
     std::memcpy(&incoming, record, sizeof incoming);
     bringIntoRange(incoming);
+    // A longer record keeps only these 436 bytes, and the user slot must say
+    // so: program selection loads a slot as 436 bytes, and would refuse one
+    // whose size field still claimed the original length.
+    incoming.recordSize = kRecordSize;
+    incoming.recordSizeCheck = ~kRecordSize;
     e.programBank.slots[0] = incoming;
     e.editBuffer = e.programBank.slots[0];
     PatchRecord& p = e.editBuffer;

@@ -111,8 +111,15 @@ TEST_F(PatchRecordTest, LengthMustMatchTheRecordAndCoverIt) {
     r.recordSize = 500;
     r.recordSizeCheck = ~500;
     std::memcpy(bytes.data(), &r, sizeof r);
+    r.ampAttackMs = 777;
+    std::memcpy(bytes.data(), &r, sizeof r);
     EXPECT_EQ(f.core.loadPatch(bytes.data(), 500), 500);   // a longer record: its first 436 bytes
-    EXPECT_EQ(f.engine().programBank.slots[0].recordSize, 500);
+    PatchRecord& user = f.engine().programBank.slots[0];
+    EXPECT_EQ(user.recordSize, kRecordSize) << "the user slot holds 436 bytes and says so";
+    EXPECT_EQ(user.recordSizeCheck, ~kRecordSize);
+    f.core.applyParameter(9, 0.0f);
+    EXPECT_EQ(f.core.loadPatch(bytesOf(user), kRecordSize), kRecordSize) << "and can be selected again";
+    EXPECT_EQ(f.engine().ampEnvelope.attackTime, 777);
 
     r.recordSize = 20;
     r.recordSizeCheck = ~20;
