@@ -11,8 +11,10 @@ constexpr Colour kKnobTrack = 0x555555;
 constexpr Colour kFocusedFieldPen = 0xFF9999;
 constexpr Colour kFocusedFieldFace = 0xCCCCCC;
 
-int32_t shadeChannel(uint32_t channel, float factor) {
-    const int32_t v = static_cast<int32_t>(static_cast<float>(channel) * factor);
+// In double precision: 170 times 1.3 must come to 221, which the float
+// nearest 1.3 (slightly below it) truncates to 220.
+int32_t shadeChannel(uint32_t channel, double factor) {
+    const int32_t v = static_cast<int32_t>(static_cast<double>(channel) * factor);
     return v > 255 ? 255 : (v < 0 ? 0 : v);
 }
 
@@ -83,7 +85,7 @@ void drawKnob(const EditorSession& session, DrawSurface& dc, const ControlNode& 
     // A short stroke from the body's rim toward the centre.
     const double outer = (w - p) * 0.5;
     const double inner = half - 1.5 * p;
-    dc.selectPen(shadeColour(node.faceColour, 1.3f), p);
+    dc.selectPen(shadeColour(node.faceColour, 1.3), p);
     dc.moveTo(static_cast<int32_t>(cx + outer * cosA), static_cast<int32_t>(cy - outer * sinA));
     dc.lineTo(static_cast<int32_t>(cx + inner * cosA), static_cast<int32_t>(cy - inner * sinA));
 
@@ -128,7 +130,7 @@ void drawWaveView(const EditorSession& session, DrawSurface& dc, const ControlNo
 
 }  // namespace
 
-Colour shadeColour(Colour colour, float factor) {
+Colour shadeColour(Colour colour, double factor) {
     const int32_t red = shadeChannel(colour & 0xFF, factor);
     const int32_t green = shadeChannel((colour >> 8) & 0xFF, factor);
     const int32_t blue = shadeChannel((colour >> 16) & 0xFF, factor);
@@ -155,12 +157,12 @@ void drawCentredText(DrawSurface& dc, int32_t left, int32_t top, int32_t width, 
 
 void drawBevelBox(DrawSurface& dc, Colour outline, int32_t left, int32_t top, int32_t right,
                   int32_t bottom, Colour colour) {
-    outlinedRectangle(dc, outline, shadeColour(colour, 1.1f), left, top, right, bottom);
-    dc.selectPen(shadeColour(colour, 0.8f), 1);
+    outlinedRectangle(dc, outline, shadeColour(colour, 1.1), left, top, right, bottom);
+    dc.selectPen(shadeColour(colour, 0.8), 1);
     dc.moveTo(left + 1, bottom - 2);
     dc.lineTo(right - 2, bottom - 2);
     dc.lineTo(right - 2, top);
-    dc.selectPen(shadeColour(colour, 1.3f), 1);
+    dc.selectPen(shadeColour(colour, 1.3), 1);
     dc.moveTo(left + 1, bottom - 3);
     dc.lineTo(left + 1, top);
     dc.lineTo(right - 2, top);
@@ -177,11 +179,11 @@ void drawBevelDisc(DrawSurface& dc, Colour outline, int32_t left, int32_t top, i
     const double cx = left + d / 2;
     const double cy = top + d / 2;
     const double dd = d;
-    dc.selectPen(shadeColour(colour, 1.3f), 1);
+    dc.selectPen(shadeColour(colour, 1.3), 1);
     dc.arc(left + 1, top + 1, right - 1, bottom - 1,
            static_cast<int32_t>(cx + 0.70710677 * dd), static_cast<int32_t>(cy - 0.70710677 * dd),
            static_cast<int32_t>(cx - 0.9659258 * dd), static_cast<int32_t>(cy + 0.25881907 * dd));
-    dc.selectPen(shadeColour(colour, 0.8f), 1);
+    dc.selectPen(shadeColour(colour, 0.8), 1);
     dc.arc(left + 1, top + 1, right - 1, bottom - 1,
            static_cast<int32_t>(cx - 0.7071068 * dd), static_cast<int32_t>(cy + 0.7071067 * dd),
            static_cast<int32_t>(cx + 0.9659258 * dd), static_cast<int32_t>(cy - 0.25881904 * dd));

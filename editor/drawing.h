@@ -10,7 +10,7 @@ constexpr uint32_t styleUnderline = 1u << 26;
 constexpr uint32_t styleStrikeOut = 1u << 27;
 
 // Each channel of colour times factor, truncated and limited to 255.
-Colour shadeColour(Colour colour, float factor);
+Colour shadeColour(Colour colour, double factor);
 
 FontSpec makeFont(int32_t height, uint32_t style);
 

@@ -108,6 +108,22 @@ TEST_F(LayoutPaintTest, ScaledRectTruncatesAndKeepsSizesAboveZero) {
     EXPECT_EQ(r.fontHeight, 24);
 }
 
+TEST(ShadeColour, ChannelsTruncateTheExactProductAndStopAt255) {
+    struct Case {
+        Colour colour;
+        double factor;
+        Colour shaded;
+    } cases[] = {
+        {0xAAAA55, 1.3, 0xDDDD6E},   // 170 x 1.3 is 221, not 220
+        {0x5A5A5A, 1.3, 0x757575},   // 90 x 1.3 is 117
+        {0x885555, 1.1, 0x955D5D},   // 85 x 1.1 = 93.5 and 136 x 1.1 = 149.6 truncate
+        {0xFFFFFF, 1.1, 0xFFFFFF},
+        {0x0A14FF, 0.8, 0x0810CC},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(colourText(shadeColour(c.colour, c.factor)), colourText(c.shaded)) << colourText(c.colour);
+}
+
 TEST_F(LayoutPaintTest, OpenGivesTwoFullPaintsThenPartialOnes) {
     editor->close();
     editor->open();
@@ -161,7 +177,7 @@ TEST_F(LayoutPaintTest, KnobValueArcPointerAndTrack) {
         return px(int(std::floor(92 + 24.5 * std::cos(a))), int(std::floor(110 - 24.5 * std::sin(a))));
     };
     const Colour track = 0x555555, ink = 0x550808;
-    const Colour pointer = shadeColour(0xFF5555, 1.3f);
+    const Colour pointer = shadeColour(0xFF5555, 1.3);
     struct Case {
         float value;
         Colour at180, at45, atMinus30;
@@ -183,7 +199,7 @@ TEST_F(LayoutPaintTest, KnobValueArcPointerAndTrack) {
 
 TEST_F(LayoutPaintTest, SliderThumbFollowsTheValue) {
     // Sustain level slider: top 184, height 224, thumb 16: thumbY = 184 + 208 (1 - v).
-    const Colour thumbFace = shadeColour(0xAAAAAA, 1.1f), trackFace = 0x666666;
+    const Colour thumbFace = shadeColour(0xAAAAAA, 1.1), trackFace = 0x666666;
     for (float v : {0.0f, 0.5f, 1.0f}) {
         hostSetValue(7, v);
         editor->paint();
