@@ -2,13 +2,13 @@
 
 std::atomic<int32_t> openEditorCount{0};
 
-void beginEditorSession(EditorSession& session, EditorWindowHandle& handle, WindowServices* window,
-                        bool& layoutBuilt) {
+void ensureLayout(SynthCore& core) {
+    if (!core.controlList) core.buildLayout();
+}
+
+void beginEditorSession(EditorSession& session, EditorWindowHandle& handle, WindowServices* window) {
     SynthCore& core = *session.core;
-    if (!layoutBuilt) {
-        core.buildLayout();
-        layoutBuilt = true;
-    }
+    ensureLayout(core);
     session.window = window;
     session.capturedNode = nullptr;
     handle.services = window;

@@ -9,10 +9,11 @@
 extern std::atomic<int32_t> openEditorCount;
 
 // The window-system independent half of opening the editor: the control list
-// on the first open, the window made known to the core and the other
-// threads, and two full paints to come.
-void beginEditorSession(EditorSession& session, EditorWindowHandle& handle, WindowServices* window,
-                        bool& layoutBuilt);
+// on the first open of any editor of the core, the window made known to the
+// core and the other threads, and two full paints to come.
+void beginEditorSession(EditorSession& session, EditorWindowHandle& handle, WindowServices* window);
+// The control list, built once per core: later opens keep it and its state.
+void ensureLayout(SynthCore& core);
 // The other half of closing: the core forgets the window; the control list
 // and its state stay for the next open.
 void endEditorSession(EditorSession& session, EditorWindowHandle& handle);

@@ -36,14 +36,11 @@ bool korGui::open(void* parent, VstIntPtr value) {
     if (!window) {
         // No window could be made; the host still gets its answer, as a
         // failed window creation is not reported.
-        if (!layoutBuilt) {
-            session.core->buildLayout();
-            layoutBuilt = true;
-        }
+        ensureLayout(*session.core);
         return true;
     }
     handle.platformWindow = window;
-    beginEditorSession(session, handle, window, layoutBuilt);
+    beginEditorSession(session, handle, window);
     window->invalidate();
     return true;
 }

@@ -26,5 +26,4 @@ private:
     EditorSession session;
     EditorWindowHandle handle;
     PlatformWindow* window = nullptr;
-    bool layoutBuilt = false;
 };

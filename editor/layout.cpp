@@ -167,6 +167,9 @@ void SynthCore::buildLayout() {
     std::memset(static_cast<void*>(e.parameterControls), 0, sizeof e.parameterControls);
     std::memset(static_cast<void*>(e.parameterCaptions), 0, sizeof e.parameterCaptions);
     std::memset(static_cast<void*>(e.panelNodes), 0, sizeof e.panelNodes);
+    // The nodes were just cleared, so a list built before is gone with them;
+    // appending to its old head would link the first node to itself.
+    controlList = nullptr;
     outlineColour = 0x555555;
     backgroundColour = 0x888888;
     e.waveViewRecord.minValue = -1.0f;

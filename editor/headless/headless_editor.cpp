@@ -17,7 +17,7 @@ void HeadlessEditor::open() {
     const int32_t height = static_cast<int32_t>(static_cast<float>(core.editorHeight) * core.editorScale);
     window = new HeadlessWindow(session, handle, width, height);
     handle.platformWindow = window;
-    beginEditorSession(session, handle, window, layoutBuilt);
+    beginEditorSession(session, handle, window);
     // A new window is painted once it is shown.
     window->invalidate();
 }

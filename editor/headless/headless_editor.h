@@ -46,5 +46,4 @@ public:
 
 private:
     bool send(MouseMessage message, int32_t x, int32_t y, const char* path);
-    bool layoutBuilt = false;
 };

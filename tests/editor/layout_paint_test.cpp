@@ -90,6 +90,28 @@ TEST_F(LayoutPaintTest, ListHoldsTheSeventyFourNodesInOrderWithTheirValues) {
         EXPECT_FLOAT_EQ(core().paramValues[i], core().readParameter(i, core().scratchText)) << i;
 }
 
+TEST_F(LayoutPaintTest, TheListIsBuiltOncePerCoreAndARebuildStartsAfresh) {
+    auto listLength = [&] {
+        int n = 0;
+        for (const ControlNode* node = core().controlList; node && n < 1000; node = node->next) ++n;
+        return n;
+    };
+    editor->click(490, 78);   // View: the waveform view shows
+    ASSERT_GE(engine().panelNodes[17].kind, 0);
+    {
+        // Another editor object of the same core finds the list built.
+        HeadlessEditor second(core(), plugin);
+        editor->close();
+        second.open();
+        EXPECT_GE(engine().panelNodes[17].kind, 0) << "the list and its state are kept";
+        EXPECT_EQ(listLength(), 74);
+    }
+    core().buildLayout();
+    EXPECT_EQ(listLength(), 74);
+    EXPECT_LT(engine().panelNodes[17].kind, 0);
+    editor->open();
+}
+
 TEST_F(LayoutPaintTest, ScaledRectTruncatesAndKeepsSizesAboveZero) {
     ControlNode n{};
     n.x = 7;
