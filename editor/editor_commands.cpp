@@ -8,6 +8,7 @@
 
 #include "editor/editor_window.h"
 #include "editor/input.h"
+#include "patch/preset_paths.h"
 #include "plugin/handshake.h"
 
 FileDialogHook fileDialogHook = nullptr;
@@ -122,18 +123,11 @@ void toggleView(SynthCore& core) {
 }
 
 void reloadForms(SynthCore& core) {
+    // The same file whose presence at start-up set the debug mode. A path
+    // that cannot be made is treated like a missing file.
     char path[kPathCapacity];
-    bool fits = false;
-    if (core.modulePath) {
-        const char* cut = std::strrchr(core.modulePath, kPathSeparator);
-        const size_t keep = cut ? static_cast<size_t>(cut - core.modulePath) : 0;
-        const char tail[] = {kPathSeparator, 'p', 'r', 'e', 's', 'e', 't', kPathSeparator, 0};
-        const int n = std::snprintf(path, sizeof path, "%.*s%sform_debug.txt", static_cast<int>(keep),
-                                    core.modulePath, tail);
-        fits = n > 0 && static_cast<size_t>(n) < sizeof path;
-    }
-    // A path that does not fit is treated like a missing file.
-    if (fits) core.engine->formBank.readFormFile(path);
+    if (presetFilePath(core.modulePath, "form_debug.txt", path, sizeof path))
+        core.engine->formBank.readFormFile(path);
     {
         WriterScope scope(core);
         core.applyParameter(0, 0.0f);
