@@ -207,6 +207,9 @@ void playVoice(Voice& v, const EngineState& e, float* out, const float* lfoFacto
             phase = phase >= span ? phase - span : phase;
         }
     } else {
+        // A phase left from a longer table (the sample rate changed while
+        // the voice played) is brought into this one before its first read.
+        if (!(phase >= 0.0f && phase < span)) phase = wrapPosition(phase, L);
         for (int32_t f = 0; f < frames; ++f) {
             const float m = readWrapped(modTable, L, phase);
             const float q = phase + lfoFactor[f] * depthScale * span * (m * range) * modLevel[f];

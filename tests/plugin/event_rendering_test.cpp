@@ -201,4 +201,30 @@ TEST_F(EventRendering, NotesSoundOnAcrossSuspendAndResume) {
     EXPECT_EQ(out.left, out.right);
 }
 
+TEST_F(EventRendering, HeldNotePlaysOnAfterTheRateShrinksTheTables) {
+    // A voice's phase is a position in the old, longer table; the first read
+    // after the change must not take it as a position in the new one.
+    AEffect* e = fx->getAeffect();
+    e->dispatcher(e, effMainsChanged, 0, 0, nullptr, 0.0f);
+    e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 96000.0f);
+    e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
+    batch.add(0, 0x90, 69, 100);
+    batch.send(fx.get());
+    const Voice& voice = fx->synthCore().engine->voices[0];
+    StereoBuffer out(64);
+    // Just past the end of the 4410-entry table that 44100 Hz gives.
+    for (int i = 0; i < 1000 && voice.phase < 4420.0f; ++i) out.render(fx.get(), 1);
+    ASSERT_GE(voice.phase, 4420.0f);
+    ASSERT_LT(voice.phase, 4500.0f);
+
+    e->dispatcher(e, effMainsChanged, 0, 0, nullptr, 0.0f);
+    e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
+    out.render(fx.get(), 64);
+    const float length = float(fx->synthCore().engine->tableLength);
+    EXPECT_GE(voice.phase, 0.0f);
+    EXPECT_LT(voice.phase, length);
+    for (float v : out.left) ASSERT_TRUE(std::isfinite(v));
+}
+
 }  // namespace
