@@ -80,12 +80,15 @@ bool drawSevenParts(const float* shape, int32_t len, float* scratch, bool cosine
     return true;
 }
 
-// Kind 4: a sum of sine partials with a common gain. More partials than the
-// segment has samples cannot add anything a sampled table can hold, so the
-// count is limited to the segment length; that keeps a rebuild bounded.
+// Kind 4: a sum of sine partials with a common gain. Each partial costs a
+// sine per table sample, and a rebuild holds the audio thread off while it
+// runs, so a count from a hostile patch must not cost seconds: the count is
+// held at kMaxPartials, far above what any form uses.
+constexpr int32_t kMaxPartials = 256;
+
 void drawPartials(const float* shape, int32_t len, float* scratch) {
     for (int32_t i = 0; i < len; ++i) scratch[i] = 0.0f;
-    const int32_t partials = truncClamped(shape[2], 0, len);
+    const int32_t partials = truncClamped(shape[2], 0, kMaxPartials);
     if (partials < 1) return;
     const float gain = 1.0f / shape[2];
     float cycles = shape[0];

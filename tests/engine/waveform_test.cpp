@@ -60,10 +60,13 @@ TEST(Waveform, VolumeScalesExceptForTheSteppedSine) {
     EXPECT_NEAR(loud[250], 1.0f, 1e-6f);
 }
 
+// A count past 256 (only a hostile patch carries one) draws 256 partials,
+// still with the gain of the count, so a rebuild stays cheap.
 TEST(Waveform, PartialSums) {
     const int32_t n = 4410;
     struct Case { float count; int partials; float gain; };
-    for (Case c : {Case{3.0f, 3, 1.0f / 3}, Case{2.5f, 2, 0.4f}, Case{0.0f, 0, 0.0f}}) {
+    for (Case c : {Case{3.0f, 3, 1.0f / 3}, Case{2.5f, 2, 0.4f}, Case{0.0f, 0, 0.0f},
+                   Case{1000.0f, 256, 0.001f}}) {
         const std::vector<float> w = draw(TestEngine::component(4, 1, 1.0f, {1, 1, c.count}), n);
         for (int i : {1, 100, 1234, 3000}) {
             double expected = 0;
