@@ -19,8 +19,6 @@ public:
     void close() override;
     void idle() override;
 
-    const EditorSession& editorSession() const { return session; }
-
 private:
     ERect editorRect;
     EditorSession session;

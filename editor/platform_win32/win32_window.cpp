@@ -105,8 +105,6 @@ HINSTANCE editorModuleInstance() {
     return module;
 }
 
-const char* editorWindowClassName() { return windowClassName; }
-
 PlatformWindow* createPlatformWindow(EditorSession& session, EditorWindowHandle& handle, void* parent,
                                      intptr_t hostValue, int32_t width, int32_t height) {
     (void)hostValue;

@@ -54,7 +54,3 @@ private:
 // The module's instance handle (the DLL's, or the program's when the editor
 // is linked into one): the window class and the windows belong to it.
 HINSTANCE editorModuleInstance();
-
-// Name of the editor's window class in this process, "VST_kor041_<module
-// handle in hex>"; empty until the first window was opened.
-const char* editorWindowClassName();
