@@ -4,21 +4,11 @@
 #include <cstring>
 
 #include "plugin/editor_link.h"
+#include "plugin/host_text.h"
 
 namespace {
 
 constexpr int32_t kInitialQueueCapacity = 1024;
-
-// Copies at most maxChars characters of source and terminates the result.
-void copyText(char* dest, const char* source, int maxChars) {
-    int n = 0;
-    if (source)
-        while (n < maxChars && source[n] != 0) {
-            dest[n] = source[n];
-            ++n;
-        }
-    dest[n] = 0;
-}
 
 const char* nameEntry(const SynthCore& core, int entry) {
     if (!core.nameTable || entry < 0 || entry >= kNameTableEntries) return nullptr;
@@ -86,17 +76,17 @@ korVst::~korVst() {
 
 bool korVst::getEffectName(char* name) {
     // Hosts give 32 bytes: 31 characters and the NUL.
-    copyText(name, nameEntry(core, 0), kVstMaxEffectNameLen - 1);
+    copyHostText(name, nameEntry(core, 0), kVstMaxEffectNameLen - 1);
     return true;
 }
 
 bool korVst::getVendorString(char* text) {
-    copyText(text, nameEntry(core, 1), core.vendorLength);
+    copyHostText(text, nameEntry(core, 1), core.vendorLength);
     return true;
 }
 
 bool korVst::getProductString(char* text) {
-    copyText(text, nameEntry(core, 2), core.productLength);
+    copyHostText(text, nameEntry(core, 2), core.productLength);
     return true;
 }
 

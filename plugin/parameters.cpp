@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "plugin/editor_link.h"
+#include "plugin/host_text.h"
 #include "plugin/kor_vst.h"
 
 namespace {
@@ -12,22 +13,8 @@ constexpr const char* kUserProgramName = "[user]";
 // Copies a 32-byte name field, which may lack its NUL, into a host buffer of
 // kVstMaxProgNameLen bytes.
 void copyProgramName(char* dest, const char* field) {
-    int n = 0;
-    while (n < kNameCapacity && n < kVstMaxProgNameLen - 1 && field[n] != 0) {
-        dest[n] = field[n];
-        ++n;
-    }
-    dest[n] = 0;
-}
-
-void copyParamText(char* dest, const char* source, int maxChars) {
-    int n = 0;
-    if (source)
-        while (n < maxChars && source[n] != 0) {
-            dest[n] = source[n];
-            ++n;
-        }
-    dest[n] = 0;
+    static_assert(kVstMaxProgNameLen - 1 <= kNameCapacity, "the host's limit ends the copy within the field");
+    copyHostText(dest, field, kVstMaxProgNameLen - 1);
 }
 
 }  // namespace
@@ -69,19 +56,19 @@ void korVst::getParameterDisplay(int32_t index, char* text) {
         displayCacheIndex = index;
         displayCacheValue = core.readParameter(index, displayText);
     }
-    copyParamText(text, displayText, core.paramTextLength);
+    copyHostText(text, displayText, core.paramTextLength);
 }
 
 void korVst::getParameterName(int32_t index, char* text) {
     const int entry = 3 + 2 * index;
     const bool valid = index >= 0 && index < core.numParams && core.nameTable && entry < kNameTableEntries;
-    copyParamText(text, valid ? core.nameTable[entry] : nullptr, core.paramTextLength);
+    copyHostText(text, valid ? core.nameTable[entry] : nullptr, core.paramTextLength);
 }
 
 void korVst::getParameterLabel(int32_t index, char* text) {
     const int entry = 4 + 2 * index;
     const bool valid = index >= 0 && index < core.numParams && core.nameTable && entry < kNameTableEntries;
-    copyParamText(text, valid ? core.nameTable[entry] : nullptr, core.paramTextLength);
+    copyHostText(text, valid ? core.nameTable[entry] : nullptr, core.paramTextLength);
 }
 
 void korVst::setProgram(int32_t program) {
@@ -110,7 +97,7 @@ void korVst::setProgram(int32_t program) {
 void korVst::getProgramName(char* name) {
     const int32_t program = core.currentProgram;
     name[0] = 0;
-    if (program == 0) copyParamText(name, kUserProgramName, kVstMaxProgNameLen - 1);
+    if (program == 0) copyHostText(name, kUserProgramName, kVstMaxProgNameLen - 1);
     else if (core.engine && program > 0 && program < kProgramSlots)
         copyProgramName(name, core.engine->programBank.slots[program].programName);
 }
@@ -118,7 +105,7 @@ void korVst::getProgramName(char* name) {
 bool korVst::getProgramNameIndexed(int32_t category, int32_t index, char* text) {
     (void)category;
     if (index == 0) {
-        copyParamText(text, kUserProgramName, kVstMaxProgNameLen - 1);
+        copyHostText(text, kUserProgramName, kVstMaxProgNameLen - 1);
         return true;
     }
     if (!core.engine || index < 1 || index >= kProgramSlots) return false;

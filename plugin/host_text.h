@@ -1,0 +1,14 @@
+#pragma once
+
+// Copies at most maxChars characters of source into a host's text buffer and
+// terminates the result; a missing source gives the empty text. Stops at
+// maxChars even where source has no terminator within them.
+inline void copyHostText(char* dest, const char* source, int maxChars) {
+    int n = 0;
+    if (source)
+        while (n < maxChars && source[n] != 0) {
+            dest[n] = source[n];
+            ++n;
+        }
+    dest[n] = 0;
+}
