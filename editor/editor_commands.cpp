@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "editor/editor_window.h"
 #include "editor/input.h"
@@ -125,9 +126,8 @@ void toggleView(SynthCore& core) {
 void reloadForms(SynthCore& core) {
     // The same file whose presence at start-up set the debug mode. A path
     // that cannot be made is treated like a missing file.
-    char path[kPathCapacity];
-    if (presetFilePath(core.modulePath, "form_debug.txt", path, sizeof path))
-        core.engine->formBank.readFormFile(path);
+    std::string path;
+    if (presetFilePath(core.modulePath, "form_debug.txt", path)) core.engine->formBank.readFormFile(path.c_str());
     {
         WriterScope scope(core);
         core.applyParameter(0, 0.0f);
