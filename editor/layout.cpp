@@ -29,8 +29,11 @@ void SynthCore::appendControl(ControlNode* node) {
         while (last->next) last = last->next;
         last->next = node;
     }
+    // The display text is not wanted; it goes to a buffer of our own, as
+    // host threads use the core's scratch text meanwhile.
+    char discarded[sizeof scratchText];
     if (node->index >= 0 && node->index < kParams && paramValues)
-        paramValues[node->index] = readParameter(node->index, scratchText);
+        paramValues[node->index] = readParameter(node->index, discarded);
 }
 
 namespace {

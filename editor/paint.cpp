@@ -21,9 +21,12 @@ void paintEditor(EditorSession& session) {
         dc.selectBrush(core.backgroundColour);
         dc.selectFont(makeFont(10, 0));
         if (core.redrawCounter != 0) {
-            // Every control shows the engine's current setting.
+            // Every control shows the engine's current setting. The display
+            // text goes to a buffer of our own: the core's scratch text is
+            // written by host threads meanwhile.
+            char discarded[sizeof core.scratchText];
             if (core.paramValues)
-                for (int32_t i = 0; i < kParams; ++i) core.paramValues[i] = core.readParameter(i, core.scratchText);
+                for (int32_t i = 0; i < kParams; ++i) core.paramValues[i] = core.readParameter(i, discarded);
             dc.rectangle(0, 0, width, height);
             for (ControlNode* node = core.controlList; node; node = node->next)
                 if (node->kind >= 0) drawControl(session, dc, *node);
