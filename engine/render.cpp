@@ -202,7 +202,10 @@ void playVoice(Voice& v, const EngineState& e, float* out, const float* lfoFacto
             float q = phase + lfoFactor[f] * depthScale * span * (m * range) * modLevel[f];
             q = q >= span ? q - span : q;
             q = q < 0.0f ? q + span : q;
-            reads[f] = q < span ? q : 0.0f;   // a tiny negative offset rounds up to L
+            // A tiny negative offset rounds up to L; and the bound holds only
+            // as far as the envelope keeps to its levels, which its stage ends,
+            // rounded to floats at long times, can overrun by a few percent.
+            reads[f] = (q >= 0.0f && q < span) ? q : wrapPosition(q, L);
             phase = step * vibFactor[f] + phase;
             phase = phase >= span ? phase - span : phase;
         }

@@ -246,3 +246,47 @@ TEST(Render, NonFiniteSettingsNeverReachTheOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+// Stage ends past 2^24 microseconds are compared as floats, which round them:
+// a 1 ms decay that ends near the int32 limit can run 2.4 % past its target.
+// The voice loop's read offset may then exceed what the envelope levels
+// promise; the read must still wrap into the table like any other position.
+TEST(Render, EnvelopeOvershootAtLongTimesStillWrapsTheRead) {
+    TestEngine e;
+    e.bypassPostChain();
+    e->editBuffer.range = 0.899f;
+    e->ampEnvelope = EnvelopeSettings{0, 0, 100, 100, 100, 100, 0, 0, 0, 0, 0, 0};
+    e->modEnvelope = EnvelopeSettings{0, 0, 100, 100, -100, -100, 0, 2147481, 1, 1, 0, 0};
+    for (int i = 0; i < 4410; ++i) {
+        e->waveTable[i] = static_cast<float>(i);
+        e->modTable[i] = 1.0f;
+        e->sineTable[i] = 1.0f;
+    }
+    e->noteEvent(0x90, 60, 100);
+    Voice& v = e->voices[0];
+    // The count whose decay level overshoots furthest.
+    const int32_t near = static_cast<int32_t>(2147483008.0 / v.samplePeriodUs);
+    int32_t count = near;
+    float deepest = 0.0f;
+    for (int32_t c = near - 64; c <= near + 64; ++c) {
+        v.sampleCount = c;
+        const float level = v.tickEnvelope(1);
+        if (level < deepest) {
+            deepest = level;
+            count = c;
+        }
+    }
+    ASSERT_LT(deepest, -1.03f);
+    v.sampleCount = count;
+    const float modEnv = v.tickEnvelope(1);
+    const float q = 0.0f + 1.1f * v.keyScale * 4410.0f * (1.0f * 0.899f) * modEnv;
+    ASSERT_LT(q, -4410.0f);
+    v.releaseLevels[1] = 1.0f;   // as the previous chunk, still at the peak, left it
+    float l[1], r[1];
+    e.render(l, r, 1);
+    EXPECT_NEAR(l[0], tableRead(e->waveTable, 4410, q), 0.01f);
+}
+
+}  // namespace
