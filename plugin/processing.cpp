@@ -132,7 +132,9 @@ void korVst::processReplacing(float** inputs, float** outputs, int32_t sampleFra
     (void)inputs;
     if (sampleFrames <= 0) return;   // queued events wait for the next block
     const int32_t outputCount = core.numOutputs;
-    if (!outputs || !core.engine) {
+    // Without an engine (its allocation failed) the core still renders
+    // silence, so the host's buffers never keep what they held.
+    if (!outputs) {
         eventQueue.count = 0;
         return;
     }

@@ -227,4 +227,17 @@ TEST_F(EventRendering, HeldNotePlaysOnAfterTheRateShrinksTheTables) {
     for (float v : out.left) ASSERT_TRUE(std::isfinite(v));
 }
 
+TEST_F(EventRendering, WithoutAnEngineTheOutputsAreSilence) {
+    fx->synthCore().tearDown();   // as if the engine could not be allocated
+    batch.add(10, 0x90, 60, 100);
+    batch.send(fx.get());
+    StereoBuffer out(64, 7.0f);
+    out.render(fx.get(), 64);
+    for (size_t i = 0; i < out.left.size(); ++i) {
+        ASSERT_EQ(out.left[i], 0.0f) << i;
+        ASSERT_EQ(out.right[i], 0.0f) << i;
+    }
+    EXPECT_EQ(fx->synthCore().channels[0].noteVelocity[60], 100) << "events are still handled";
+}
+
 }  // namespace
