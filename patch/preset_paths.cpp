@@ -18,12 +18,3 @@ bool presetFilePath(const char* modulePath, const char* fileName, std::string& p
     }
     return true;
 }
-
-bool presetFilePath(const char* modulePath, const char* fileName, char* out, size_t capacity) {
-    if (!out || capacity == 0) return false;
-    out[0] = 0;
-    std::string path;
-    if (!presetFilePath(modulePath, fileName, path) || path.size() + 1 > capacity) return false;
-    std::memcpy(out, path.c_str(), path.size() + 1);
-    return true;
-}
