@@ -127,7 +127,13 @@ void reloadForms(SynthCore& core) {
     // The same file whose presence at start-up set the debug mode. A path
     // that cannot be made is treated like a missing file.
     std::string path;
-    if (presetFilePath(core.modulePath, "form_debug.txt", path)) core.engine->formBank.readFormFile(path.c_str());
+    if (presetFilePath(core.modulePath, "form_debug.txt", path)) {
+        // Only writers read the presets (a Form change, a sample-rate
+        // change), so holding them off is enough; the audio thread renders
+        // on while the file is read.
+        SettingsReadScope scope(core.handshake);
+        core.engine->formBank.readFormFile(path.c_str());
+    }
     {
         WriterScope scope(core);
         core.applyParameter(0, 0.0f);
