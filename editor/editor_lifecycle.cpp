@@ -1,5 +1,7 @@
 #include "editor/editor_lifecycle.h"
 
+#include "plugin/handshake.h"
+
 std::atomic<int32_t> openEditorCount{0};
 
 void ensureLayout(SynthCore& core) {
@@ -25,7 +27,10 @@ void endEditorSession(EditorSession& session, EditorWindowHandle& handle) {
     // next open would copy the new, empty box over the name.
     ControlNode* focused = session.focusedNode;
     if (focused && focused->kind == kindTextField && session.window && focused->text && focused->textCapacity > 0) {
-        session.window->editBoxText(focused->text, focused->textCapacity);
+        {
+            SettingsReadScope scope(core.handshake);   // see releaseFocus
+            session.window->editBoxText(focused->text, focused->textCapacity);
+        }
         ++core.redrawCounter;
     }
     session.focusedNode = nullptr;

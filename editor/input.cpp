@@ -34,7 +34,12 @@ void releaseFocus(EditorSession& session) {
     setControlValue(session, node, 2.0f);
     if (node->kind != kindTextField) return;
     if (session.window) {
-        if (node->text && node->textCapacity > 0) session.window->editBoxText(node->text, node->textCapacity);
+        if (node->text && node->textCapacity > 0) {
+            // The name lives in the edit buffer, which a host's program or
+            // chunk load rewrites: keep those writers off meanwhile.
+            SettingsReadScope scope(core.handshake);
+            session.window->editBoxText(node->text, node->textCapacity);
+        }
         const int32_t width = static_cast<int32_t>(static_cast<float>(core.editorWidth) * core.editorScale);
         session.window->moveEditBox(width, 0, 0, 1);
     }
