@@ -64,6 +64,17 @@ void fillNoteFrequenciesOnce() {
 
 }  // namespace
 
+void SynthCore::prepareForSetUp(const char* path, Handshake* exchange, float rate) {
+    std::memset(static_cast<void*>(this), 0, sizeof *this);
+    sampleRate = rate;
+    samplePeriod = 1.0f / rate;
+    blockSize = 1024;
+    flags = 3;   // receives events, receives MIDI
+    for (ChannelState& channel : channels) channel.reset();
+    handshake = exchange;
+    modulePath = path;
+}
+
 void SynthCore::setUp() {
     flags |= kHasEditor;
     nameTable = ::nameTable;

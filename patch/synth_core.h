@@ -62,6 +62,11 @@ struct SynthCore {
     Colour backgroundColour;
     char droppedFile[kPathCapacity];
 
+    // Zero-fills the core and gives it what the plug-in instance sets before
+    // set-up: the sample rate, the slice length, the event flags, default
+    // channels, the module path and the instance's flag exchange.
+    void prepareForSetUp(const char* path, Handshake* exchange, float rate = 44100.0f);
+
     // Core set-up and tear-down.
     void setUp();
     void tearDown();

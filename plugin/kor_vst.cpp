@@ -28,14 +28,7 @@ korVst::korVst(AudioMasterCallback master) : AudioEffectX(master, 1, kParams) {
     constructed = 0;
     suspended.store(1);
 
-    std::memset(static_cast<void*>(&core), 0, sizeof core);
-    core.sampleRate = 44100.0f;
-    core.samplePeriod = 1.0f / 44100.0f;
-    core.blockSize = 1024;
-    core.flags = 3;   // receives events, receives MIDI
-    for (ChannelState& channel : core.channels) channel.reset();
-    core.handshake = &handshake;
-    core.modulePath = modulePathOfThisModule();
+    core.prepareForSetUp(modulePathOfThisModule(), &handshake);
 
     core.setUp();
     core.editorCommand = editorCommandHandler();

@@ -10,13 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<SynthCore> core(new SynthCore());
-    std::memset(static_cast<void*>(core.get()), 0, sizeof(SynthCore));
-    core->sampleRate = 44100.0f;
-    core->samplePeriod = 1.0f / 44100.0f;
-    core->blockSize = 1024;
-    core->flags = 3;
-    for (ChannelState& c : core->channels) c.reset();
-    core->modulePath = "";
+    core->prepareForSetUp("", nullptr);
     core->setUp();
     float params[kParams] = {};
     core->paramValues = params;

@@ -77,14 +77,7 @@ struct CoreFixture {
     Handshake handshake;
 
     explicit CoreFixture(const std::string& path, float sampleRate = 44100.0f) : modulePath(path) {
-        std::memset(static_cast<void*>(&core), 0, sizeof core);
-        core.sampleRate = sampleRate;
-        core.samplePeriod = 1.0f / sampleRate;
-        core.blockSize = 1024;
-        core.flags = 3;
-        for (ChannelState& c : core.channels) c.reset();
-        core.handshake = &handshake;
-        core.modulePath = modulePath.c_str();
+        core.prepareForSetUp(modulePath.c_str(), &handshake, sampleRate);
         core.setUp();
         core.paramValues = params;
     }

@@ -150,13 +150,7 @@ bool drawPatches(const std::vector<std::string>& patchFiles, const std::string& 
         }
         // A core as the plug-in sets it up, without a preset folder.
         std::unique_ptr<SynthCore> core(new SynthCore());
-        std::memset(static_cast<void*>(core.get()), 0, sizeof(SynthCore));
-        core->sampleRate = 44100.0f;
-        core->samplePeriod = 1.0f / 44100.0f;
-        core->blockSize = 1024;
-        core->flags = 3;
-        for (ChannelState& c : core->channels) c.reset();
-        core->modulePath = "";
+        core->prepareForSetUp("", nullptr);
         core->setUp();
         if (!core->engine || core->loadPatch(bytes.data(), static_cast<int32_t>(bytes.size())) == 0) {
             error = patchFiles[p] + " is not a patch the instrument loads";
