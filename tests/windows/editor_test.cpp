@@ -236,8 +236,8 @@ TEST_F(WindowsEditor, AChunkLoadedOnAHostThreadRepaintsTheWindow) {
     std::memset(&record[28], 0, 32);
     std::memcpy(&record[28], "From the host", 13);
     ASSERT_FALSE(GetUpdateRect(child, nullptr, FALSE));
-    std::thread host([&] { dispatch(effSetChunk, 0, 436, &record[0]); });
-    host.join();
+    std::thread hostThread([&] { dispatch(effSetChunk, 0, 436, &record[0]); });
+    hostThread.join();
     EXPECT_TRUE(GetUpdateRect(child, nullptr, FALSE)) << "invalidated from the other thread";
     HostWindow::pump();
     const Picture after = captureByBitBlt(child, kWidth, kHeight);
