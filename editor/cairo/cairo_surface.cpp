@@ -64,8 +64,8 @@ void CairoSurface::selectPen(Colour colour, int32_t width) {
 
 void CairoSurface::selectBrush(Colour colour) { brushColour = colour; }
 
-void CairoSurface::selectFont(const FontSpec& spec) {
-    font = spec;
+void CairoSurface::selectFont(const FontSpec& chosen) {
+    font = chosen;
     applyFont();
 }
 
