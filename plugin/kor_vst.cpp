@@ -10,11 +10,6 @@ namespace {
 
 constexpr int32_t kInitialQueueCapacity = 1024;
 
-const char* nameEntry(const SynthCore& core, int entry) {
-    if (!core.nameTable || entry < 0 || entry >= kNameTableEntries) return nullptr;
-    return core.nameTable[entry];
-}
-
 }  // namespace
 
 korVst::korVst(AudioMasterCallback master) : AudioEffectX(master, 1, kParams) {

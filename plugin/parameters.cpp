@@ -60,15 +60,13 @@ void korVst::getParameterDisplay(int32_t index, char* text) {
 }
 
 void korVst::getParameterName(int32_t index, char* text) {
-    const int entry = 3 + 2 * index;
-    const bool valid = index >= 0 && index < core.numParams && core.nameTable && entry < kNameTableEntries;
-    copyHostText(text, valid ? core.nameTable[entry] : nullptr, core.paramTextLength);
+    const bool valid = index >= 0 && index < core.numParams;
+    copyHostText(text, valid ? nameEntry(core, 3 + 2 * index) : nullptr, core.paramTextLength);
 }
 
 void korVst::getParameterLabel(int32_t index, char* text) {
-    const int entry = 4 + 2 * index;
-    const bool valid = index >= 0 && index < core.numParams && core.nameTable && entry < kNameTableEntries;
-    copyHostText(text, valid ? core.nameTable[entry] : nullptr, core.paramTextLength);
+    const bool valid = index >= 0 && index < core.numParams;
+    copyHostText(text, valid ? nameEntry(core, 4 + 2 * index) : nullptr, core.paramTextLength);
 }
 
 void korVst::setProgram(int32_t program) {
