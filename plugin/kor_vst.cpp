@@ -8,7 +8,8 @@
 
 namespace {
 
-constexpr int32_t kInitialQueueCapacity = 1024;
+// Far more events than any host delivers for one block; 256 KiB.
+constexpr int32_t kEventQueueCapacity = 32768;
 
 }  // namespace
 
@@ -16,7 +17,7 @@ korVst::korVst(AudioMasterCallback master) : AudioEffectX(master, 1, kParams) {
     sampleRate = 44100.0f;
     blockSize = 1024;
 
-    eventQueue.create(kInitialQueueCapacity);
+    eventQueue.create(kEventQueueCapacity);
     displayCacheIndex = -1;
     displayCacheValue = 0.0f;
     displayText[0] = 0;

@@ -12,16 +12,27 @@ struct QueuedEvent {
     uint8_t data2;
 };
 
-// MIDI events captured for the next block, in arrival order.
+// MIDI events captured for the next block, in arrival order. The array is
+// allocated once, at its full size, because processEvents runs on the audio
+// thread, where nothing may be allocated; pages a host never fills are never
+// touched. When it is full, note-offs and all-notes-off still get in by
+// displacing the newest other events, so a flood cannot leave notes hanging.
 struct EventQueue {
     QueuedEvent* events;
     int32_t count;
     int32_t capacity;
+    int32_t otherCount;   // queued events that are not releases
 
-    bool create(int32_t initialCapacity);
+    bool create(int32_t fullCapacity);
     void release();
-    // Makes room for `extra` more events; false if memory ran out.
-    bool reserve(int32_t extra);
+    void push(const QueuedEvent& event);
+    void clear() {
+        count = 0;
+        otherCount = 0;
+    }
+
+private:
+    void dropNewestOthers();
 };
 
 // Sample rates outside this range are refused by setSampleRate.

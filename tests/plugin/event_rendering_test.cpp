@@ -119,6 +119,39 @@ TEST_F(EventRendering, MoreEventsThanTheQueueHoldsAreAllHandled) {
     EXPECT_EQ(frames, 3000);
 }
 
+// A host that floods the queue without rendering meets a bound of tens of
+// thousands of events; the note-offs and all-notes-off it sends last still
+// arrive, so no note is left hanging.
+TEST_F(EventRendering, AFloodIsBoundedAndKeepsItsReleases) {
+    for (int call = 0; call < 40; ++call) {
+        for (int i = 0; i < 1000; ++i) batch.add(0, 0x90, uint8_t(i % 128), 100);
+        batch.send(fx.get());
+    }
+    batch.add(0, 0x80, 60, 0);
+    batch.add(0, 0x90, 61, 0);    // a note-on of velocity 0 ends the note too
+    batch.add(0, 0xB2, 123, 0);   // all notes off, channel 3
+    batch.add(0, 0xB0, 120, 0);   // all sound off, channel 1
+    batch.send(fx.get());
+    StereoBuffer out(64);
+    out.render(fx.get(), 64);
+
+    int noteOns = 0;
+    for (const Call& c : calls())
+        if (c.kind == Call::note && c.a == 0x90 && c.c == 100) ++noteOns;
+    EXPECT_LE(noteOns, 32768);
+    EXPECT_GE(noteOns, 30000);
+    ASSERT_EQ(calls().back(), render(64));
+    std::vector<Call> tail(calls().end() - 131, calls().end() - 1);
+    EXPECT_EQ(tail[0], note(0x80, 60, 0));
+    EXPECT_EQ(tail[1], note(0x90, 61, 0));
+    EXPECT_EQ(tail[2], note(0xB0, 123, 0));
+    // Channel 1's other 126 notes, each released once, then the controller.
+    EXPECT_EQ(tail[3], note(0x80, 0, 0));
+    EXPECT_EQ(tail[128], note(0x80, 127, 0));
+    EXPECT_EQ(tail[129], note(0xB0, 120, 0));
+    EXPECT_EQ(fx->synthCore().channels[0].noteVelocity[100], 0);
+}
+
 TEST_F(EventRendering, EmptyBlockKeepsEventsForTheNextOne) {
     batch.add(0, 0x90, 60, 100);
     batch.send(fx.get());
