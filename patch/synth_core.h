@@ -1,12 +1,15 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include "editor/control_node.h"
 #include "engine/engine_state.h"
 #include "plugin/channel_state.h"
 #include "plugin/handshake.h"
+#include "patch/queued_event.h"
 
 constexpr int kParams = 29;
 constexpr int kChannels = 16;
+constexpr int32_t kMaxBuses = 16;    // inputs or outputs a shell reports at most
 constexpr int kPathCapacity = 4096;   // module path buffer, characters with the NUL
 
 #ifdef _WIN32
@@ -93,6 +96,20 @@ struct SynthCore {
     void prepareSampleRate(float rate) {
         if (engine) engine->prepareSampleRate(rate);
     }
+
+    // The audio path of every plug-in shell. Renders sampleFrames frames into
+    // the numOutputs channels in slices of at most blockSize frames that end
+    // at the events' frames, and applies each event, in order, between two
+    // slices: an event at or beyond the block's end is applied after its last
+    // frame, one behind the current frame at once. While *suspended (if
+    // given) is raised the rest of the block is silence and the remaining
+    // events are not applied.
+    void renderEvents(float* const* outputs, int32_t sampleFrames, const QueuedEvent* events, int32_t count,
+                      const std::atomic<uint8_t>* suspended);
+    // One MIDI message: the channel's bookkeeping, then the voice pool, each
+    // engine call under the audio side of the handshake.
+    void handleMidiMessage(uint8_t status, uint8_t data1, uint8_t data2);
+    void engineNoteEvent(int32_t status, int32_t data1, int32_t data2);
 
     // Editor layout (built by the editor on its first open).
     void buildLayout();

@@ -4,14 +4,6 @@
 #include "plugin/audio_effect.h"
 #include "plugin/handshake.h"
 
-// One MIDI message waiting for its place in the next block.
-struct QueuedEvent {
-    int32_t deltaFrames;
-    uint8_t status;
-    uint8_t data1;
-    uint8_t data2;
-};
-
 // MIDI events captured for the next block, in arrival order. The array is
 // allocated once, at its full size, because processEvents runs on the audio
 // thread, where nothing may be allocated; pages a host never fills are never
@@ -38,7 +30,6 @@ private:
 // Sample rates outside this range are refused by setSampleRate.
 constexpr float kMinSampleRate = 10.0f;
 constexpr float kMaxSampleRate = 1536000.0f;
-constexpr int32_t kMaxBuses = 16;
 
 // The plug-in instance the host gets from each call of the entry point.
 class korVst : public AudioEffectX {
@@ -78,8 +69,6 @@ public:
     bool isConstructed() const { return constructed != 0; }
 
 private:
-    void handleEvent(const QueuedEvent& event);
-    void engineNoteEvent(int32_t status, int32_t data1, int32_t data2);
     void refreshParameterValues();
 
     EventQueue eventQueue;

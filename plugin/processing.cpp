@@ -5,13 +5,6 @@
 
 #include "plugin/kor_vst.h"
 
-namespace {
-
-constexpr float kInverse127 = 0.007874016f;
-constexpr float kInverse8192 = 0.00012207031f;
-
-}  // namespace
-
 bool EventQueue::create(int32_t fullCapacity) {
     events = new (std::nothrow) QueuedEvent[size_t(fullCapacity)];
     capacity = events ? fullCapacity : 0;
@@ -90,74 +83,6 @@ int32_t korVst::processEvents(VstEvents* list) {
     return 1;
 }
 
-void korVst::engineNoteEvent(int32_t status, int32_t data1, int32_t data2) {
-    handshake.beginEngineCall();
-    core.noteEvent(status, data1, data2);
-    handshake.endEngineCall();
-}
-
-void korVst::handleEvent(const QueuedEvent& event) {
-    const uint8_t status = event.status;
-    if (status < 0x80) return;
-    const int32_t kind = status & 0xF0;
-    if (kind == 0xF0) return;
-    ChannelState& cs = core.channels[status & 0x0F];
-    // The note tables hold 128 entries; data bytes are 7-bit by definition.
-    const int32_t d1 = event.data1 & 0x7F;
-    const int32_t d2 = event.data2 & 0x7F;
-
-    switch (kind) {
-    case 0x80:
-        cs.noteVelocity[d1] = 0;
-        engineNoteEvent(0x80, d1, d2);
-        break;
-    case 0x90:
-        cs.noteVelocity[d1] = uint8_t(d2);
-        engineNoteEvent(0x90, d1, d2);
-        break;
-    case 0xB0:
-        switch (d1) {
-        case 1: cs.modWheel = float(d2) * kInverse127; break;
-        case 7: cs.volume = float(d2) * kInverse127; break;
-        case 10: {
-            const float l = float(d2 - 63) * kInverse127;
-            cs.panLeft = 0.5f - l;
-            cs.panRight = 0.5f + l;
-            break;
-        }
-        case 11: cs.expression = float(d2) * kInverse127; break;
-        case 120:
-        case 123:
-            for (int32_t note = 0; note < 128; ++note) {
-                if (cs.noteVelocity[note] == 0) continue;
-                cs.noteVelocity[note] = 0;
-                engineNoteEvent(0x80, note, 0);
-            }
-            break;
-        default: break;
-        }
-        engineNoteEvent(0xB0, d1, d2);
-        break;
-    case 0xE0: {
-        const int32_t v = (d2 << 7) | d1;
-        const float range = cs.bendRange;
-        if (v > 8192) {
-            cs.bendFactor = 1.0f + float(v - 8192) * kInverse8192 * (range - 1.0f);
-        } else if (v == 8192) {
-            cs.bendFactor = 1.0f;
-        } else {
-            const float lo = range == 0.0f ? 1.0f : 1.0f / range;
-            cs.bendFactor = lo + (1.0f - lo) * float(v) * kInverse8192;
-        }
-        engineNoteEvent(0xE0, v, d2);
-        break;
-    }
-    default:   // 0xA0, 0xC0, 0xD0: the pool ignores them
-        engineNoteEvent(kind, d1, d2);
-        break;
-    }
-}
-
 void korVst::processReplacing(float** inputs, float** outputs, int32_t sampleFrames) {
     (void)inputs;
     if (sampleFrames <= 0) return;   // queued events wait for the next block
@@ -174,39 +99,8 @@ void korVst::processReplacing(float** inputs, float** outputs, int32_t sampleFra
             return;
         }
 
-    float* slice[kMaxBuses];
-    int32_t pos = 0;
-    int32_t next = 0;
-    for (;;) {
-        if (suspended.load() != 0) {
-            // Frames a suspension leaves unrendered are silence, not whatever
-            // the host's buffers held; events still queued are dropped so the
-            // queue cannot grow from block to block.
-            for (int32_t k = 0; k < outputCount; ++k)
-                std::memset(outputs[k] + pos, 0, sizeof(float) * size_t(sampleFrames - pos));
-            break;
-        }
-        int32_t boundary = sampleFrames;
-        if (next < eventQueue.count) {
-            const int32_t offset = eventQueue.events[next].deltaFrames;
-            if (offset < boundary) boundary = offset;
-        }
-        while (pos < boundary) {
-            if (suspended.load() != 0) break;
-            const int32_t d = boundary - pos < core.blockSize ? boundary - pos : core.blockSize;
-            for (int32_t k = 0; k < outputCount; ++k) slice[k] = outputs[k] + pos;
-            handshake.beginEngineCall();
-            core.renderBlock(slice, d);
-            handshake.endEngineCall();
-            pos += d;
-        }
-        if (suspended.load() != 0) continue;
-        if (next < eventQueue.count) {
-            handleEvent(eventQueue.events[next]);
-            ++next;
-            continue;
-        }
-        break;
-    }
+    // Events still queued when a suspension stops the block are dropped, so
+    // the queue cannot grow from block to block.
+    core.renderEvents(outputs, sampleFrames, eventQueue.events, eventQueue.count, &suspended);
     eventQueue.clear();
 }
