@@ -37,6 +37,13 @@ void Chorus::releaseDelayLine() {
     delayCapacity = 0;
 }
 
+void Chorus::clearState() {
+    if (delayLine != nullptr)
+        for (int32_t i = 0; i < delayCapacity; ++i) delayLine[i] = 0.0f;
+    writePos = 0;
+    sweepPhase = 0.0f;
+}
+
 void Chorus::setUpChorus(float sampleRate) {
     if (!(sampleRate > 0.0f) || !std::isfinite(sampleRate) || !(baseDelay > 0.0f) ||
         !(chorusDepth > 0.0f) || !(sampleRate * 0.2f <= kMaxDelayFloats)) {

@@ -21,4 +21,6 @@ struct Chorus {
     void setUpChorus(float sampleRate);
     void runChorus(float* buffer, int32_t n);
     void releaseDelayLine();
+    // Silences the delay memory and starts the sweep and the ring over.
+    void clearState();
 };

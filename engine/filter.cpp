@@ -12,6 +12,27 @@ constexpr float kSilentTail = 1e-15f;
 
 inline float flushed(float v) { return std::fabs(v) < kFlush ? 0.0f : v; }
 
+// The poles of these sections sit about w0 inside the unit circle, and
+// single-precision coefficients resolve 1 + a1 + a2 (about w0 squared) only
+// down to about 1e-7. Up to 192 kHz the lowest cut-offs keep w0 above
+// that; at higher rates a cut-off is designed no lower relative to the rate
+// than at 192 kHz (10 Hz there for the high-pass, 100 Hz for the low-pass),
+// since below it the poles round onto or past the circle and the section
+// grows without bound. Past 0.49 of the rate the design turns unstable as
+// well; the parameters never go there, only a hostile patch or a low rate.
+constexpr double kHighestPlainRate = 192000.0;
+
+float designedCutoff(float cutoff, float lowestSetting, float sampleRate) {
+    float lowest = lowestSetting;
+    if (static_cast<double>(sampleRate) > kHighestPlainRate)
+        lowest = static_cast<float>(static_cast<double>(lowestSetting) * static_cast<double>(sampleRate) /
+                                    kHighestPlainRate);
+    float designed = cutoff < lowest ? lowest : cutoff;
+    const float nyquistLimit = 0.49f * sampleRate;
+    if (designed > nyquistLimit) designed = nyquistLimit;
+    return designed;
+}
+
 }  // namespace
 
 void FilterSection::designFilter(float sampleRate) {
@@ -20,18 +41,14 @@ void FilterSection::designFilter(float sampleRate) {
     // a non-positive q would give a0 <= 0.
     if (!(q > 0.0f) || !std::isfinite(q)) q = 0.707f;
 
-    const float nyquistLimit = 0.49f * sampleRate;
-    if (filterType == filterLowPass) {
-        if (!(cutoff >= 100.0f)) cutoff = 100.0f;
-        if (cutoff > nyquistLimit) cutoff = nyquistLimit;
-    } else {
-        if (!(cutoff >= 10.0f)) cutoff = 10.0f;
-        // Past half the sample rate the design turns unstable; the parameter
-        // never goes there, only a hostile patch or a tiny rate can.
-        if (cutoff > nyquistLimit) cutoff = nyquistLimit;
-    }
+    // The setting keeps the musician's value; only its fixed range is
+    // enforced in it. What depends on the rate limits the design alone, so a
+    // low rate does not lower the setting for good.
+    const float lowestSetting = filterType == filterLowPass ? 100.0f : 10.0f;
+    if (!(cutoff >= lowestSetting)) cutoff = lowestSetting;
+    const float designed = designedCutoff(cutoff, lowestSetting, sampleRate);
 
-    const float w0 = static_cast<float>(static_cast<double>(cutoff) * kTwoPi /
+    const float w0 = static_cast<float>(static_cast<double>(designed) * kTwoPi /
                                         static_cast<double>(sampleRate));
     const float sn = sinSingle(w0);
     const float cs = cosSingle(w0);
@@ -58,6 +75,8 @@ void FilterSection::designFilter(float sampleRate) {
     a1 = flushed(ra1 * r);
     a2 = flushed(ra2 * r);
 }
+
+void FilterSection::clearState() { x1 = x2 = y1 = y2 = 0.0f; }
 
 // Values below 1e-25 are flushed at the input and in the recursion, so a
 // decaying tail never runs into denormals. The flush alone does not end a

@@ -16,4 +16,6 @@ struct FilterSection {
 
     void designFilter(float sampleRate);
     void runFilter(float* buffer, int32_t n);
+    // Forgets the signal: the section starts as if nothing had passed it.
+    void clearState();
 };

@@ -101,9 +101,15 @@ void EngineState::prepareSampleRate(float sampleRate) {
     const float periodUs = 1e6f / sampleRate;
     for (Voice& v : voices) v.samplePeriodUs = periodUs;
 
+    // What the filters and the chorus hold belongs to the old rate (and at
+    // a rate a section could not handle it may have grown without bound):
+    // the output chain starts from silence.
     hpf.designFilter(sampleRate);
     lpf.designFilter(sampleRate);
+    hpf.clearState();
+    lpf.clearState();
     chorus.setUpChorus(sampleRate);
+    chorus.clearState();
 
     tableLength = W;
 }

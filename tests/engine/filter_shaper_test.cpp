@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -34,22 +35,64 @@ TEST(Filter, CookbookCoefficients) {
     }
 }
 
-TEST(Filter, CutoffCorrectionsPersist) {
+bool sameCoefficients(const FilterSection& a, const FilterSection& b) {
+    return a.b0 == b.b0 && a.b1 == b.b1 && a.b2 == b.b2 && a.a1 == b.a1 && a.a2 == b.a2;
+}
+
+// The setting keeps the musician's value; what the rate demands limits only
+// the design. The fixed ranges (10 Hz and 100 Hz at least) are corrected in
+// the setting itself, as a patch record of 0 has always been.
+TEST(Filter, RateLimitsShapeTheDesignNotTheSetting) {
     FilterSection lpf = section(filterLowPass, 20000);
     lpf.designFilter(32000.0f);
-    EXPECT_EQ(lpf.cutoff, 15680.0f);
+    EXPECT_EQ(lpf.cutoff, 20000.0f);
+    FilterSection limited = section(filterLowPass, 15680);
+    limited.designFilter(32000.0f);
+    EXPECT_TRUE(sameCoefficients(lpf, limited));
     lpf.designFilter(44100.0f);
-    EXPECT_EQ(lpf.cutoff, 15680.0f);
+    EXPECT_EQ(lpf.cutoff, 20000.0f);
+    FilterSection plain = section(filterLowPass, 20000);
+    plain.designFilter(44100.0f);
+    EXPECT_TRUE(sameCoefficients(lpf, plain));
 
-    struct Case { int8_t type; float cutoff, corrected; };
-    for (Case c : {Case{filterHighPass, 0, 10}, Case{filterLowPass, 0, 100},
-                   Case{filterHighPass, kNaN, 10}, Case{filterLowPass, kNaN, 100},
-                   Case{filterLowPass, kInf, 21609}, Case{filterHighPass, -5, 10},
+    struct Case { int8_t type; float cutoff, stored, designedAs; };
+    for (Case c : {Case{filterHighPass, 0, 10, 10}, Case{filterLowPass, 0, 100, 100},
+                   Case{filterHighPass, kNaN, 10, 10}, Case{filterLowPass, kNaN, 100, 100},
+                   Case{filterLowPass, kInf, kInf, 21609}, Case{filterHighPass, -5, 10, 10},
                    // A high-pass past half the rate would be unstable.
-                   Case{filterHighPass, 1e9f, 21609}, Case{filterHighPass, kInf, 21609}}) {
+                   Case{filterHighPass, 1e9f, 1e9f, 21609}, Case{filterHighPass, kInf, kInf, 21609}}) {
         FilterSection f = section(c.type, c.cutoff);
         f.designFilter(44100.0f);
-        EXPECT_EQ(f.cutoff, c.corrected) << int(c.type) << " " << c.cutoff;
+        EXPECT_EQ(f.cutoff, c.stored) << int(c.type) << " " << c.cutoff;
+        FilterSection g = section(c.type, c.designedAs);
+        g.designFilter(44100.0f);
+        EXPECT_TRUE(sameCoefficients(f, g)) << int(c.type) << " " << c.cutoff;
+    }
+}
+
+// Above 192 kHz the lowest cut-offs are designed as at 192 kHz relative to
+// the rate: 10 Hz there would need more resolution than single-precision
+// coefficients have. Up to 192 kHz nothing changes.
+TEST(Filter, PolesStayInsideTheCircleAtEveryRate) {
+    auto radius = [](const FilterSection& f) {
+        const double a1 = f.a1, a2 = f.a2, d = a1 * a1 - 4.0 * a2;
+        if (d < 0.0) return std::sqrt(a2);
+        return std::max(std::fabs((-a1 + std::sqrt(d)) * 0.5), std::fabs((-a1 - std::sqrt(d)) * 0.5));
+    };
+    for (double rate = 10.0; rate <= 1536000.0; rate *= 1.01)
+        for (int8_t type : {filterHighPass, filterLowPass})
+            for (float cutoff : {0.0f, 10.0f, 100.0f, 1000.0f, 20000.0f, 3e38f}) {
+                FilterSection f = section(type, cutoff);
+                f.designFilter(static_cast<float>(rate));
+                ASSERT_LT(radius(f), 0.99982) << rate << " " << int(type) << " " << cutoff;
+            }
+    for (float rate : {257000.0f, 300000.0f, 705600.0f, 768000.0f, 1000000.0f, 1411200.0f, 1536000.0f}) {
+        FilterSection hpf = section(filterHighPass, 10);
+        hpf.designFilter(rate);
+        EXPECT_EQ(hpf.cutoff, 10.0f);
+        FilterSection relative = section(filterHighPass, 10.0f * rate / 192000.0f);
+        relative.designFilter(rate);
+        EXPECT_TRUE(sameCoefficients(hpf, relative)) << rate;
     }
 }
 
@@ -72,7 +115,7 @@ TEST(Filter, BadRateAndQ) {
 // Stability over everything a patch or a rate can bring: white-ish noise
 // through every corrected design stays finite.
 TEST(Filter, EveryCorrectedDesignIsStable) {
-    for (float rate : {10.0f, 150.0f, 6000.0f, 44100.0f, 192000.0f})
+    for (float rate : {10.0f, 150.0f, 6000.0f, 44100.0f, 192000.0f, 300000.0f, 768000.0f, 1411200.0f})
         for (int8_t type : {filterHighPass, filterLowPass})
             for (float cutoff : {0.0f, 10.0f, 99.0f, 1000.0f, 20000.0f, 1e6f, 3e38f}) {
                 FilterSection f = section(type, cutoff);

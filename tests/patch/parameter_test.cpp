@@ -142,7 +142,12 @@ TEST_F(ParameterTest, FiltersAndChorusAreDesignedAtTheCoreRate) {
     char text[16];
     f.core.applyParameter(24, 1.0f);
     f.core.readParameter(24, text);
-    EXPECT_STREQ(text, "15680");   // the design keeps the cut-off below half the rate
+    EXPECT_STREQ(text, "20000");   // only the design is kept below half the rate
+    FilterSection limited = e.lpf;
+    limited.cutoff = 15680.0f;
+    limited.designFilter(32000.0f);
+    EXPECT_EQ(e.lpf.b0, limited.b0);
+    EXPECT_EQ(e.lpf.a1, limited.a1);
 
     const float b0 = e.hpf.b0;
     f.core.applyParameter(23, 1.0f);
