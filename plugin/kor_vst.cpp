@@ -70,12 +70,12 @@ bool korVst::getEffectName(char* name) {
 }
 
 bool korVst::getVendorString(char* text) {
-    copyHostText(text, nameEntry(core, 1), core.vendorLength);
+    copyHostText(text, nameEntry(core, 1), core.vendorLength < kVstMaxVendorStrLen ? core.vendorLength : kVstMaxVendorStrLen - 1);
     return true;
 }
 
 bool korVst::getProductString(char* text) {
-    copyHostText(text, nameEntry(core, 2), core.productLength);
+    copyHostText(text, nameEntry(core, 2), core.productLength < kVstMaxProductStrLen ? core.productLength : kVstMaxProductStrLen - 1);
     return true;
 }
 

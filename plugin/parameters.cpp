@@ -17,6 +17,14 @@ void copyProgramName(char* dest, const char* field) {
     copyHostText(dest, field, kVstMaxProgNameLen - 1);
 }
 
+// Parameter texts go into the host's 8-byte buffers: a value the knobs never
+// reach (a volume of -1e30 from a chunk reads as -2147483648) is cut, never
+// written past the end.
+int parameterTextChars(const SynthCore& core) {
+    const int limit = kVstMaxParamStrLen - 1;
+    return core.paramTextLength < limit ? core.paramTextLength : limit;
+}
+
 }  // namespace
 
 void korVst::setParameter(int32_t index, float value) {
@@ -56,17 +64,17 @@ void korVst::getParameterDisplay(int32_t index, char* text) {
         displayCacheIndex = index;
         displayCacheValue = core.readParameter(index, displayText);
     }
-    copyHostText(text, displayText, core.paramTextLength);
+    copyHostText(text, displayText, parameterTextChars(core));
 }
 
 void korVst::getParameterName(int32_t index, char* text) {
     const bool valid = index >= 0 && index < core.numParams;
-    copyHostText(text, valid ? nameEntry(core, 3 + 2 * index) : nullptr, core.paramTextLength);
+    copyHostText(text, valid ? nameEntry(core, 3 + 2 * index) : nullptr, parameterTextChars(core));
 }
 
 void korVst::getParameterLabel(int32_t index, char* text) {
     const bool valid = index >= 0 && index < core.numParams;
-    copyHostText(text, valid ? nameEntry(core, 4 + 2 * index) : nullptr, core.paramTextLength);
+    copyHostText(text, valid ? nameEntry(core, 4 + 2 * index) : nullptr, parameterTextChars(core));
 }
 
 void korVst::setProgram(int32_t program) {

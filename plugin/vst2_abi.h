@@ -159,6 +159,7 @@ constexpr int32_t kVstVersion = 2400;
 constexpr int32_t kIdentifyAnswer = fourCharCode('N', 'v', 'E', 'f');
 
 // Buffer lengths hosts give for texts (with the NUL).
+constexpr int kVstMaxParamStrLen = 8;   // parameter name, label and display
 constexpr int kVstMaxProgNameLen = 24;
 constexpr int kVstMaxEffectNameLen = 32;
 constexpr int kVstMaxVendorStrLen = 64;

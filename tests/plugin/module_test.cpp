@@ -150,6 +150,65 @@ TEST(Module, BankScanCountsAcceptedPatchFiles) {
     second->dispatcher(second, effClose, 0, 0, nullptr, 0);
 }
 
+// A host's text buffer of the documented size with guard bytes behind it:
+// the text must end within the buffer and leave the guard as it was.
+struct GuardedText {
+    static constexpr unsigned char kGuard = 0xA5;
+    explicit GuardedText(size_t capacity) : size(capacity), bytes(capacity + 64, kGuard) {}
+    char* data() { return reinterpret_cast<char*>(bytes.data()); }
+    bool fits() const {
+        if (std::memchr(bytes.data(), 0, size) == nullptr) return false;
+        for (size_t i = size; i < bytes.size(); ++i)
+            if (bytes[i] != kGuard) return false;
+        return true;
+    }
+    size_t size;
+    std::vector<unsigned char> bytes;
+};
+
+TEST(Module, EveryTextFitsTheHostsBufferWhateverTheSoundHolds) {
+    LoadedModule module("texts");
+    fs::create_directories(module.folder / "preset");
+    AEffect* first = module.entry("VSTPluginMain")(host);
+    ASSERT_NE(first, nullptr);
+    void* data = nullptr;
+    const VstIntPtr size = first->dispatcher(first, effGetChunk, 0, 0, &data, 0);
+    std::vector<char> record(static_cast<char*>(data), static_cast<char*>(data) + size);
+    first->dispatcher(first, effClose, 0, 0, nullptr, 0);
+    // A bank slot named with all 31 characters its field holds.
+    std::memset(record.data() + 28, 'n', 31);
+    std::ofstream(module.folder / "preset" / "long.bin", std::ios::binary).write(record.data(), long(record.size()));
+
+    AEffect* e = module.entry("VSTPluginMain")(host);
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->numPrograms, 2);
+    // Volumes and times far beyond what the knobs reach make the longest
+    // display texts: component A's volume sits at byte 168 of the record.
+    const float volume = -1e30f;
+    std::memcpy(record.data() + 168, &volume, sizeof volume);
+    ASSERT_EQ(e->dispatcher(e, effSetChunk, 0, VstIntPtr(record.size()), record.data(), 0), VstIntPtr(record.size()));
+
+    struct { int32_t opcode; int32_t index; size_t size; } cases[] = {
+        {effGetEffectName, 0, kVstMaxEffectNameLen}, {effGetVendorString, 0, kVstMaxVendorStrLen},
+        {effGetProductString, 0, kVstMaxProductStrLen}, {effGetProgramName, 0, kVstMaxProgNameLen},
+        {effGetProgramNameIndexed, 0, kVstMaxProgNameLen}, {effGetProgramNameIndexed, 1, kVstMaxProgNameLen}};
+    for (auto& c : cases) {
+        GuardedText buffer(c.size);
+        e->dispatcher(e, c.opcode, c.index, 0, buffer.data(), 0);
+        EXPECT_TRUE(buffer.fits()) << "opcode " << c.opcode << " index " << c.index;
+    }
+    for (int32_t index = 0; index < e->numParams; ++index)
+        for (int32_t opcode : {effGetParamName, effGetParamLabel, effGetParamDisplay}) {
+            GuardedText buffer(kVstMaxParamStrLen);
+            e->dispatcher(e, opcode, index, 0, buffer.data(), 0);
+            EXPECT_TRUE(buffer.fits()) << "opcode " << opcode << " parameter " << index;
+        }
+    GuardedText display(kVstMaxParamStrLen);
+    e->dispatcher(e, effGetParamDisplay, 1, 0, display.data(), 0);
+    EXPECT_STREQ(display.data(), "-214748") << "cut, not overrun";
+    e->dispatcher(e, effClose, 0, 0, nullptr, 0);
+}
+
 TEST(Module, TwoInstancesKeepTheirOwnState) {
     LoadedModule module("instances");
     Entry entry = module.entry("VSTPluginMain");
