@@ -76,6 +76,7 @@ private:
     float displayCacheValue;
     char displayText[44];
     SynthCore core;
+    PatchRecord chunkCopy;   // what the last getChunk handed out
     float paramStorage[kParams];   // what core.paramValues points at
     uint8_t constructed;
     std::atomic<uint8_t> suspended;

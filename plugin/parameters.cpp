@@ -41,8 +41,12 @@ void korVst::setParameter(int32_t index, float value) {
         if (node->index == index) node->dirty = 1;
 }
 
+// The queries below run on host threads, often several at once: they hold
+// the writers off (never the audio thread) while they read the settings, and
+// the display cache they share is theirs only inside that bracket.
 float korVst::getParameter(int32_t index) {
     if (index < 0 || index >= core.numParams || !core.engine) return 0.0f;
+    SettingsReadScope scope(&handshake);
     if (index == displayCacheIndex) {
         displayCacheIndex = -1;
         return displayCacheValue;
@@ -58,6 +62,7 @@ void korVst::getParameterDisplay(int32_t index, char* text) {
         text[0] = 0;
         return;
     }
+    SettingsReadScope scope(&handshake);
     if (index == displayCacheIndex) {
         displayCacheIndex = -1;
     } else {
@@ -101,6 +106,7 @@ void korVst::setProgram(int32_t program) {
 }
 
 void korVst::getProgramName(char* name) {
+    SettingsReadScope scope(&handshake);
     const int32_t program = core.currentProgram;
     name[0] = 0;
     if (program == 0) copyHostText(name, kUserProgramName, kVstMaxProgNameLen - 1);
@@ -115,10 +121,14 @@ bool korVst::getProgramNameIndexed(int32_t category, int32_t index, char* text) 
         return true;
     }
     if (!core.engine || index < 1 || index >= kProgramSlots) return false;
+    SettingsReadScope scope(&handshake);
     copyProgramName(text, core.engine->programBank.slots[index].programName);
     return true;
 }
 
+// The host copies the chunk after this returns, while other threads may
+// already be loading another sound into the edit buffer; so it gets a copy
+// of its own, which stays as it is until its next getChunk.
 int32_t korVst::getChunk(void** data, bool isPreset) {
     (void)isPreset;
     if (!core.engine) {
@@ -127,8 +137,9 @@ int32_t korVst::getChunk(void** data, bool isPreset) {
     }
     SettingsReadScope scope(&handshake);
     core.capturePatch();
-    *data = &core.engine->editBuffer;
-    return core.engine->editBuffer.recordSize;
+    chunkCopy = core.engine->editBuffer;
+    *data = &chunkCopy;
+    return chunkCopy.recordSize;
 }
 
 int32_t korVst::setChunk(void* data, int32_t byteSize, bool isPreset) {

@@ -143,6 +143,27 @@ TEST_F(ParameterInterface, ChunkRoundTripRestoresTheSound) {
     EXPECT_EQ(std::memcmp(again, saved.data(), size_t(size)), 0);
 }
 
+// The host copies a chunk after getChunk returns; a sound loaded meanwhile,
+// from another thread or by the host itself, must not change those bytes.
+TEST_F(ParameterInterface, HandedOutChunkKeepsItsBytesUntilTheNextGetChunk) {
+    AEffect* e = fx->getAeffect();
+    e->setParameter(e, 9, 0.5f);
+    void* data = nullptr;
+    const VstIntPtr size = dispatch(effGetChunk, 0, 0, &data);
+    std::vector<uint8_t> captured(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    std::vector<uint8_t> other = captured;
+    other[28] = 'Z';   // another program name
+    const int32_t attack = 1200;
+    std::memcpy(other.data() + offsetof(PatchRecord, ampAttackMs), &attack, sizeof attack);
+    ASSERT_EQ(dispatch(effSetChunk, 0, size, other.data()), size);
+    e->setParameter(e, 24, 0.25f);
+    EXPECT_EQ(std::memcmp(data, captured.data(), size_t(size)), 0);
+
+    void* next = nullptr;
+    dispatch(effGetChunk, 0, 0, &next);
+    EXPECT_EQ(static_cast<uint8_t*>(next)[28], 'Z');
+}
+
 TEST_F(ParameterInterface, RejectedOrEmptyChunksChangeNothing) {
     AEffect* e = fx->getAeffect();
     void* data = nullptr;
