@@ -1,4 +1,5 @@
-// The korhost executable end to end, against the fake instrument.
+// The korhost and korpatch executables end to end, mostly against the fake
+// instrument.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <unistd.h>
@@ -17,8 +18,8 @@ struct CommandRun {
     std::string output;
 };
 
-CommandRun korhost(const std::string& arguments) {
-    std::string command = std::string(KORHOST_PATH) + " " + arguments + " 2>&1";
+CommandRun runProgram(const char* program, const std::string& arguments) {
+    std::string command = std::string(program) + " " + arguments + " 2>&1";
     CommandRun run{-1, {}};
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
@@ -29,6 +30,9 @@ CommandRun korhost(const std::string& arguments) {
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }
+
+CommandRun korhost(const std::string& arguments) { return runProgram(KORHOST_PATH, arguments); }
+CommandRun korpatch(const std::string& arguments) { return runProgram(KORPATCH_PATH, arguments); }
 
 std::string fileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -116,6 +120,7 @@ TEST(KorhostCli, RefusesBadRequests) {
         {"no verb", "", 2},
         {"unknown verb", "play x", 2},
         {"unknown option", std::string("info ") + FAKE_INSTRUMENT_PATH + " --loud", 2},
+        {"unknown option with a value", std::string("info ") + FAKE_INSTRUMENT_PATH + " --loud 3", 2},
         {"option of another verb", std::string("info ") + FAKE_INSTRUMENT_PATH + " --tail 1", 2},
         {"bad block", std::string("bench ") + FAKE_INSTRUMENT_PATH + " --block 0", 2},
         {"missing module", "info /nonexistent/module.so", 1},
@@ -127,6 +132,78 @@ TEST(KorhostCli, RefusesBadRequests) {
         CommandRun run = korhost(c.arguments);
         EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.output;
     }
+}
+
+TEST(KorhostCli, NamesAnUnknownOptionWhereverItStands) {
+    // Last on the line, where a value-taking option would miss its value.
+    for (const char* tail : {" --loud", " --loud 3", " --loud --quiet"}) {
+        CommandRun run = korhost(std::string("info ") + FAKE_INSTRUMENT_PATH + tail);
+        EXPECT_EQ(run.status, 2) << tail;
+        EXPECT_EQ(run.output.rfind("korhost: unknown option --loud\n", 0), 0u) << tail << "\n" << run.output;
+    }
+    CommandRun help = korhost("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.output.find("--tail seconds more (default 3)"), std::string::npos) << help.output;
+}
+
+TEST(KorhostCli, SilenceIsReportedAsSilence) {
+    TrackBytes t;
+    t.end(480);
+    Bytes file = smfFile(0, 480, {t});
+    TemporaryFile midiFile("quiet.mid"), wavFile("quiet.wav");
+    std::ofstream(midiFile.path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), long(file.size()));
+    CommandRun run = korhost(std::string("render ") + FAKE_INSTRUMENT_PATH + " " + midiFile.path + " " +
+                             wavFile.path + " --tail 0.1 --program 0");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(", silent, "), std::string::npos) << run.output;
+}
+
+TEST(KorhostCli, FloatFilesCarryTheExtensibleHeader) {
+    TrackBytes t;
+    t.event(0, {0x90, 60, 100}).event(48, {0x80, 60, 0}).end(0);
+    Bytes file = smfFile(0, 480, {t});
+    TemporaryFile midiFile("short.mid"), wavFile("short.wav");
+    std::ofstream(midiFile.path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), long(file.size()));
+    CommandRun run = korhost(std::string("render ") + FAKE_INSTRUMENT_PATH + " " + midiFile.path + " " +
+                             wavFile.path + " --tail 0 --quiet");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string bytes = fileBytes(wavFile.path);
+    ASSERT_GT(bytes.size(), 60u);
+    // "fmt " of 40 bytes, format tag 0xFFFE, and the float sub-format code.
+    EXPECT_EQ(bytes.substr(12, 8), std::string("fmt \x28\0\0\0", 8));
+    EXPECT_EQ(bytes.substr(20, 2), "\xFE\xFF");
+    EXPECT_EQ(bytes.substr(44, 2), std::string("\x03\0", 2));
+}
+
+TEST(KorhostCli, RefusesAChunkTheModuleDoesNotTake) {
+    if (!std::ifstream(KOR_MODULE_PATH).good()) GTEST_SKIP() << KOR_MODULE_PATH << " not built";
+    TrackBytes t;
+    t.end(48);
+    Bytes file = smfFile(0, 480, {t});
+    TemporaryFile midiFile("chunk.mid"), wavFile("chunk.wav"), chunkFile("chunk.bin");
+    std::ofstream(midiFile.path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), long(file.size()));
+    const std::string render = std::string("render ") + KOR_MODULE_PATH + " " + midiFile.path + " " + wavFile.path +
+                               " --tail 0 --quiet --chunk " + chunkFile.path;
+    for (size_t size : {size_t(0), size_t(100), size_t(436)}) {
+        std::ofstream(chunkFile.path, std::ios::binary) << std::string(size, 'x');
+        CommandRun run = korhost(render);
+        EXPECT_EQ(run.status, 1) << size << " bytes\n" << run.output;
+        EXPECT_NE(run.output.find("is not a chunk the module accepts (" + std::to_string(size) + " bytes"),
+                  std::string::npos) << run.output;
+    }
+    // A factory patch file is a chunk the module takes.
+    std::ofstream(chunkFile.path, std::ios::binary) << fileBytes(KOR_PRESET_DIR "/06-Warm-Pad.bin");
+    CommandRun run = korhost(render);
+    EXPECT_EQ(run.status, 0) << run.output;
+}
+
+TEST(KorpatchCli, HelpSucceedsAndAnUnknownVerbIsNamed) {
+    CommandRun run = korpatch("--help");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.rfind("usage:\n", 0), 0u) << run.output;
+    run = korpatch("frobnicate x");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.output.rfind("korpatch: unknown verb frobnicate\nusage:\n", 0), 0u) << run.output;
 }
 
 }  // namespace

@@ -19,11 +19,15 @@
 
 namespace {
 
+constexpr float kSilenceThreshold = 1.0f / 16777216.0f;
+
 const char kUsage[] =
     "usage:\n"
     "  korhost info <module> [--rate HZ] [--block N]\n"
     "  korhost render <module> <file.mid> <out.wav> [--rate HZ] [--block N] [--program N]\n"
     "                 [--chunk FILE] [--param I=V ...] [--tail SECONDS] [--pcm24] [--quiet]\n"
+    "    render plays the song, then --tail seconds more (default 3); --chunk takes a saved\n"
+    "    chunk or patch file, which the module must accept.\n"
     "  korhost bench <module> [--rate HZ] [--block N] [--seconds S] [--min-cpu S] [--repeat N]\n"
     "                [--param I=V ...] [--chorus-param I] [--chorus-off V] [--chorus-on V]\n"
     "    bench measures held chords of 0, 1, 8 and 16 notes with parameter I (default 26,\n"
@@ -49,6 +53,18 @@ bool toInteger(const char* text, long& out) {
     errno = 0;
     out = std::strtol(text, &end, 10);
     return end != text && *end == 0 && errno == 0;
+}
+
+// Options that take a value; the flags (--pcm24, --quiet) and --param are
+// handled on their own.
+const char* const kValueOptions[] = {"--rate",    "--block",   "--program",      "--chunk",
+                                     "--tail",    "--seconds", "--min-cpu",      "--repeat",
+                                     "--chorus-param", "--chorus-off", "--chorus-on"};
+
+bool takesValue(const std::string& option) {
+    for (const char* known : kValueOptions)
+        if (option == known) return true;
+    return false;
 }
 
 // Options shared by the verbs; each verb rejects the ones it does not take.
@@ -96,6 +112,11 @@ struct Options {
                     error = "--param needs INDEX=VALUE";
                     return false;
                 }
+            } else if (!takesValue(a)) {
+                // Named before its value is looked for, so an unknown option
+                // is reported as such wherever it stands.
+                error = "unknown option " + a;
+                return false;
             } else if (!value(v)) {
                 return false;
             } else if (a == "--rate") {
@@ -127,9 +148,6 @@ struct Options {
             } else if (a == "--chorus-off" || a == "--chorus-on") {
                 if (!toNumber(v, d) || d < 0 || d > 1) return (error = "bad " + a + " " + std::string(v)), false;
                 (a == "--chorus-off" ? bench.switchOff : bench.switchOn) = float(d);
-            } else {
-                error = "unknown option " + a;
-                return false;
             }
         }
         return true;
@@ -147,6 +165,15 @@ struct Options {
         return true;
     }
 };
+
+// A peak that rounds to zero even in 24-bit audio is silence: a filter's last
+// residue would otherwise read as a peak of -700 dBFS.
+std::string describePeak(float peak) {
+    if (!(peak >= kSilenceThreshold)) return "silent";
+    char text[40];
+    std::snprintf(text, sizeof text, "peak %.1f dBFS", 20 * std::log10(double(peak)));
+    return text;
+}
 
 bool openModule(PluginModule& module, PluginInstance& instance, const std::string& path) {
     std::string error;
@@ -227,11 +254,9 @@ int runRender(Options& o) {
         std::fprintf(stderr, "korhost: warning: the module produced %lld non-finite samples (written as 0)\n",
                      (long long)report.nonFiniteSamples);
     if (!o.quiet) {
-        double peakDb = report.peak > 0 ? 20 * std::log10(double(report.peak)) : -INFINITY;
-        std::printf("%s: %.2f s, %d channels, %.0f Hz, peak %.1f dBFS, %d program changes\n",
-                    o.positional[2].c_str(), double(report.frames) / o.session.sampleRate,
-                    int(wav.channels), double(o.session.sampleRate), peakDb,
-                    report.programChanges);
+        std::printf("%s: %.2f s, %d channels, %.0f Hz, %s, %d program changes\n", o.positional[2].c_str(),
+                    double(report.frames) / o.session.sampleRate, int(wav.channels),
+                    double(o.session.sampleRate), describePeak(report.peak).c_str(), report.programChanges);
     }
     return 0;
 }

@@ -91,8 +91,15 @@ bool prepareInstance(PluginInstance& instance, const SessionSettings& settings, 
 
     instance.openAt(settings.sampleRate, settings.blockSize);
     if (settings.program > 0) instance.selectProgram(settings.program);
-    if (!chunk.empty())
-        instance.dispatch(effSetChunk, 0, VstIntPtr(chunk.size()), chunk.data());
+    if (!settings.chunkPath.empty()) {
+        // A module answers 0 to a chunk it refuses; rendering on would play
+        // some other sound than the one asked for.
+        if (chunk.empty() || instance.dispatch(effSetChunk, 0, VstIntPtr(chunk.size()), chunk.data()) == 0) {
+            error = settings.chunkPath + " is not a chunk the module accepts (" + std::to_string(chunk.size()) +
+                    " bytes; a kor041 patch record has 436)";
+            return false;
+        }
+    }
     for (const auto& p : settings.params) {
         // Normalised values are the interface's range; anything else is cut.
         float v = p.second < 0.0f ? 0.0f : (p.second > 1.0f ? 1.0f : p.second);

@@ -35,7 +35,8 @@ using BlockSink = std::function<bool(float* const* channels, int32_t channelCoun
 using ProgressFn = std::function<void(double doneSeconds, double totalSeconds)>;
 
 // Checks the settings, then effOpen, rate, block size, program 0, the
-// requested program, the chunk file and the parameters, in that order.
+// requested program, the chunk file and the parameters, in that order. A
+// chunk the module refuses is an error.
 bool prepareInstance(PluginInstance& instance, const SessionSettings& settings, std::string& error);
 
 // Plays song into a prepared instance from effMainsChanged 1 to

@@ -12,7 +12,9 @@ bool WavWriter::open(const std::string& path, int32_t sampleRate, int32_t channe
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = channelCount;
-    info.format = SF_FORMAT_WAV | (pcm24 ? SF_FORMAT_PCM_24 : SF_FORMAT_FLOAT);
+    // Float samples go in the extensible header, which tools expect for any
+    // format beyond 16-bit integers; the 24-bit file keeps the plain one.
+    info.format = pcm24 ? (SF_FORMAT_WAV | SF_FORMAT_PCM_24) : (SF_FORMAT_WAVEX | SF_FORMAT_FLOAT);
     SNDFILE* handle = sf_open(path.c_str(), SFM_WRITE, &info);
     if (!handle) {
         error = "cannot write " + path + ": " + sf_strerror(nullptr);

@@ -30,10 +30,20 @@ void put32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
 
-// RIFF header, "fmt " with an empty extension, "fact" (required for the float
-// format, harmless for integers) and the "data" chunk header: 58 bytes.
-constexpr size_t kHeaderBytes = 58;
-constexpr size_t kRiffSizeAt = 4, kFactFramesAt = 46, kDataSizeAt = 54;
+// RIFF header, an extensible "fmt " (tools warn about float or 24-bit
+// samples in the plain one), "fact" and the "data" chunk header: 80 bytes.
+constexpr size_t kHeaderBytes = 80;
+constexpr size_t kRiffSizeAt = 4, kFactFramesAt = 68, kDataSizeAt = 76;
+constexpr uint16_t kFormatExtensible = 0xFFFE;
+// The sub-format GUID after its first two bytes (the plain format code).
+constexpr uint8_t kSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                        0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+uint32_t speakerMask(int32_t channels) {
+    if (channels == 1) return 0x4;   // front centre
+    if (channels == 2) return 0x3;   // front left and right
+    return 0;                        // no positions claimed
+}
 
 void fillHeader(uint8_t* h, int32_t rate, int32_t channels, bool pcm24, uint32_t dataBytes) {
     const uint16_t bytesPerSample = pcm24 ? 3 : 4;
@@ -42,18 +52,22 @@ void fillHeader(uint8_t* h, int32_t rate, int32_t channels, bool pcm24, uint32_t
     // An odd-sized data chunk is followed by a pad byte that RIFF counts.
     put32(h + kRiffSizeAt, uint32_t(kHeaderBytes - 8) + dataBytes + (dataBytes & 1));
     std::memcpy(h + 8, "WAVEfmt ", 8);
-    put32(h + 16, 18);
-    put16(h + 20, pcm24 ? kFormatPcm : kFormatFloat);
+    put32(h + 16, 40);
+    put16(h + 20, kFormatExtensible);
     put16(h + 22, uint16_t(channels));
     put32(h + 24, uint32_t(rate));
     put32(h + 28, uint32_t(rate) * blockAlign);
     put16(h + 32, blockAlign);
     put16(h + 34, uint16_t(bytesPerSample * 8));
-    put16(h + 36, 0);
-    std::memcpy(h + 38, "fact", 4);
-    put32(h + 42, 4);
+    put16(h + 36, 22);
+    put16(h + 38, uint16_t(bytesPerSample * 8));
+    put32(h + 40, speakerMask(channels));
+    put16(h + 44, pcm24 ? kFormatPcm : kFormatFloat);
+    std::memcpy(h + 46, kSubFormatTail, sizeof kSubFormatTail);
+    std::memcpy(h + 60, "fact", 4);
+    put32(h + 64, 4);
     put32(h + kFactFramesAt, blockAlign ? dataBytes / blockAlign : 0);
-    std::memcpy(h + 50, "data", 4);
+    std::memcpy(h + 72, "data", 4);
     put32(h + kDataSizeAt, dataBytes);
 }
 

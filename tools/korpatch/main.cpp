@@ -16,19 +16,22 @@
 
 namespace {
 
-int usage() {
-    std::fputs(
-        "usage:\n"
-        "  korpatch dump <patch.bin>                          the record (a patch file or a saved chunk) as text\n"
-        "  korpatch build <patch.txt> <out.bin> [--forms <form.txt>]\n"
-        "                                                     a patch file from text; --forms resolves 'form' lines\n"
-        "  korpatch check <patch.bin>...                      whether the instrument accepts each file, and why not\n"
+const char kUsage[] =
+    "usage:\n"
+    "  korpatch dump <patch.bin>                          the record (a patch file or a saved chunk) as text\n"
+    "  korpatch build <patch.txt> <out.bin> [--forms <form.txt>]\n"
+    "                                                     a patch file from text; --forms resolves 'form' lines\n"
+    "  korpatch check <patch.bin>...                      whether the instrument accepts each file, and why not\n"
 #ifdef KOR_HAVE_CAIRO
-        "  korpatch draw-forms <form.txt> <out.png>           the 64 form presets as a grid of wave tables\n"
-        "  korpatch draw-patches <out.png> <patch.bin>...     wave table and spectrum of each patch\n"
+    "  korpatch draw-forms <form.txt> <out.png>           the 64 form presets as a grid of wave tables\n"
+    "  korpatch draw-patches <out.png> <patch.bin>...     wave table and spectrum of each patch\n"
 #endif
-        ,
-        stderr);
+    ;
+
+// The problem first, on a line of its own, then the usage.
+int usage(const std::string& problem) {
+    if (!problem.empty()) std::fprintf(stderr, "korpatch: %s\n", problem.c_str());
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -108,8 +111,12 @@ int check(const std::vector<std::string>& paths) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return usage();
+    if (argc < 2) return usage("");
     const std::string verb = argv[1];
+    if (verb == "-h" || verb == "--help" || verb == "help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     std::vector<std::string> args(argv + 2, argv + argc);
     if (verb == "dump" && args.size() == 1) return dump(args[0]);
     if (verb == "build" && (args.size() == 2 || (args.size() == 4 && args[2] == "--forms")))
@@ -128,5 +135,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 #endif
-    return usage();
+    if (verb == "dump" || verb == "build" || verb == "check") return usage("wrong arguments for " + verb);
+#ifdef KOR_HAVE_CAIRO
+    if (verb == "draw-forms" || verb == "draw-patches") return usage("wrong arguments for " + verb);
+#endif
+    return usage("unknown verb " + verb);
 }
