@@ -41,7 +41,6 @@ struct EngineState {
     PatchRecord editBuffer;
     ProgramBank programBank;
     uint8_t formDebugMode;
-    uint8_t programSelected;
     ControlNode parameterControls[29];
     ControlNode parameterCaptions[29];
     ControlNode panelNodes[kPanelNodes];
@@ -61,6 +60,11 @@ struct EngineState {
 
     // Fills modTable[0..length) for modulation mode 1..3 (clamped).
     void buildModTable(int32_t length, int32_t mode);
+
+    // When no voice sounds: the LFO, vibrato and chorus sweep start again
+    // from zero and the chorus and filter memories are cleared, as in a
+    // fresh engine. Returns whether it did; off the audio thread only.
+    bool restartWhenSilent();
 
     // Recomputes everything that depends on the sample rate.
     void prepareSampleRate(float sampleRate);

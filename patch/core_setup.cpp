@@ -120,7 +120,6 @@ void SynthCore::setUp() {
             std::fclose(file);
         }
     }
-    e.programSelected = 0;
     e.waveTable = e.waveBuild = e.modTable = e.sineTable = nullptr;
 
     PatchRecord& p = e.editBuffer;

@@ -41,21 +41,44 @@ void SynthCore::capturePatch() {
     p.chorusDepth = e.chorus.chorusDepth;
 }
 
-int32_t SynthCore::loadPatch(const uint8_t* record, int32_t length) {
-    if (!engine || recordProblems(record, length) != problemNone) return 0;
-    EngineState& e = *engine;
+namespace {
 
-    // Only the first 436 bytes are used, whatever the length.
-    PatchRecord incoming;
-    std::memcpy(&incoming, record, sizeof incoming);
-    bringIntoRange(incoming);
-    // A longer record keeps only these 436 bytes, and the user slot must say
-    // so: program selection loads a slot as 436 bytes, and would refuse one
+// Checks a record and gives its first 436 bytes with every setting in range;
+// false when the record is refused.
+bool acceptRecord(const uint8_t* record, int32_t length, PatchRecord& accepted) {
+    if (recordProblems(record, length) != problemNone) return false;
+    std::memcpy(&accepted, record, sizeof accepted);
+    bringIntoRange(accepted);
+    // A longer record keeps only these 436 bytes, and the copy must say so:
+    // program selection loads a slot as 436 bytes, and would refuse one
     // whose size field still claimed the original length.
-    incoming.recordSize = kRecordSize;
-    incoming.recordSizeCheck = ~kRecordSize;
-    e.programBank.slots[0] = incoming;
-    e.editBuffer = e.programBank.slots[0];
+    accepted.recordSize = kRecordSize;
+    accepted.recordSizeCheck = ~kRecordSize;
+    return true;
+}
+
+}  // namespace
+
+int32_t SynthCore::loadPatch(const uint8_t* record, int32_t length) {
+    PatchRecord incoming;
+    if (!engine || !acceptRecord(record, length, incoming)) return 0;
+    engine->programBank.slots[0] = incoming;
+    installPatch(incoming);
+    return length;
+}
+
+int32_t SynthCore::loadProgram(int32_t slot) {
+    if (!engine || slot < 0 || slot >= kProgramSlots) return 0;
+    PatchRecord incoming;
+    if (!acceptRecord(reinterpret_cast<const uint8_t*>(&engine->programBank.slots[slot]), kRecordSize, incoming))
+        return 0;
+    installPatch(incoming);
+    return kRecordSize;
+}
+
+void SynthCore::installPatch(const PatchRecord& record) {
+    EngineState& e = *engine;
+    e.editBuffer = record;
     PatchRecord& p = e.editBuffer;
 
     EnvelopeSettings& amp = e.ampEnvelope;
@@ -95,5 +118,4 @@ int32_t SynthCore::loadPatch(const uint8_t* record, int32_t length) {
     e.lpf.designFilter(sampleRate);
     e.chorus.setUpChorus(sampleRate);
     ++redrawCounter;
-    return length;
 }

@@ -78,9 +78,14 @@ struct SynthCore {
     void applyParameter(int32_t index, float value);
     float readParameter(int32_t index, char* text);
 
-    // Patch record operations.
+    // Patch record operations. loadPatch takes a record from outside (a
+    // host's chunk, a file) and makes it the current sound and the user
+    // program, slot 0; loadProgram makes bank slot `slot` the current sound
+    // and leaves slot 0 as it was. Both return 0 for a refused record and
+    // change nothing then; otherwise the byte count used.
     void capturePatch();
     int32_t loadPatch(const uint8_t* record, int32_t length);
+    int32_t loadProgram(int32_t slot);
 
     // Engine entry points used by the plug-in shell. Without an engine (its
     // allocation failed) notes are ignored and the outputs stay silent.
@@ -110,6 +115,10 @@ struct SynthCore {
     // engine call under the audio side of the handshake.
     void handleMidiMessage(uint8_t status, uint8_t data1, uint8_t data2);
     void engineNoteEvent(int32_t status, int32_t data1, int32_t data2);
+
+    // Makes an accepted, in-range record the current sound: edit buffer,
+    // envelopes, filters, chorus, wave and modulation tables.
+    void installPatch(const PatchRecord& record);
 
     // Editor layout (built by the editor on its first open).
     void buildLayout();

@@ -25,6 +25,14 @@ int parameterTextChars(const SynthCore& core) {
     return core.paramTextLength < limit ? core.paramTextLength : limit;
 }
 
+// The user program carries the name of the sound kept in it, so a host's
+// list tells it from the factory programs it may have come from; a sound
+// without a name, or an empty slot, is "[user]".
+void copyUserProgramName(char* dest, const EngineState* engine) {
+    const char* name = engine ? engine->programBank.slots[0].programName : nullptr;
+    copyHostText(dest, name && name[0] ? name : kUserProgramName, kVstMaxProgNameLen - 1);
+}
+
 }  // namespace
 
 void korVst::setParameter(int32_t index, float value) {
@@ -85,14 +93,11 @@ void korVst::getParameterLabel(int32_t index, char* text) {
 void korVst::setProgram(int32_t program) {
     {
         WriteScope scope(handshake);
-        EngineState* engine = core.engine;
-        if (engine && program >= 0 && program < kProgramSlots) {
-            // The first selection after start-up restores the user slot,
-            // whatever number the host asks for.
-            const int slot = engine->programSelected ? program : 0;
-            core.loadPatch(reinterpret_cast<const uint8_t*>(&engine->programBank.slots[slot]), kRecordSize);
-            engine->programSelected = 1;
-        }
+        // Every request loads the program asked for, the first one too: a
+        // host restoring a project sends its chunk after the program, so the
+        // restored sound is the chunk's. The user program, slot 0, is not
+        // touched: browsing the bank keeps what Keep stored.
+        core.loadProgram(program);
         curProgram = program;
         core.currentProgram = program;
         // Still inside the writers' bracket, so the values read back belong
@@ -109,19 +114,20 @@ void korVst::getProgramName(char* name) {
     SettingsReadScope scope(&handshake);
     const int32_t program = core.currentProgram;
     name[0] = 0;
-    if (program == 0) copyHostText(name, kUserProgramName, kVstMaxProgNameLen - 1);
+    if (program == 0) copyUserProgramName(name, core.engine);
     else if (core.engine && program > 0 && program < kProgramSlots)
         copyProgramName(name, core.engine->programBank.slots[program].programName);
 }
 
 bool korVst::getProgramNameIndexed(int32_t category, int32_t index, char* text) {
     (void)category;
+    // The user program's name changes with Keep, Load and chunks.
+    SettingsReadScope scope(&handshake);
     if (index == 0) {
-        copyHostText(text, kUserProgramName, kVstMaxProgNameLen - 1);
+        copyUserProgramName(text, core.engine);
         return true;
     }
     if (!core.engine || index < 1 || index >= kProgramSlots) return false;
-    SettingsReadScope scope(&handshake);
     copyProgramName(text, core.engine->programBank.slots[index].programName);
     return true;
 }

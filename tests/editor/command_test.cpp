@@ -160,6 +160,38 @@ TEST_F(CommandTest, KeepStoresTheWholeSoundForProgramZero) {
     EXPECT_NEAR(hostValue(24), 0.5f, 1e-4) << "filter setting kept";
 }
 
+TEST_F(CommandTest, TheKeptSoundSurvivesBrowsingAndCarriesItsName) {
+    // Two factory-like programs to browse.
+    for (int slot : {1, 2}) {
+        core().capturePatch();
+        engine().programBank.slots[slot] = engine().editBuffer;
+        std::snprintf(engine().programBank.slots[slot].programName, kNameCapacity, "Program %d", slot);
+        engine().programBank.slots[slot].ampAttackMs = 100 * slot;
+    }
+    core().numPrograms = 3;
+    plugin->getAeffect()->numPrograms = 3;
+    char name[kVstMaxProgNameLen] = {};
+    dispatch(effGetProgramNameIndexed, 0, 0, name);
+    EXPECT_STREQ(name, "[user]");
+
+    dispatch(effSetProgram, 0, 1, nullptr);
+    editor->click(300, 10);
+    editor->typeIntoEditBox("My Pad");
+    editor->click(240, 50);
+    hostSetValue(9, 0.5f);
+    editor->click(kButtonX, kKeepY);
+    dispatch(effGetProgramNameIndexed, 0, 0, name);
+    EXPECT_STREQ(name, "My Pad");
+
+    for (int32_t program : {2, 1, 2}) dispatch(effSetProgram, 0, program, nullptr);
+    EXPECT_EQ(engine().ampEnvelope.attackTime, 200);
+    dispatch(effSetProgram, 0, 0, nullptr);
+    EXPECT_NEAR(hostValue(9), 0.5f, 1e-4) << "the kept sound, not the last program browsed";
+    EXPECT_STREQ(engine().editBuffer.programName, "My Pad");
+    dispatch(effGetProgramName, 0, 0, name);
+    EXPECT_STREQ(name, "My Pad");
+}
+
 TEST_F(CommandTest, ViewSwapsTheChorusKnobsAndTheWaveformViewAndBack) {
     const ControlNode* swapped[] = {&engine().parameterControls[25], &engine().parameterControls[26],
                                     &engine().parameterCaptions[25], &engine().parameterCaptions[26]};

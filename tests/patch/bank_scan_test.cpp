@@ -68,12 +68,11 @@ TEST_F(BankScanTest, MissingFolderOrUnusablePathsFindNothing) {
     EXPECT_EQ(scanProgramBank("no-separator", bank), 0);
 }
 
-TEST_F(BankScanTest, SetUpCountsTheProgramsAndSelectsNone) {
+TEST_F(BankScanTest, SetUpCountsThePrograms) {
     for (int i = 0; i < 3; ++i) writePatch("p" + std::to_string(i) + ".bin", validRecord());
     writePatch("x.bin", validRecord(), 100);
     CoreFixture f(folder.modulePath());
     EXPECT_EQ(f.core.numPrograms, 4);
-    EXPECT_EQ(f.engine().programSelected, 0);
     // Every slot the host is offered loads.
     for (int i = 1; i < f.core.numPrograms; ++i)
         EXPECT_EQ(f.core.loadPatch(bytesOf(f.engine().programBank.slots[i]), kRecordSize), kRecordSize) << i;

@@ -32,7 +32,6 @@ TEST(SetUp, FreshCoreWithoutPresetFolder) {
 
     const EngineState& e = *c.engine;
     EXPECT_EQ(e.formDebugMode, 0);
-    EXPECT_EQ(e.programSelected, 0);
     EXPECT_EQ(e.tableLength, 4410);
     EXPECT_EQ(e.editBuffer.alias, 100);
     EXPECT_EQ(e.editBuffer.modMode, 1);

@@ -228,61 +228,142 @@ TEST(Module, TwoInstancesKeepTheirOwnState) {
 namespace {
 
 // The module where the build put it, with the factory presets beside it.
-TEST(FactoryModule, EveryProgramLoadsThroughTheHostAndSounds) {
-    void* handle = dlopen(KOR_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle, nullptr) << dlerror();
-    auto entry = reinterpret_cast<Entry>(dlsym(handle, "VSTPluginMain"));
-    AEffect* e = entry(host);
+class FactoryModule : public ::testing::Test {
+protected:
+    void SetUp() override {
+        handle = dlopen(KOR_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle, nullptr) << dlerror();
+        entry = reinterpret_cast<Entry>(dlsym(handle, "VSTPluginMain"));
+        ASSERT_NE(entry, nullptr);
+    }
+    void TearDown() override {
+        for (AEffect* e : opened) e->dispatcher(e, effClose, 0, 0, nullptr, 0);
+        if (handle) dlclose(handle);
+    }
+    AEffect* open() {
+        AEffect* e = entry(host);
+        if (e) {
+            opened.push_back(e);
+            e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 44100.0f);
+        }
+        return e;
+    }
+    static void send(AEffect* e, uint8_t status, uint8_t data1, uint8_t data2) {
+        VstMidiEvent m{};
+        m.type = kVstMidiType;
+        m.byteSize = sizeof m;
+        m.midiData[0] = char(status);
+        m.midiData[1] = char(data1);
+        m.midiData[2] = char(data2);
+        VstEvents list{};
+        list.numEvents = 1;
+        list.events[0] = reinterpret_cast<VstEvent*>(&m);
+        e->dispatcher(e, effProcessEvents, 0, 0, &list, 0);
+    }
+    // Renders `blocks` blocks of 512 frames; the first output only.
+    static std::vector<float> render(AEffect* e, int blocks) {
+        std::vector<float> left(512), right(512), all;
+        float* outs[2] = {left.data(), right.data()};
+        for (int b = 0; b < blocks; ++b) {
+            e->processReplacing(e, nullptr, outs, 512);
+            all.insert(all.end(), left.begin(), left.end());
+        }
+        return all;
+    }
+    // A note of half a second from the first frame.
+    static std::vector<float> playNote(AEffect* e, int blocks = 43) {
+        send(e, 0x90, 60, 100);
+        return render(e, blocks);
+    }
+    // All notes off, then silence until every voice has ended.
+    static void letRingOut(AEffect* e) {
+        send(e, 0xB0, 123, 0);
+        render(e, 600);
+    }
+    static std::string chunkName(AEffect* e) {
+        void* data = nullptr;
+        const VstIntPtr size = e->dispatcher(e, effGetChunk, 0, 0, &data, 0);
+        return size >= 60 ? std::string(static_cast<const char*>(data) + 28) : std::string();
+    }
+
+    void* handle = nullptr;
+    Entry entry = nullptr;
+    std::vector<AEffect*> opened;
+};
+
+TEST_F(FactoryModule, EveryProgramLoadsThroughTheHostAndSounds) {
+    AEffect* e = open();
     ASSERT_NE(e, nullptr);
     ASSERT_GE(e->numPrograms, 33);
-    e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 44100.0f);
-    e->dispatcher(e, effSetProgram, 0, 0, nullptr, 0);   // the first selection restores the user slot
     e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0);
-
-    std::vector<float> left(512), right(512);
-    float* outs[2] = {left.data(), right.data()};
     for (int32_t program = 1; program < e->numPrograms; ++program) {
-        char name[kVstMaxProgNameLen] = {};
-        e->dispatcher(e, effGetProgramNameIndexed, program, 0, name, 0);
+        const std::string name = text(e, effGetProgramNameIndexed, program);
         SCOPED_TRACE(name);
         e->dispatcher(e, effSetProgram, 0, program, nullptr, 0);
         EXPECT_EQ(e->dispatcher(e, effGetProgram, 0, 0, nullptr, 0), program);
-        char current[kVstMaxProgNameLen] = {};
-        e->dispatcher(e, effGetProgramName, 0, 0, current, 0);
-        EXPECT_STREQ(current, name);
-
-        VstMidiEvent on{};
-        on.type = kVstMidiType;
-        on.byteSize = sizeof on;
-        on.midiData[0] = char(0x90);
-        on.midiData[1] = 60;
-        on.midiData[2] = 100;
-        VstEvents list{};
-        list.numEvents = 1;
-        list.events[0] = reinterpret_cast<VstEvent*>(&on);
-        e->dispatcher(e, effProcessEvents, 0, 0, &list, 0);
+        EXPECT_EQ(text(e, effGetProgramName), name);
+        EXPECT_EQ(chunkName(e), name) << "the sound of the program, the first pick included";
         float peak = 0.0f;
         bool finite = true;
-        for (int block = 0; block < 43; ++block) {   // half a second
-            e->processReplacing(e, nullptr, outs, 512);
-            for (float v : left) {
-                finite = finite && std::isfinite(v);
-                peak = std::fmax(peak, std::fabs(v));
-            }
+        for (float v : playNote(e)) {
+            finite = finite && std::isfinite(v);
+            peak = std::fmax(peak, std::fabs(v));
         }
         EXPECT_TRUE(finite);
         EXPECT_GT(peak, 0.02f);
-        // All notes off, and silence, before the next program.
-        VstMidiEvent off = on;
-        off.midiData[0] = char(0xB0);
-        off.midiData[1] = 123;
-        off.midiData[2] = 0;
-        list.events[0] = reinterpret_cast<VstEvent*>(&off);
-        e->dispatcher(e, effProcessEvents, 0, 0, &list, 0);
-        for (int block = 0; block < 600; ++block) e->processReplacing(e, nullptr, outs, 512);
+        letRingOut(e);
     }
-    e->dispatcher(e, effClose, 0, 0, nullptr, 0);
-    dlclose(handle);
+    EXPECT_EQ(text(e, effGetProgramNameIndexed, 0), "[user]") << "browsing leaves the user program empty";
+}
+
+TEST_F(FactoryModule, TheFirstPickSoundsLikeEveryLaterOne) {
+    AEffect* first = open();
+    AEffect* second = open();
+    ASSERT_TRUE(first && second);
+    first->dispatcher(first, effSetProgram, 0, 6, nullptr, 0);
+    for (int32_t program : {2, 6}) second->dispatcher(second, effSetProgram, 0, program, nullptr, 0);
+    EXPECT_EQ(chunkName(first), text(first, effGetProgramNameIndexed, 6));
+    for (AEffect* e : {first, second}) e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0);
+    EXPECT_EQ(playNote(first), playNote(second));
+}
+
+// The LFO, the vibrato and the chorus run freely while the instrument plays;
+// a resume with no voice sounding starts them again, so a session renders the
+// same samples every time it is played from the start.
+TEST_F(FactoryModule, AResumeInSilenceRendersLikeAFreshInstance) {
+    AEffect* used = open();
+    AEffect* fresh = open();
+    ASSERT_TRUE(used && fresh);
+    for (AEffect* e : {used, fresh}) {
+        e->dispatcher(e, effSetProgram, 0, 6, nullptr, 0);
+        e->setParameter(e, 25, 0.8f);   // a fast chorus sweep, so any phase left over shows
+        e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0);
+    }
+    send(used, 0xE0, 0, 80);   // a bend the session itself keeps
+    send(fresh, 0xE0, 0, 80);
+    playNote(used, 100);
+    letRingOut(used);
+    render(used, 37);   // an odd offset into every sweep
+    used->dispatcher(used, effMainsChanged, 0, 0, nullptr, 0);
+    used->dispatcher(used, effMainsChanged, 0, 1, nullptr, 0);
+    EXPECT_EQ(playNote(used, 200), playNote(fresh, 200));
+
+    // A note sounding across suspend and resume plays on where it was.
+    AEffect* held = open();
+    AEffect* reference = open();
+    ASSERT_TRUE(held && reference);
+    for (AEffect* e : {held, reference}) {
+        e->dispatcher(e, effSetProgram, 0, 6, nullptr, 0);
+        e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0);
+        playNote(e, 40);
+    }
+    held->dispatcher(held, effMainsChanged, 0, 0, nullptr, 0);
+    held->dispatcher(held, effMainsChanged, 0, 1, nullptr, 0);
+    const std::vector<float> after = render(held, 40);
+    EXPECT_EQ(after, render(reference, 40));
+    float peak = 0.0f;
+    for (float v : after) peak = std::fmax(peak, std::fabs(v));
+    EXPECT_GT(peak, 0.02f);
 }
 
 }  // namespace

@@ -85,26 +85,50 @@ TEST_F(ParameterInterface, HostValuesOutsideTheRangeAreClamped) {
     EXPECT_LE(engine().editBuffer.alias, 100);
 }
 
-TEST_F(ParameterInterface, FirstProgramSelectionLoadsTheUserSlot) {
-    fillSlot(0, "kept", 300);
+TEST_F(ParameterInterface, EveryProgramRequestLoadsTheProgramAskedFor) {
     fillSlot(5, "five", 1200);
+    fillSlot(3, "three", 40);
     fx->synthCore().numPrograms = 6;
     fx->getAeffect()->numPrograms = 6;
 
-    dispatch(effSetProgram, 0, 5);
-    EXPECT_EQ(engine().ampEnvelope.attackTime, 300);
-    EXPECT_EQ(dispatch(effGetProgram), 5);
-    EXPECT_EQ(text(effGetProgramName), "five");
-
-    dispatch(effSetProgram, 0, 5);
-    EXPECT_EQ(engine().ampEnvelope.attackTime, 1200);
-    EXPECT_STREQ(engine().programBank.slots[0].programName, "five") << "a loaded slot is copied to the user slot";
-    EXPECT_EQ(text(effGetProgramNameIndexed, 0), "[user]");
-    EXPECT_EQ(text(effGetProgramNameIndexed, 5), "five");
-    EXPECT_NEAR(fx->synthCore().paramValues[9], std::sqrt(1200 * 0.0005f), 1e-6f);
-
+    // The first request after start-up as well as every later one.
+    for (int32_t program : {5, 3, 5}) {
+        dispatch(effSetProgram, 0, program);
+        EXPECT_EQ(engine().ampEnvelope.attackTime, program == 5 ? 1200 : 40) << program;
+        EXPECT_EQ(dispatch(effGetProgram), program);
+        EXPECT_EQ(text(effGetProgramName), program == 5 ? "five" : "three");
+        EXPECT_NEAR(fx->synthCore().paramValues[9], std::sqrt((program == 5 ? 1200 : 40) * 0.0005f), 1e-6f);
+    }
     dispatch(effSetProgram, 0, 9);   // beyond the program count: ignored
     EXPECT_EQ(dispatch(effGetProgram), 5);
+}
+
+TEST_F(ParameterInterface, TheUserProgramChangesOnlyByAChunkAndKeepsItsName) {
+    fillSlot(5, "five", 1200);
+    fillSlot(3, "three", 40);
+    fx->synthCore().numPrograms = 6;
+    fx->getAeffect()->numPrograms = 6;
+    EXPECT_EQ(text(effGetProgramNameIndexed, 0), "[user]") << "nothing stored yet";
+    dispatch(effSetProgram, 0, 0);   // an empty user slot loads nothing
+    EXPECT_EQ(dispatch(effGetProgram), 0);
+
+    // A host's chunk becomes the user program, with its own name.
+    fillSlot(1, "restored", 777);
+    PatchRecord chunk = engine().programBank.slots[1];
+    ASSERT_EQ(dispatch(effSetChunk, 0, kRecordSize, &chunk), kRecordSize);
+    EXPECT_EQ(text(effGetProgramNameIndexed, 0), "restored");
+    for (int32_t program : {5, 3, 1, 5}) dispatch(effSetProgram, 0, program);
+    EXPECT_EQ(engine().ampEnvelope.attackTime, 1200);
+    EXPECT_STREQ(engine().programBank.slots[0].programName, "restored") << "browsing leaves the user program";
+    dispatch(effSetProgram, 0, 0);
+    EXPECT_EQ(engine().ampEnvelope.attackTime, 777);
+    EXPECT_EQ(text(effGetProgramName), "restored");
+
+    // A sound without a name is the "[user]" program.
+    chunk.programName[0] = 0;
+    ASSERT_EQ(dispatch(effSetChunk, 0, kRecordSize, &chunk), kRecordSize);
+    EXPECT_EQ(text(effGetProgramNameIndexed, 0), "[user]");
+    EXPECT_EQ(text(effGetProgramName), "[user]");
 }
 
 TEST_F(ParameterInterface, ProgramNamesFitTheHostsBuffer) {

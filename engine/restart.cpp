@@ -1,0 +1,30 @@
+// Starting the free-running parts of the sound again between takes.
+#include <cstring>
+
+#include "engine/engine_state.h"
+
+namespace {
+
+void clearHistory(FilterSection& f) { f.x1 = f.x2 = f.y1 = f.y2 = 0.0f; }
+
+}  // namespace
+
+// The LFO, the vibrato and the chorus sweep run on through silence, so
+// without this a second playing of the same session would meet them at other
+// phases and render other samples. Only in silence: a voice still sounding
+// plays on exactly where it was.
+bool EngineState::restartWhenSilent() {
+    for (const Voice& v : voices)
+        if (v.state != voiceFree) return false;
+    lfoPhase = 0.0f;
+    vibratoPhase = 0.0f;
+    chorus.sweepPhase = 0.0f;
+    // What the chorus and the filters still hold is the tail of sound from
+    // before the pause; a fresh engine starts them empty too.
+    chorus.writePos = 0;
+    if (chorus.delayLine && chorus.delayCapacity > 0)
+        std::memset(chorus.delayLine, 0, sizeof(float) * static_cast<size_t>(chorus.delayCapacity));
+    clearHistory(hpf);
+    clearHistory(lpf);
+    return true;
+}
