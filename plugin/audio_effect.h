@@ -126,6 +126,10 @@ public:
         return false;
     }
     virtual bool canParameterBeAutomated(int32_t index) { (void)index; return true; }
+    virtual bool getParameterProperties(int32_t index, VstParameterProperties* properties) {
+        (void)index; (void)properties;
+        return false;
+    }
     virtual bool getEffectName(char* name) { (void)name; return false; }
     virtual bool getVendorString(char* text) { (void)text; return false; }
     virtual bool getProductString(char* text) { (void)text; return false; }

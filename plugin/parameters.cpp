@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "patch/parameter_table.h"
 #include "plugin/editor_link.h"
 #include "plugin/host_text.h"
 #include "plugin/kor_vst.h"
@@ -88,6 +89,33 @@ void korVst::getParameterName(int32_t index, char* text) {
 void korVst::getParameterLabel(int32_t index, char* text) {
     const bool valid = index >= 0 && index < core.numParams;
     copyHostText(text, valid ? nameEntry(core, 4 + 2 * index) : nullptr, parameterTextChars(core));
+}
+
+// The row's own texts and group; the names the host lists stay the short
+// repeated ones of effGetParamName.
+bool korVst::getParameterProperties(int32_t index, VstParameterProperties* properties) {
+    if (index < 0 || index >= core.numParams || index >= kParams) return false;
+    const ParameterRow& row = parameterTable[index];
+    VstParameterProperties p;
+    std::memset(&p, 0, sizeof p);
+    copyHostText(p.label, row.fullName, kVstMaxLabelLen - 1);
+    copyHostText(p.shortLabel, row.shortName, kVstMaxShortLabelLen - 1);
+    int32_t first = 0, last = 0;
+    if (row.choiceRange(first, last)) {
+        p.flags |= kVstParameterUsesIntegerMinMax | kVstParameterUsesIntStep;
+        p.minInteger = first;
+        p.maxInteger = last;
+        p.stepInteger = 1;
+        p.largeStepInteger = 1;
+    }
+    if (row.group != groupNone) {
+        p.flags |= kVstParameterSupportsDisplayCategory;
+        p.category = static_cast<int16_t>(row.group);
+        for (const ParameterRow& other : parameterTable) p.numParametersInCategory += other.group == row.group;
+        copyHostText(p.categoryLabel, parameterGroupNames[row.group], kVstMaxCategLabelLen - 1);
+    }
+    *properties = p;
+    return true;
 }
 
 void korVst::setProgram(int32_t program) {

@@ -211,6 +211,48 @@ struct VstMidiSysexEvent {
 static_assert(offsetof(VstMidiSysexEvent, sysexDump) == 32, "VstMidiSysexEvent layout");
 static_assert(sizeof(VstMidiSysexEvent) == 48, "VstMidiSysexEvent is 48 bytes");
 
+// A parameter described for hosts that ask (effGetParameterProperties): a
+// full and a short label, a category and, for choices, whole-number steps.
+// The flags say which fields are filled.
+enum VstParameterFlags : int32_t {
+    kVstParameterIsSwitch = 1,
+    kVstParameterUsesIntegerMinMax = 2,
+    kVstParameterUsesFloatStep = 4,
+    kVstParameterUsesIntStep = 8,
+    kVstParameterSupportsDisplayIndex = 16,
+    kVstParameterSupportsDisplayCategory = 32,
+    kVstParameterCanRamp = 64,
+};
+constexpr int kVstMaxLabelLen = 64;
+constexpr int kVstMaxShortLabelLen = 8;
+constexpr int kVstMaxCategLabelLen = 24;
+
+struct VstParameterProperties {
+    float stepFloat;
+    float smallStepFloat;
+    float largeStepFloat;
+    char label[kVstMaxLabelLen];
+    int32_t flags;
+    int32_t minInteger;
+    int32_t maxInteger;
+    int32_t stepInteger;
+    int32_t largeStepInteger;
+    char shortLabel[kVstMaxShortLabelLen];
+    int16_t displayIndex;
+    int16_t category;              // 0 none, else the category's number from 1
+    int16_t numParametersInCategory;
+    int16_t reserved;
+    char categoryLabel[kVstMaxCategLabelLen];
+    char future[16];
+};
+static_assert(offsetof(VstParameterProperties, label) == 12, "VstParameterProperties layout");
+static_assert(offsetof(VstParameterProperties, flags) == 76, "VstParameterProperties layout");
+static_assert(offsetof(VstParameterProperties, largeStepInteger) == 92, "VstParameterProperties layout");
+static_assert(offsetof(VstParameterProperties, shortLabel) == 96, "VstParameterProperties layout");
+static_assert(offsetof(VstParameterProperties, category) == 106, "VstParameterProperties layout");
+static_assert(offsetof(VstParameterProperties, categoryLabel) == 112, "VstParameterProperties layout");
+static_assert(sizeof(VstParameterProperties) == 152, "VstParameterProperties is 152 bytes");
+
 // Editor rectangle: top, left, bottom, right.
 struct ERect {
     int16_t top;

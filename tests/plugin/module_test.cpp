@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -111,6 +113,67 @@ TEST(Module, IdentityFlagsAndCountsWithoutPresetFolder) {
         EXPECT_EQ(rect->right - rect->left, 516);
         EXPECT_EQ(rect->bottom - rect->top, 456);
     }
+    e->dispatcher(e, effClose, 0, 0, nullptr, 0);
+}
+
+// Hosts that ask for parameter properties tell every parameter apart by its
+// full and short label and sort them into the panel's groups.
+TEST(Module, ParameterPropertiesNameEveryParameterApart) {
+    LoadedModule module("properties");
+    AEffect* e = module.entry("VSTPluginMain")(host);
+    ASSERT_NE(e, nullptr);
+    std::set<std::string> labels, shortLabels;
+    std::map<int, std::set<std::string>> categories;   // number -> labels seen
+    std::map<int, int> counts, members;
+    for (int32_t i = 0; i < e->numParams; ++i) {
+        SCOPED_TRACE(i);
+        VstParameterProperties p;
+        std::memset(&p, 0x5A, sizeof p);   // every byte the module leaves shows
+        ASSERT_EQ(e->dispatcher(e, effGetParameterProperties, i, 0, &p, 0), 1);
+        ASSERT_NE(std::memchr(p.label, 0, sizeof p.label), nullptr);
+        ASSERT_NE(std::memchr(p.shortLabel, 0, sizeof p.shortLabel), nullptr);
+        ASSERT_NE(std::memchr(p.categoryLabel, 0, sizeof p.categoryLabel), nullptr);
+        EXPECT_GT(std::strlen(p.label), 0u);
+        EXPECT_GT(std::strlen(p.shortLabel), 0u);
+        EXPECT_TRUE(labels.insert(p.label).second) << p.label << " twice";
+        EXPECT_TRUE(shortLabels.insert(p.shortLabel).second) << p.shortLabel << " twice";
+        EXPECT_EQ(p.flags & ~(kVstParameterUsesIntegerMinMax | kVstParameterUsesIntStep |
+                              kVstParameterSupportsDisplayCategory), 0);
+        for (char c : p.future) EXPECT_EQ(c, 0);
+        const bool categorised = (p.flags & kVstParameterSupportsDisplayCategory) != 0;
+        EXPECT_EQ(categorised, i != 28) << "every parameter but the program name has a group";
+        if (categorised) {
+            EXPECT_GE(p.category, 1);
+            categories[p.category].insert(p.categoryLabel);
+            counts[p.category] = p.numParametersInCategory;
+            ++members[p.category];
+        }
+        const bool choice = i == 0 || i == 5;
+        EXPECT_EQ((p.flags & kVstParameterUsesIntegerMinMax) != 0, choice);
+        EXPECT_EQ((p.flags & kVstParameterUsesIntStep) != 0, choice);
+        if (choice) {
+            EXPECT_EQ(p.minInteger, i == 0 ? 0 : 1);
+            EXPECT_EQ(p.maxInteger, i == 0 ? 63 : 3);
+            EXPECT_EQ(p.stepInteger, 1);
+        }
+        // The names the host lists are unchanged.
+        EXPECT_LT(text(e, effGetParamName, i).size(), size_t(kVstMaxParamStrLen));
+    }
+    EXPECT_EQ(labels.count("Amp Sustain Level") + labels.count("Mod Sustain Time") + labels.count("Chorus Rate"), 3u);
+    ASSERT_EQ(categories.size(), 6u);
+    std::set<std::string> categoryLabels;
+    for (const auto& c : categories) {
+        EXPECT_EQ(c.second.size(), 1u) << "one label per category";
+        categoryLabels.insert(*c.second.begin());
+        EXPECT_EQ(counts[c.first], members[c.first]);
+    }
+    EXPECT_EQ(categoryLabels.size(), 6u);
+    EXPECT_EQ(text(e, effGetParamName, 7), "Sustain");
+    EXPECT_EQ(text(e, effGetParamName, 21), "Sustain");
+    VstParameterProperties p{};
+    EXPECT_EQ(e->dispatcher(e, effGetParameterProperties, 29, 0, &p, 0), 0);
+    EXPECT_EQ(e->dispatcher(e, effGetParameterProperties, -1, 0, &p, 0), 0);
+    EXPECT_EQ(e->dispatcher(e, effGetParameterProperties, 3, 0, nullptr, 0), 0);
     e->dispatcher(e, effClose, 0, 0, nullptr, 0);
 }
 
