@@ -1,5 +1,6 @@
 // setUp and tearDown: the core from nothing to a playable default sound and
 // back. Every default of the instrument is set here.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -164,6 +165,18 @@ void SynthCore::setUp() {
 
     e.shaper.createTable();
     e.prepareSampleRate(sampleRate);
+}
+
+bool SynthCore::acceptsSampleRate(double rate) {
+    return std::isfinite(rate) && rate >= kMinSampleRate && rate <= kMaxSampleRate;
+}
+
+bool SynthCore::changeSampleRate(float rate) {
+    if (!acceptsSampleRate(rate)) return false;
+    samplePeriod = 1.0f / rate;
+    prepareSampleRate(rate);
+    sampleRate = rate;
+    return true;
 }
 
 void SynthCore::tearDown() {

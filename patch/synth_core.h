@@ -10,6 +10,9 @@
 constexpr int kParams = 29;
 constexpr int kChannels = 16;
 constexpr int32_t kMaxBuses = 16;    // inputs or outputs a shell reports at most
+// Sample rates outside this range are refused: the tables cannot be built for them.
+constexpr float kMinSampleRate = 10.0f;
+constexpr float kMaxSampleRate = 1536000.0f;
 constexpr int kPathCapacity = 4096;   // module path buffer, characters with the NUL
 
 #ifdef _WIN32
@@ -101,6 +104,10 @@ struct SynthCore {
     void prepareSampleRate(float rate) {
         if (engine) engine->prepareSampleRate(rate);
     }
+    static bool acceptsSampleRate(double rate);
+    // Prepares everything for a new sample rate; a refused rate changes
+    // nothing and gives false. Callers hold the writer side of the handshake.
+    bool changeSampleRate(float rate);
 
     // The audio path of every plug-in shell. Renders sampleFrames frames into
     // the numOutputs channels in slices of at most blockSize frames that end

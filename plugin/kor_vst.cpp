@@ -91,15 +91,12 @@ int32_t korVst::canDo(const char* text) {
 void korVst::setSampleRate(float rate) {
     // Rates the tables cannot be built for are refused, and the previous
     // rate stays in force everywhere.
-    if (!std::isfinite(rate) || rate < kMinSampleRate || rate > kMaxSampleRate) return;
+    if (!SynthCore::acceptsSampleRate(rate)) return;
     // Hosts should only change the rate while suspended; the writer's side of
     // the exchange keeps a render from running on half-replaced tables when
     // one does not.
     WriteScope scope(handshake);
-    core.samplePeriod = 1.0f / rate;
-    core.prepareSampleRate(rate);
-    sampleRate = rate;
-    core.sampleRate = rate;
+    if (core.changeSampleRate(rate)) sampleRate = rate;
 }
 
 void korVst::suspend() { suspended.store(1); }

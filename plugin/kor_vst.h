@@ -27,9 +27,6 @@ private:
     void dropNewestOthers();
 };
 
-// Sample rates outside this range are refused by setSampleRate.
-constexpr float kMinSampleRate = 10.0f;
-constexpr float kMaxSampleRate = 1536000.0f;
 
 // The plug-in instance the host gets from each call of the entry point.
 class korVst : public AudioEffectX {

@@ -1,0 +1,249 @@
+// The LV2 plug-in: a thin layer over the same core the VST shell drives.
+// Control ports in the musician's units become parameter values through
+// normalisedFromPort and reach the engine through applyParameter; the MIDI
+// sequence is rendered through the core's renderEvents, each event at its
+// frame, exactly as the VST shell renders its queued events.
+#include <lv2/atom/atom.h>
+#include <lv2/atom/util.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/core/lv2.h>
+#include <lv2/midi/midi.h>
+#include <lv2/options/options.h>
+#include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
+
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <string>
+#include <thread>
+
+#include "lv2/lv2_uris.h"
+#include "lv2/port_units.h"
+
+namespace {
+
+// Events collected from the sequence before the block is rendered up to the
+// last of them; a longer sequence is rendered in several passes, with the
+// same result.
+constexpr int32_t kEventBatch = 4096;
+
+struct KorLv2 {
+    SynthCore core;
+    Handshake handshake;
+    float paramStorage[kParams];
+    const float* controls[kParams];
+    // The value each control port held when it was last applied; a port
+    // whose value differs is applied in the next run.
+    float appliedPortValue[kParams];
+    const LV2_Atom_Sequence* midiInput;
+    float* outputs[2];
+    std::atomic<uint8_t> suspended;
+    LV2_URID midiEventType;
+    LV2_URID chunkType;
+    LV2_URID patchKey;
+    LV2_URID intType;
+    LV2_URID maxBlockLengthKey;
+    LV2_URID nominalBlockLengthKey;
+    int32_t maxBlockLength;       // 0 when the host gave none
+    int32_t nominalBlockLength;
+    std::string modulePath;
+    QueuedEvent events[kEventBatch];
+};
+
+void refreshFromSettings(KorLv2& k) {
+    for (int32_t i = 0; i < kParams; ++i) {
+        k.core.paramValues[i] = k.core.readParameter(i, k.core.scratchText);
+        k.appliedPortValue[i] = portValueOf(k.core, i);
+    }
+}
+
+void readOptions(KorLv2& k, const LV2_Options_Option* options) {
+    for (const LV2_Options_Option* o = options; o && o->key; ++o) {
+        if (o->type != k.intType || o->size != sizeof(int32_t) || !o->value) continue;
+        const int32_t value = *static_cast<const int32_t*>(o->value);
+        if (value <= 0) continue;
+        if (o->key == k.maxBlockLengthKey) k.maxBlockLength = value;
+        if (o->key == k.nominalBlockLengthKey) k.nominalBlockLength = value;
+    }
+}
+
+LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char* bundlePath,
+                       const LV2_Feature* const* features) {
+    // Refused as the VST shell's setSampleRate refuses it; a host offers no
+    // second chance at instantiation, so the instance is not made.
+    if (!SynthCore::acceptsSampleRate(rate) || !bundlePath) return nullptr;
+    const LV2_URID_Map* map = nullptr;
+    const LV2_Options_Option* options = nullptr;
+    for (int i = 0; features && features[i]; ++i) {
+        if (!std::strcmp(features[i]->URI, LV2_URID__map)) map = static_cast<const LV2_URID_Map*>(features[i]->data);
+        if (!std::strcmp(features[i]->URI, LV2_OPTIONS__options))
+            options = static_cast<const LV2_Options_Option*>(features[i]->data);
+    }
+    if (!map) return nullptr;
+
+    KorLv2* k = new (std::nothrow) KorLv2();
+    if (!k) return nullptr;
+    k->modulePath = bundlePath;
+    if (!k->modulePath.empty() && k->modulePath.back() != kPathSeparator) k->modulePath += kPathSeparator;
+    // The core finds its form file in preset/ beside the module, as the VST
+    // module does.
+    k->modulePath += kPluginBinary;
+    k->midiEventType = map->map(map->handle, LV2_MIDI__MidiEvent);
+    k->chunkType = map->map(map->handle, LV2_ATOM__Chunk);
+    k->patchKey = map->map(map->handle, KOR_LV2_PATCH_URI);
+    k->intType = map->map(map->handle, LV2_ATOM__Int);
+    k->maxBlockLengthKey = map->map(map->handle, LV2_BUF_SIZE__maxBlockLength);
+    k->nominalBlockLengthKey = map->map(map->handle, LV2_BUF_SIZE__nominalBlockLength);
+    readOptions(*k, options);
+
+    // The same steps as the VST instance: set-up at 44100 Hz, then the host's rate.
+    k->core.prepareForSetUp(k->modulePath.c_str(), &k->handshake);
+    k->core.setUp();
+    if (k->core.numOutputs > 2) k->core.numOutputs = 2;
+    for (float& v : k->paramStorage) v = 0.0f;
+    k->core.paramValues = k->paramStorage;
+    {
+        WriteScope scope(k->handshake);
+        k->core.changeSampleRate(float(rate));
+    }
+    refreshFromSettings(*k);
+    k->suspended.store(1);
+    return k;
+}
+
+void connectPort(LV2_Handle handle, uint32_t port, void* data) {
+    KorLv2& k = *static_cast<KorLv2*>(handle);
+    if (port < uint32_t(kParams))
+        k.controls[port] = static_cast<const float*>(data);
+    else if (port == kMidiInputPort)
+        k.midiInput = static_cast<const LV2_Atom_Sequence*>(data);
+    else if (port == kLeftOutputPort)
+        k.outputs[0] = static_cast<float*>(data);
+    else if (port == kRightOutputPort)
+        k.outputs[1] = static_cast<float*>(data);
+}
+
+void activate(LV2_Handle handle) { static_cast<KorLv2*>(handle)->suspended.store(0); }
+
+void deactivate(LV2_Handle handle) { static_cast<KorLv2*>(handle)->suspended.store(1); }
+
+// Port writes happen on the audio thread itself, so no render can overlap
+// them; the writers' lock only keeps a concurrent state save from capturing
+// a half-changed sound. When a save holds it, the changes wait for the next
+// run rather than the audio thread waiting for the save.
+bool samePortValue(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+void applyPortChanges(KorLv2& k) {
+    bool changed = false;
+    for (int32_t i = 0; i < kParams && !changed; ++i)
+        changed = k.controls[i] && !samePortValue(*k.controls[i], k.appliedPortValue[i]);
+    if (!changed || !k.handshake.writers.try_lock()) return;
+    for (int32_t i = 0; i < kParams; ++i) {
+        if (!k.controls[i]) continue;
+        const float value = *k.controls[i];
+        if (samePortValue(value, k.appliedPortValue[i])) continue;
+        k.appliedPortValue[i] = value;
+        const float x = normalisedFromPort(i, value);
+        k.core.applyParameter(i, x);
+        k.core.paramValues[i] = x;
+    }
+    k.handshake.writers.unlock();
+}
+
+void run(LV2_Handle handle, uint32_t sampleCount) {
+    KorLv2& k = *static_cast<KorLv2*>(handle);
+    if (!k.outputs[0] || !k.outputs[1] || sampleCount == 0) return;
+    const int32_t frames = sampleCount > uint32_t(INT32_MAX) ? INT32_MAX : int32_t(sampleCount);
+    applyPortChanges(k);
+
+    // The frames up to `done` are rendered; events are queued relative to it.
+    int32_t done = 0;
+    int32_t count = 0;
+    if (k.midiInput && k.midiInput->atom.size >= sizeof(LV2_Atom_Sequence_Body)) {
+        LV2_ATOM_SEQUENCE_FOREACH(k.midiInput, ev) {
+            if (ev->body.type != k.midiEventType || ev->body.size == 0) continue;
+            const uint8_t* message = reinterpret_cast<const uint8_t*>(ev + 1);
+            if (count == kEventBatch) {
+                // Render up to the last queued event, which is then applied
+                // after that frame: where it would have been applied anyway.
+                int32_t upTo = k.events[count - 1].deltaFrames;
+                if (upTo < 0) upTo = 0;
+                if (upTo > frames - done) upTo = frames - done;
+                float* shifted[2] = {k.outputs[0] + done, k.outputs[1] + done};
+                k.core.renderEvents(shifted, upTo, k.events, count, &k.suspended);
+                done += upTo;
+                count = 0;
+            }
+            int64_t at = ev->time.frames - done;
+            if (at < -1) at = -1;
+            if (at > int64_t(frames)) at = frames;
+            QueuedEvent& queued = k.events[count++];
+            queued.deltaFrames = int32_t(at);
+            queued.status = message[0];
+            queued.data1 = ev->body.size > 1 ? message[1] : 0;
+            queued.data2 = ev->body.size > 2 ? message[2] : 0;
+        }
+    }
+    float* shifted[2] = {k.outputs[0] + done, k.outputs[1] + done};
+    k.core.renderEvents(shifted, frames - done, k.events, count, &k.suspended);
+}
+
+void cleanup(LV2_Handle handle) {
+    KorLv2* k = static_cast<KorLv2*>(handle);
+    k->suspended.store(1);
+    k->core.tearDown();
+    k->core.paramValues = nullptr;
+    delete k;
+}
+
+LV2_State_Status saveState(LV2_Handle handle, LV2_State_Store_Function store, LV2_State_Handle state, uint32_t,
+                           const LV2_Feature* const*) {
+    KorLv2& k = *static_cast<KorLv2*>(handle);
+    if (!k.core.engine) return LV2_STATE_ERR_UNKNOWN;
+    PatchRecord record;
+    // May run while the audio thread runs: the writers' lock keeps port
+    // changes out while the sound is captured. Taken by polling, so the audio
+    // thread's unlock never has a sleeper to wake.
+    while (!k.handshake.writers.try_lock()) std::this_thread::yield();
+    k.core.capturePatch();
+    std::memcpy(&record, &k.core.engine->editBuffer, sizeof record);
+    k.handshake.writers.unlock();
+    return store(state, k.patchKey, &record, sizeof record, k.chunkType, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+}
+
+LV2_State_Status restoreState(LV2_Handle handle, LV2_State_Retrieve_Function retrieve, LV2_State_Handle state,
+                              uint32_t, const LV2_Feature* const*) {
+    KorLv2& k = *static_cast<KorLv2*>(handle);
+    size_t size = 0;
+    uint32_t type = 0;
+    uint32_t flags = 0;
+    const void* data = retrieve(state, k.patchKey, &size, &type, &flags);
+    if (!data) return LV2_STATE_ERR_NO_PROPERTY;
+    if (type != k.chunkType) return LV2_STATE_ERR_BAD_TYPE;
+    if (size > size_t(INT32_MAX)) return LV2_STATE_ERR_UNKNOWN;
+    int32_t accepted = 0;
+    {
+        WriteScope scope(k.handshake);
+        // The record is checked before a byte of it reaches the engine; a
+        // rejected one changes nothing.
+        accepted = k.core.loadPatch(static_cast<const uint8_t*>(data), int32_t(size));
+        // The ports now stand for the restored sound: a host that sets them to
+        // the values saved with it changes nothing more.
+        if (accepted) refreshFromSettings(k);
+    }
+    return accepted ? LV2_STATE_SUCCESS : LV2_STATE_ERR_UNKNOWN;
+}
+
+const void* extensionData(const char* uri) {
+    static const LV2_State_Interface state = {saveState, restoreState};
+    if (!std::strcmp(uri, LV2_STATE__interface)) return &state;
+    return nullptr;
+}
+
+const LV2_Descriptor descriptor = {KOR_LV2_URI, instantiate, connectPort, activate, run, deactivate, cleanup,
+                                   extensionData};
+
+}  // namespace
+
+LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) { return index == 0 ? &descriptor : nullptr; }

@@ -1,0 +1,20 @@
+#pragma once
+// The project's own URIs for the LV2 bundle, and the bundle's file names.
+#define KOR_LV2_URI "urn:kor:kor041"
+#define KOR_LV2_UI_URI KOR_LV2_URI "#ui"
+// State key of the 436-byte patch record.
+#define KOR_LV2_PATCH_URI KOR_LV2_URI "#patch"
+#define KOR_LV2_PRESET_URI_PREFIX KOR_LV2_URI "#program"
+
+#include <cstdint>
+#include "patch/synth_core.h"
+
+// Port indices: control port i is parameter i, then the MIDI input and the
+// two audio outputs.
+constexpr uint32_t kMidiInputPort = kParams;
+constexpr uint32_t kLeftOutputPort = kParams + 1;
+constexpr uint32_t kRightOutputPort = kParams + 2;
+constexpr uint32_t kPortCount = kParams + 3;
+
+constexpr const char* kPluginBinary = "kor041.so";
+constexpr const char* kUiBinary = "kor041_ui.so";

@@ -1,0 +1,223 @@
+// The LV2 plug-in through a lilv host against the VST module loaded as the
+// command-line host loads it: the same events must give the same samples.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <lv2/presets/presets.h>
+
+#include "lv2/lv2_uris.h"
+#include "tests/lv2/lv2_test_host.h"
+#include "tools/korhost/render.h"
+
+namespace {
+
+// Renders the song through the VST module; interleaved stereo.
+std::vector<float> renderVst(const MidiSong& song, float rate, int32_t block, double tail, int32_t program = -1,
+                             const std::vector<std::pair<int32_t, float>>& params = {}) {
+    PluginModule module;
+    PluginInstance instance;
+    std::string error;
+    EXPECT_TRUE(module.open(KOR_MODULE_PATH, error)) << error;
+    EXPECT_TRUE(instance.create(module, error)) << error;
+    SessionSettings settings;
+    settings.sampleRate = rate;
+    settings.blockSize = block;
+    settings.program = program;
+    settings.params = params;
+    EXPECT_TRUE(prepareInstance(instance, settings, error)) << error;
+    std::vector<float> out;
+    RenderReport report;
+    EXPECT_TRUE(renderSong(instance, song, settings, tail,
+                           [&](float* const* channels, int32_t, int32_t frames) {
+                               for (int32_t i = 0; i < frames; ++i) {
+                                   out.push_back(channels[0][i]);
+                                   out.push_back(channels[1][i]);
+                               }
+                               return true;
+                           },
+                           report, error))
+        << error;
+    return out;
+}
+
+// Equal sample for sample, bit for bit; reports the first difference.
+::testing::AssertionResult sameSamples(const std::vector<float>& a, const std::vector<float>& b) {
+    if (a.size() != b.size())
+        return ::testing::AssertionFailure() << "lengths " << a.size() << " and " << b.size();
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0)
+            return ::testing::AssertionFailure() << "first difference at frame " << i / 2 << " channel " << i % 2
+                                                 << ": " << a[i] << " against " << b[i];
+    return ::testing::AssertionSuccess();
+}
+
+float peak(const std::vector<float>& samples) {
+    float p = 0.0f;
+    for (float s : samples) p = std::max(p, std::fabs(s));
+    return p;
+}
+
+// A chord of four notes held for 0.6 s.
+MidiSong chord() {
+    MidiSong song;
+    const uint8_t notes[] = {48, 60, 64, 67};
+    for (uint8_t n : notes) song.events.push_back({0, 0.0, 0x90, n, 100});
+    for (uint8_t n : notes) song.events.push_back({0, 0.6, 0x80, n, 64});
+    song.lengthSeconds = 0.6;
+    return song;
+}
+
+MidiSong demoSong() {
+    MidiSong song;
+    std::string error;
+    EXPECT_TRUE(song.load(DEMO_MIDI_PATH, error)) << error;
+    return song;
+}
+
+struct Lv2Plugin : ::testing::Test {
+    Lv2World world;
+    void SetUp() override { ASSERT_NE(world.plugin, nullptr) << "the bundle in " KOR_LV2_BUNDLE_DIR " is not loaded"; }
+};
+
+TEST_F(Lv2Plugin, DemoSoundsAsTheVstModuleAtEveryRateAndBlockLength) {
+    const MidiSong song = demoSong();
+    for (float rate : {44100.0f, 48000.0f}) {
+        for (int32_t block : {64, 1024}) {
+            SCOPED_TRACE(::testing::Message() << rate << " Hz, blocks of " << block);
+            const std::vector<float> vst = renderVst(song, rate, block, 1.0);
+            Lv2Instance lv2(world);
+            ASSERT_TRUE(lv2.create(rate, block));
+            const std::vector<float> out = renderSongLv2(lv2, song, rate, block, 1.0);
+            EXPECT_GT(peak(out), 0.01f);
+            EXPECT_TRUE(sameSamples(out, vst));
+        }
+    }
+}
+
+TEST_F(Lv2Plugin, EveryPresetSoundsAsItsFactoryProgramAndCarriesItsName) {
+    PluginModule module;
+    PluginInstance vst;
+    std::string error;
+    ASSERT_TRUE(module.open(KOR_MODULE_PATH, error)) << error;
+    ASSERT_TRUE(vst.create(module, error)) << error;
+    const int32_t programs = vst.effect->numPrograms;
+    ASSERT_EQ(programs, 39) << "the user slot and the 38 factory programs";
+
+    LilvNode* presetClass = world.uri(LV2_PRESETS__Preset);
+    LilvNodes* presets = lilv_plugin_get_related(world.plugin, presetClass);
+    EXPECT_EQ(lilv_nodes_size(presets), size_t(programs - 1));
+    lilv_nodes_free(presets);
+    lilv_node_free(presetClass);
+
+    const MidiSong song = chord();
+    for (int32_t program = 1; program < programs; ++program) {
+        SCOPED_TRACE(::testing::Message() << "program " << program);
+        LilvState* preset = world.programPreset(program);
+        ASSERT_NE(preset, nullptr);
+        EXPECT_EQ(std::string(lilv_state_get_label(preset)),
+                  vst.text(effGetProgramNameIndexed, program, kVstMaxProgNameLen));
+        Lv2Instance lv2(world);
+        ASSERT_TRUE(lv2.create(44100.0, 512));
+        lv2.restore(preset);
+        lilv_state_free(preset);
+        const std::vector<float> out = renderSongLv2(lv2, song, 44100.0f, 512, 0.8);
+        EXPECT_GT(peak(out), 0.01f);
+        EXPECT_TRUE(sameSamples(out, renderVst(song, 44100.0f, 512, 0.8, program)));
+    }
+}
+
+// A port value in the musician's units and the normalised value a host
+// parameter needs for the same setting, read off the conversion table.
+struct PortCase {
+    const char* symbol;
+    float portValue;
+    int32_t parameter;
+    float normalised;
+};
+
+TEST_F(Lv2Plugin, PortsReachTheSameSettingsAsHostParameters) {
+    const PortCase cases[] = {
+        {"form", 31, 0, 0.5f},           // trunc(0.5 * 63.9) = 31
+        {"vol_b", -40, 2, 0.3f},         // 2x - 1 = -0.4
+        {"mod_mode", 3, 5, 1.0f},        // 3:Tri
+        {"range", 50, 6, 0.5f},          // 0.25 of 0.5
+        {"amp_attack", 500, 9, 0.5f},    // x squared times 2000
+        {"amp_sustain_time", 5000, 12, 1.0f},
+        {"mod_initial", 80, 14, 0.8f},
+        {"mod_release", 320, 22, 0.4f},  // 0.16 * 2000
+        {"hpf", 250, 23, 0.5f},          // x squared times 1000
+        {"lpf", 1250, 24, 0.25f},        // x squared times 20000
+        {"chorus_rate", 10.0f, 25, 0.5f},
+        {"chorus_depth", 100, 26, 1.0f},
+        {"alias", 40, 27, 0.4f},
+    };
+    const MidiSong song = chord();
+    for (const PortCase& c : cases) {
+        SCOPED_TRACE(c.symbol);
+        Lv2Instance lv2(world);
+        ASSERT_TRUE(lv2.create(48000.0, 256));
+        const uint32_t port = lv2.portIndex(c.symbol);
+        ASSERT_EQ(port, uint32_t(c.parameter));
+        lv2.controls[port] = c.portValue;
+        const std::vector<float> out = renderSongLv2(lv2, song, 48000.0f, 256, 0.5);
+        const std::vector<float> vst = renderVst(song, 48000.0f, 256, 0.5, -1, {{c.parameter, c.normalised}});
+        EXPECT_TRUE(sameSamples(out, vst));
+    }
+}
+
+TEST_F(Lv2Plugin, SavedStateRestoresTheSameSound) {
+    const MidiSong song = chord();
+    Lv2Instance first(world);
+    ASSERT_TRUE(first.create(44100.0, 1024));
+    LilvState* bell = world.programPreset(22);
+    ASSERT_NE(bell, nullptr);
+    first.restore(bell);
+    lilv_state_free(bell);
+    first.controls[first.portIndex("form")] = 12;
+    first.controls[first.portIndex("lpf")] = 3000;
+    first.controls[first.portIndex("amp_attack")] = 45;
+    first.run(16, {});   // the ports take effect in a run
+
+    LilvState* saved = first.save();
+    ASSERT_NE(saved, nullptr);
+    // Through the text a host writes into its session, and back.
+    char* text = lilv_state_to_string(world.world, &world.urids.map, &world.urids.unmap, saved, "urn:kor:test#state",
+                                      nullptr);
+    lilv_state_free(saved);
+    ASSERT_NE(text, nullptr);
+    EXPECT_NE(std::strstr(text, "base64Binary"), nullptr) << text;
+    LilvState* reread = lilv_state_new_from_string(world.world, &world.urids.map, text);
+    lilv_free(text);
+    ASSERT_NE(reread, nullptr);
+
+    Lv2Instance second(world);
+    ASSERT_TRUE(second.create(44100.0, 1024));
+    second.restore(reread);
+    lilv_state_free(reread);
+    second.run(16, {});   // the LFO and chorus move on as in the first
+    for (int32_t i = 0; i < kParams; ++i) EXPECT_EQ(second.controls[size_t(i)], first.controls[size_t(i)]) << i;
+
+    const std::vector<float> a = renderSongLv2(first, song, 44100.0f, 1024, 0.5);
+    const std::vector<float> b = renderSongLv2(second, song, 44100.0f, 1024, 0.5);
+    EXPECT_GT(peak(a), 0.01f);
+    EXPECT_TRUE(sameSamples(b, a));
+}
+
+TEST_F(Lv2Plugin, RatesSetSampleRateRefusesAreRefusedAtInstantiation) {
+    for (double rate : {0.0, 5.0, -44100.0, 2000000.0, std::nan("")}) {
+        Lv2Instance lv2(world);
+        EXPECT_FALSE(lv2.create(rate, 64)) << rate;
+    }
+    Lv2Instance lowest(world);
+    EXPECT_TRUE(lowest.create(10.0, 64));
+}
+
+TEST_F(Lv2Plugin, RefusesAHostWithoutUridMap) {
+    const LV2_Feature* none[] = {nullptr};
+    LilvInstance* instance = lilv_plugin_instantiate(world.plugin, 44100.0, none);
+    EXPECT_EQ(instance, nullptr);
+    if (instance) lilv_instance_free(instance);
+}
+
+}  // namespace
