@@ -124,7 +124,12 @@ void connectPort(LV2_Handle handle, uint32_t port, void* data) {
         k.outputs[1] = static_cast<float*>(data);
 }
 
-void activate(LV2_Handle handle) { static_cast<KorLv2*>(handle)->suspended.store(0); }
+// activate and deactivate are the VST module's resume and suspend.
+void activate(LV2_Handle handle) {
+    KorLv2& k = *static_cast<KorLv2*>(handle);
+    k.core.resumeProcessing();
+    k.suspended.store(0);
+}
 
 void deactivate(LV2_Handle handle) { static_cast<KorLv2*>(handle)->suspended.store(1); }
 

@@ -110,3 +110,9 @@ void SynthCore::renderEvents(float* const* outputs, int32_t sampleFrames, const 
         ++next;
     }
 }
+
+void SynthCore::resumeProcessing() {
+    if (!engine) return;
+    WriteScope scope(*handshake);
+    engine->restartWhenSilent();
+}

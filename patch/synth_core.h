@@ -121,6 +121,10 @@ struct SynthCore {
     // One MIDI message: the channel's bookkeeping, then the voice pool, each
     // engine call under the audio side of the handshake.
     void handleMidiMessage(uint8_t status, uint8_t data1, uint8_t data2);
+    // A host resumes processing: every take of a session starts the
+    // modulation at the same place, so exports repeat sample for sample.
+    // Takes the writer side, for a host that resumes while processing.
+    void resumeProcessing();
     void engineNoteEvent(int32_t status, int32_t data1, int32_t data2);
 
     // Makes an accepted, in-range record the current sound: edit buffer,

@@ -102,13 +102,6 @@ void korVst::setSampleRate(float rate) {
 void korVst::suspend() { suspended.store(1); }
 
 void korVst::resume() {
-    // Every take of a session starts the modulation at the same place, so
-    // exports repeat sample for sample. The audio thread is normally idle
-    // here; the writers' side keeps a host that resumes while processing
-    // from racing it.
-    if (core.engine) {
-        WriteScope scope(handshake);
-        core.engine->restartWhenSilent();
-    }
+    core.resumeProcessing();
     suspended.store(0);
 }
