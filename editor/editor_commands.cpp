@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "editor/editor_window.h"
 #include "editor/input.h"
+#include "patch/file_access.h"
 #include "patch/preset_paths.h"
 #include "plugin/handshake.h"
 
@@ -54,44 +56,27 @@ bool askForPatchFile(SynthCore& core, const char* title, bool forSaving, char* p
 void savePatch(SynthCore& core) {
     char path[kDialogPathCapacity];
     if (!askForPatchFile(core, "Save Patch file", true, path)) return;
-    std::FILE* file = std::fopen(path, "wb");
-    if (!file) return;
     PatchRecord record;
     {
         SettingsReadScope scope(core.handshake);
         core.capturePatch();
         record = core.engine->editBuffer;
     }
-    std::fwrite(&record, 1, static_cast<size_t>(kRecordSize), file);
-    std::fclose(file);
+    writeRegularFile(path, reinterpret_cast<const uint8_t*>(&record), static_cast<size_t>(kRecordSize));
 }
 
-// Only a file as long as its record's size field can be a patch, so the
-// length is known before anything is read, and a file beyond any plausible
-// record is never taken into memory.
+// Only a file as long as its record's size field can be a patch, and a file
+// beyond any plausible record is refused after reading one byte more than
+// that bound, never taken into memory whole.
 void loadPatchFile(SynthCore& core) {
     char path[kDialogPathCapacity];
     if (!askForPatchFile(core, "Load Patch file", false, path)) return;
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) return;
-    long length = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
-    if (length < kRecordSize || length > kMaxPatchFileBytes || std::fseek(file, 0, SEEK_SET) != 0) {
-        std::fclose(file);
-        return;
-    }
-    auto* bytes = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(length)));
-    if (!bytes) {
-        std::fclose(file);
-        return;
-    }
-    const size_t got = std::fread(bytes, 1, static_cast<size_t>(length), file);
-    std::fclose(file);
-    if (got == static_cast<size_t>(length)) {
-        WriterScope scope(core);
-        core.loadPatch(bytes, static_cast<int32_t>(length));
-    }
-    std::free(bytes);
+    std::vector<uint8_t> bytes;
+    if (!readRegularFile(path, static_cast<size_t>(kMaxPatchFileBytes) + 1, bytes)) return;
+    const size_t length = bytes.size();
+    if (length < static_cast<size_t>(kRecordSize) || length > static_cast<size_t>(kMaxPatchFileBytes)) return;
+    WriterScope scope(core);
+    core.loadPatch(bytes.data(), static_cast<int32_t>(length));
 }
 
 // The kept sound must be complete: the envelope, filter and chorus settings

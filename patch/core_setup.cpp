@@ -6,7 +6,9 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
+#include "patch/file_access.h"
 #include "patch/preset_paths.h"
 #include "patch/program_bank_scan.h"
 #include "patch/synth_core.h"
@@ -116,10 +118,10 @@ void SynthCore::setUp() {
     if (presetFilePath(modulePath, "form.txt", path)) e.formBank.readFormFile(path.c_str());
     e.formDebugMode = 0;
     if (presetFilePath(modulePath, "form_debug.txt", path)) {
-        if (std::FILE* file = std::fopen(path.c_str(), "r")) {
-            e.formDebugMode = 1;
-            std::fclose(file);
-        }
+        // Present means a regular file that can be opened: its contents are
+        // read only when the form-design commands ask for them.
+        std::vector<uint8_t> nothing;
+        if (readRegularFile(path, 0, nothing)) e.formDebugMode = 1;
     }
     e.waveTable = e.waveBuild = e.modTable = e.sineTable = nullptr;
 

@@ -5,6 +5,9 @@
 
 #include <charconv>
 #include <cstring>
+#include <vector>
+
+#include "patch/file_access.h"
 
 namespace {
 
@@ -94,11 +97,20 @@ bool readComponentLine(const char* line, const char* end, ComponentLine& out) {
 
 }  // namespace
 
-void readFormLines(FormBank& bank, std::FILE* stream) {
-    if (!stream) return;
+void readFormText(FormBank& bank, const char* text, size_t length) {
+    if (!text) return;
     char line[kLineBuffer];
     int current = -1;   // no preset yet
-    while (std::fgets(line, sizeof line, stream)) {
+    size_t at = 0;
+    while (at < length) {
+        // A line ends after its newline, or where the buffer is full.
+        size_t n = 0;
+        while (n < sizeof line - 1 && at < length) {
+            const char c = text[at++];
+            line[n++] = c;
+            if (c == '\n') break;
+        }
+        line[n] = 0;
         // A NUL read from the file ends the text of this piece.
         const char* end = line + std::strlen(line);
         char name[kNameCapacity];
@@ -121,8 +133,7 @@ void readFormLines(FormBank& bank, std::FILE* stream) {
 
 void FormBank::readFormFile(const char* path) {
     if (!path) return;
-    std::FILE* file = std::fopen(path, "r");
-    if (!file) return;
-    readFormLines(*this, file);
-    std::fclose(file);
+    std::vector<uint8_t> bytes;
+    if (!readRegularFile(path, kMaxFormFileBytes, bytes)) return;
+    readFormText(*this, reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }

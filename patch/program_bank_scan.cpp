@@ -1,12 +1,12 @@
 #include "patch/program_bank_scan.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "patch/directory_listing.h"
+#include "patch/file_access.h"
 #include "patch/preset_paths.h"
 #include "patch/record_check.h"
 #include "patch/synth_core.h"
@@ -20,14 +20,13 @@ bool isPatchFileName(const std::string& name) {
     return tail[0] == '.' && (tail[1] | 0x20) == 'b' && (tail[2] | 0x20) == 'i' && (tail[3] | 0x20) == 'n';
 }
 
-// Reads the first 436 bytes of the file; false if it cannot be opened or is
-// shorter.
+// Reads the first 436 bytes of the file; false if it is no regular file or
+// is shorter.
 bool readRecord(const std::string& path, PatchRecord& record) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    const size_t got = std::fread(&record, 1, sizeof record, file);
-    std::fclose(file);
-    return got == sizeof record;
+    std::vector<uint8_t> bytes;
+    if (!readRegularFile(path, sizeof record, bytes) || bytes.size() != sizeof record) return false;
+    std::memcpy(&record, bytes.data(), sizeof record);
+    return true;
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // and the presets it leaves must build finite wave tables.
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -14,12 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<FormBank> bank(new FormBank());
     std::memset(static_cast<void*>(bank.get()), 0, sizeof(FormBank));
-    // fmemopen refuses an empty buffer; an empty file reads nothing anyway.
-    if (size == 0) return 0;
-    std::FILE* stream = fmemopen(const_cast<uint8_t*>(data), size, "r");
-    if (!stream) return 0;
-    readFormLines(*bank, stream);
-    std::fclose(stream);
+    readFormText(*bank, reinterpret_cast<const char*>(data), size);
 
     for (const auto& name : bank->formNames)
         if (strnlen(name, sizeof name) > 31) std::abort();

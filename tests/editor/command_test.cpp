@@ -1,9 +1,15 @@
 // Save, Load, Keep, View and the form-design helpers, worked with the mouse
 // with the file dialog answered by the test.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <sys/stat.h>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -142,6 +148,36 @@ TEST_F(CommandTest, LoadAcceptsALongerRecordThatDeclaresItsLength) {
     hostSetValue(9, 0.9f);
     loadPatchFrom(folder.file("500.bin"));
     EXPECT_NEAR(hostValue(9), 0.5f, 1e-4);
+}
+
+// A FIFO chosen in the dialog is no patch file: Load and Save give up at
+// once instead of waiting for its other end. Should a command block anyway,
+// the watchdog opens that end after a while, so the test fails instead of
+// hanging.
+TEST_F(CommandTest, LoadAndSaveNeverWaitOnAFifo) {
+    const std::string fifo = folder.file("pipe.bin");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    hostSetValue(9, 0.8f);
+    for (bool saving : {false, true}) {
+        std::atomic<bool> finished{false};
+        std::atomic<bool> rescued{false};
+        std::thread watchdog([&] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!finished && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (finished) return;
+            rescued = true;
+            const int end = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+            while (!finished) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (end >= 0) close(end);
+        });
+        if (saving) savePatchTo(fifo);
+        else loadPatchFrom(fifo);
+        finished = true;
+        watchdog.join();
+        EXPECT_FALSE(rescued) << (saving ? "Save" : "Load") << " waited on the FIFO";
+    }
+    EXPECT_NEAR(hostValue(9), 0.8f, 1e-4) << "nothing was loaded";
 }
 
 TEST_F(CommandTest, KeepStoresTheWholeSoundForProgramZero) {

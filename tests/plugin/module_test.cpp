@@ -1,13 +1,20 @@
 // The built module, loaded with the dynamic loader the way a host loads it.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -270,6 +277,55 @@ TEST(Module, EveryTextFitsTheHostsBufferWhateverTheSoundHolds) {
     e->dispatcher(e, effGetParamDisplay, 1, 0, display.data(), 0);
     EXPECT_STREQ(display.data(), "-214748") << "cut, not overrun";
     e->dispatcher(e, effClose, 0, 0, nullptr, 0);
+}
+
+// Runs the check in a child process, so a hang can be seen and ended: true
+// when the child exits with status 0 within the time.
+bool finishesInTime(const std::function<int()>& check, std::chrono::seconds limit) {
+    const pid_t child = fork();
+    if (child == 0) _exit(check());
+    if (child < 0) return false;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A FIFO or a device under a preset file's name is no file to read: set-up
+// goes on without it, at once, and still reads the real patch files.
+TEST(Module, SpecialFilesInThePresetFolderNeverHoldUpSetUp) {
+    struct Case { const char* name; const char* linkTarget; } cases[] = {
+        {"form.txt", nullptr}, {"form_debug.txt", nullptr}, {"x.bin", nullptr},
+        {"form.txt", "/dev/zero"}, {"form.txt", "/dev/urandom"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.linkTarget ? std::string(" -> ") + c.linkTarget : " (FIFO)"));
+        LoadedModule module("special");
+        fs::create_directories(module.folder / "preset");
+        AEffect* probe = module.entry("VSTPluginMain")(host);
+        ASSERT_NE(probe, nullptr);
+        void* data = nullptr;
+        const VstIntPtr size = probe->dispatcher(probe, effGetChunk, 0, 0, &data, 0);
+        std::ofstream(module.folder / "preset" / "a.bin", std::ios::binary).write(static_cast<char*>(data), long(size));
+        probe->dispatcher(probe, effClose, 0, 0, nullptr, 0);
+        const fs::path special = module.folder / "preset" / c.name;
+        if (c.linkTarget) fs::create_symlink(c.linkTarget, special);
+        else ASSERT_EQ(mkfifo(special.c_str(), 0600), 0);
+
+        EXPECT_TRUE(finishesInTime([&] {
+            AEffect* e = module.entry("VSTPluginMain")(host);
+            if (!e) return 1;
+            if (e->numPrograms != 2) return 2;
+            e->dispatcher(e, effClose, 0, 0, nullptr, 0);
+            return 0;
+        }, std::chrono::seconds(20)));
+    }
 }
 
 TEST(Module, TwoInstancesKeepTheirOwnState) {
