@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "editor/zoom.h"
+
 namespace {
 
 constexpr double kDegree = 0.017453292519943295;
@@ -18,11 +20,25 @@ int32_t shadeChannel(uint32_t channel, double factor) {
     return v > 255 ? 255 : (v < 0 ? 0 : v);
 }
 
-void outlinedRectangle(DrawSurface& dc, Colour pen, Colour brush, int32_t left, int32_t top,
-                       int32_t right, int32_t bottom) {
-    dc.selectPen(pen, 1);
-    dc.selectBrush(brush);
+void fillBox(DrawSurface& dc, Colour colour, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    if (right <= left || bottom <= top) return;
+    dc.selectPen(colour, 1);
+    dc.selectBrush(colour);
     dc.rectangle(left, top, right, bottom);
+}
+
+// A wider outline is a box in the pen's colour with the face inside it: a
+// GDI pen wider than a pixel would straddle the edge and round the corners.
+void outlinedRectangle(DrawSurface& dc, Colour pen, Colour brush, int32_t left, int32_t top,
+                       int32_t right, int32_t bottom, int32_t line) {
+    if (line <= 1) {
+        dc.selectPen(pen, 1);
+        dc.selectBrush(brush);
+        dc.rectangle(left, top, right, bottom);
+        return;
+    }
+    fillBox(dc, pen, left, top, right, bottom);
+    fillBox(dc, brush, left + line, top + line, right - line, bottom - line);
 }
 
 // A node's text, cut at its buffer's end: a name read from a record need
@@ -80,7 +96,8 @@ void drawKnob(const EditorSession& session, DrawSurface& dc, const ControlNode& 
         dc.arc(boxLeft, boxTop, boxRight, boxBottom, valueX, valueY, trackEndX, trackEndY);
     }
 
-    drawBevelDisc(dc, core.outlineColour, left + p, top + p, left + w - p, top + w - p, node.faceColour);
+    drawBevelDisc(dc, core.outlineColour, left + p, top + p, left + w - p, top + w - p, node.faceColour,
+                  lineWidth(core.editorScale));
 
     // A short stroke from the body's rim toward the centre.
     const double outer = (w - p) * 0.5;
@@ -104,8 +121,9 @@ void drawKnob(const EditorSession& session, DrawSurface& dc, const ControlNode& 
 void drawWaveView(const EditorSession& session, DrawSurface& dc, const ControlNode& node,
                   const ScaledRect& r) {
     const SynthCore& core = *session.core;
+    const int32_t line = lineWidth(core.editorScale);
     outlinedRectangle(dc, core.outlineColour, node.faceColour, r.left, r.top, r.left + r.width,
-                      r.top + r.height);
+                      r.top + r.height, line);
     const EngineState* e = core.engine;
     const WaveView* view = node.waveView;
     if (!e || !view || !e->waveTable || e->tableLength <= 0) return;
@@ -123,7 +141,7 @@ void drawWaveView(const EditorSession& session, DrawSurface& dc, const ControlNo
         if (!(y > -1.0e6f && y < 1.0e6f)) return static_cast<int32_t>(baseline);
         return static_cast<int32_t>(y);
     };
-    dc.selectPen(node.inkColour, 1);
+    dc.selectPen(node.inkColour, line);
     dc.moveTo(pointX(0), pointY(0));
     for (int32_t i = 1; i < n; ++i) dc.lineTo(pointX(i), pointY(i));
 }
@@ -156,35 +174,58 @@ void drawCentredText(DrawSurface& dc, int32_t left, int32_t top, int32_t width, 
 }
 
 void drawBevelBox(DrawSurface& dc, Colour outline, int32_t left, int32_t top, int32_t right,
-                  int32_t bottom, Colour colour) {
-    outlinedRectangle(dc, outline, shadeColour(colour, 1.1), left, top, right, bottom);
-    dc.selectPen(shadeColour(colour, 0.8), 1);
-    dc.moveTo(left + 1, bottom - 2);
-    dc.lineTo(right - 2, bottom - 2);
-    dc.lineTo(right - 2, top);
-    dc.selectPen(shadeColour(colour, 1.3), 1);
-    dc.moveTo(left + 1, bottom - 3);
-    dc.lineTo(left + 1, top);
-    dc.lineTo(right - 2, top);
+                  int32_t bottom, Colour colour, int32_t line) {
+    outlinedRectangle(dc, outline, shadeColour(colour, 1.1), left, top, right, bottom, line);
+    if (line <= 1) {
+        dc.selectPen(shadeColour(colour, 0.8), 1);
+        dc.moveTo(left + 1, bottom - 2);
+        dc.lineTo(right - 2, bottom - 2);
+        dc.lineTo(right - 2, top);
+        dc.selectPen(shadeColour(colour, 1.3), 1);
+        dc.moveTo(left + 1, bottom - 3);
+        dc.lineTo(left + 1, top);
+        dc.lineTo(right - 2, top);
+        return;
+    }
+    // The same strokes as bands of the line's width: the shade along the
+    // bottom and the right inside the outline, the light down the left and
+    // over the top edge.
+    const Colour shade = shadeColour(colour, 0.8);
+    fillBox(dc, shade, left + line, bottom - 2 * line, right - 2 * line, bottom - line);
+    fillBox(dc, shade, right - 2 * line, top + line, right - line, bottom - line);
+    const Colour light = shadeColour(colour, 1.3);
+    fillBox(dc, light, left + line, top + line, left + 2 * line, bottom - 2 * line);
+    fillBox(dc, light, left + line, top, right - 2 * line, top + line);
 }
 
 void drawBevelDisc(DrawSurface& dc, Colour outline, int32_t left, int32_t top, int32_t right,
-                   int32_t bottom, Colour colour) {
-    dc.selectPen(outline, 1);
-    dc.selectBrush(colour);
-    dc.ellipse(left, top, right, bottom);
+                   int32_t bottom, Colour colour, int32_t line) {
+    if (line <= 1) {
+        dc.selectPen(outline, 1);
+        dc.selectBrush(colour);
+        dc.ellipse(left, top, right, bottom);
+    } else {
+        dc.selectPen(outline, 1);
+        dc.selectBrush(outline);
+        dc.ellipse(left, top, right, bottom);
+        dc.selectPen(colour, 1);
+        dc.selectBrush(colour);
+        dc.ellipse(left + line, top + line, right - line, bottom - line);
+    }
     // The disc is taken to be circular: its width gives both radii, and only
-    // the direction of each arc end from the centre matters.
+    // the direction of each arc end from the centre matters. The rims lie
+    // just inside the outline, as wide as it.
     const int32_t d = right - left;
     const double cx = left + d / 2;
     const double cy = top + d / 2;
     const double dd = d;
-    dc.selectPen(shadeColour(colour, 1.3), 1);
-    dc.arc(left + 1, top + 1, right - 1, bottom - 1,
+    const int32_t inset = line + (line - 1) / 2;
+    dc.selectPen(shadeColour(colour, 1.3), line);
+    dc.arc(left + inset, top + inset, right - inset, bottom - inset,
            static_cast<int32_t>(cx + 0.70710677 * dd), static_cast<int32_t>(cy - 0.70710677 * dd),
            static_cast<int32_t>(cx - 0.9659258 * dd), static_cast<int32_t>(cy + 0.25881907 * dd));
-    dc.selectPen(shadeColour(colour, 0.8), 1);
-    dc.arc(left + 1, top + 1, right - 1, bottom - 1,
+    dc.selectPen(shadeColour(colour, 0.8), line);
+    dc.arc(left + inset, top + inset, right - inset, bottom - inset,
            static_cast<int32_t>(cx - 0.7071068 * dd), static_cast<int32_t>(cy + 0.7071067 * dd),
            static_cast<int32_t>(cx + 0.9659258 * dd), static_cast<int32_t>(cy - 0.25881904 * dd));
 }
@@ -194,7 +235,8 @@ void drawControl(const EditorSession& session, DrawSurface& dc, const ControlNod
     const ScaledRect r = node.scaledRect(core.editorScale);
     const int32_t right = r.left + r.width;
     const int32_t bottom = r.top + r.height;
-    const int32_t h16 = static_cast<int32_t>(16.0f * core.editorScale);
+    const int32_t h16 = scaledLength(16, core.editorScale);
+    const int32_t line = lineWidth(core.editorScale);
     // Values from a host may lie outside 0..1; they are drawn at the ends.
     float v = controlValue(core, node);
     if (!(v >= 0.0f)) v = 0.0f;
@@ -203,25 +245,25 @@ void drawControl(const EditorSession& session, DrawSurface& dc, const ControlNod
 
     switch (node.kind) {
     case kindButton:
-        drawBevelBox(dc, core.outlineColour, r.left, r.top, right, bottom, node.faceColour);
+        drawBevelBox(dc, core.outlineColour, r.left, r.top, right, bottom, node.faceColour, line);
         if (node.fontHeight != 0) {
             dc.selectFont(makeFont(r.fontHeight, node.style));
             drawCentredText(dc, r.left, r.top, r.width, r.height, node.text, node.inkColour);
         }
         break;
     case kindVSlider: {
-        outlinedRectangle(dc, core.outlineColour, node.faceColour, r.left, r.top, right, bottom);
+        outlinedRectangle(dc, core.outlineColour, node.faceColour, r.left, r.top, right, bottom, line);
         // 1 puts the thumb at the top, 0 at the bottom.
         const int32_t thumbY = static_cast<int32_t>(static_cast<float>(r.height - h16) * (1.0f - v) +
                                                     static_cast<float>(r.top));
-        drawBevelBox(dc, core.outlineColour, r.left, thumbY, right, thumbY + h16, node.inkColour);
+        drawBevelBox(dc, core.outlineColour, r.left, thumbY, right, thumbY + h16, node.inkColour, line);
         break;
     }
     case kindKnob:
         drawKnob(session, dc, node, r, v);
         break;
     case kindLabel:
-        outlinedRectangle(dc, core.outlineColour, node.faceColour, r.left, r.top, right, bottom);
+        outlinedRectangle(dc, core.outlineColour, node.faceColour, r.left, r.top, right, bottom, line);
         dc.selectFont(makeFont(r.fontHeight, node.style));
         if (node.text) {
             drawCentredText(dc, r.left, r.top, r.width, r.height, shownText(node, text, sizeof text),
@@ -233,9 +275,9 @@ void drawControl(const EditorSession& session, DrawSurface& dc, const ControlNod
         break;
     case kindTextField:
         if (&node == session.focusedNode)
-            outlinedRectangle(dc, kFocusedFieldPen, kFocusedFieldFace, r.left, r.top, right, bottom);
+            outlinedRectangle(dc, kFocusedFieldPen, kFocusedFieldFace, r.left, r.top, right, bottom, line);
         else
-            outlinedRectangle(dc, core.outlineColour, node.faceColour, r.left, r.top, right, bottom);
+            outlinedRectangle(dc, core.outlineColour, node.faceColour, r.left, r.top, right, bottom, line);
         dc.selectFont(makeFont(r.fontHeight, node.style));
         drawCentredText(dc, r.left, r.top, r.width, r.height, shownText(node, text, sizeof text),
                         node.inkColour);

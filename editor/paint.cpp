@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "editor/drawing.h"
+#include "editor/zoom.h"
 
 void paintEditor(EditorSession& session) {
     SynthCore& core = *session.core;
@@ -27,7 +28,17 @@ void paintEditor(EditorSession& session) {
             char discarded[sizeof core.scratchText];
             if (core.paramValues)
                 for (int32_t i = 0; i < kParams; ++i) core.paramValues[i] = core.readParameter(i, discarded);
-            dc.rectangle(0, 0, width, height);
+            const int32_t line = lineWidth(core.editorScale);
+            if (line > 1) {
+                // The window's outline at the width of every other line.
+                dc.selectBrush(core.outlineColour);
+                dc.rectangle(0, 0, width, height);
+                dc.selectPen(core.backgroundColour, 1);
+                dc.selectBrush(core.backgroundColour);
+                dc.rectangle(line, line, width - line, height - line);
+            } else {
+                dc.rectangle(0, 0, width, height);
+            }
             for (ControlNode* node = core.controlList; node; node = node->next)
                 if (node->kind >= 0) drawControl(session, dc, *node);
             --core.redrawCounter;
