@@ -1,5 +1,6 @@
 #include "editor/editor_lifecycle.h"
 
+#include "editor/editor_zoom.h"
 #include "plugin/handshake.h"
 
 std::atomic<int32_t> openEditorCount{0};
@@ -13,6 +14,10 @@ void beginEditorSession(EditorSession& session, EditorWindowHandle& handle, Wind
     ensureLayout(core);
     session.window = window;
     session.capturedNode = nullptr;
+    session.readoutNode = nullptr;
+    session.menu = ZoomMenu{};
+    session.drawnReadout = session.drawnMenu = OverlayBox{};
+    session.zoomChoicesSeen = zoomChoicesMade();
     handle.services = window;
     handle.repaintRequested.store(0);
     core.editorWindow = &handle;
@@ -38,6 +43,8 @@ void endEditorSession(EditorSession& session, EditorWindowHandle& handle) {
     handle.services = nullptr;
     session.window = nullptr;
     session.capturedNode = nullptr;
+    session.readoutNode = nullptr;
+    session.menu = ZoomMenu{};
     openEditorCount.fetch_sub(1);
 }
 

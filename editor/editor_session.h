@@ -6,6 +6,31 @@
 
 class korVst;
 
+// What the editor asks of whoever hosts it beyond the core: the plug-in
+// standard's shell fills it in; every entry may be null.
+struct EditorHostLink {
+    void* context = nullptr;
+    // Asks the host to make its editor frame width by height pixels.
+    bool (*resize)(void* context, int32_t width, int32_t height) = nullptr;
+    // Brackets a change of a parameter that the user makes in one gesture.
+    void (*beginEdit)(void* context, int32_t index) = nullptr;
+    void (*endEdit)(void* context, int32_t index) = nullptr;
+};
+
+// A box drawn over the controls, in window pixels (right and bottom
+// exclusive); empty when nothing is drawn.
+struct OverlayBox {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    bool empty() const { return right <= left || bottom <= top; }
+};
+
+// The small menu of zoom steps that a right-click on the panel opens.
+struct ZoomMenu {
+    bool open = false;
+    int32_t x = 0, y = 0;     // where it was asked for, window pixels
+    int32_t hovered = -1;     // the step under the pointer, -1 for none
+};
+
 // The editor's working state, apart from any window system: the core it
 // shows, the pointer state of a drag and the focused control. The window
 // services are set while the window is open.
@@ -17,6 +42,15 @@ struct EditorSession {
     int32_t lastY = 0;
     ControlNode* capturedNode = nullptr;
     ControlNode* focusedNode = nullptr;
+    EditorHostLink host;
+    // The control whose value is shown over it (dragged or under the pointer).
+    const ControlNode* readoutNode = nullptr;
+    ZoomMenu menu;
+    // Where the readout and the menu were drawn by the last paint.
+    OverlayBox drawnReadout;
+    OverlayBox drawnMenu;
+    // How many zoom choices of the process this editor has followed.
+    uint32_t zoomChoicesSeen = 0;
 
     // Whether the owning plug-in has finished its construction.
     bool pluginConstructed() const;

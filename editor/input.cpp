@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "editor/editor_zoom.h"
+#include "editor/overlays.h"
+#include "editor/zoom.h"
+#include "patch/parameter_table.h"
 #include "plugin/handshake.h"
 
 namespace {
@@ -40,15 +44,96 @@ void releaseFocus(EditorSession& session) {
             SettingsReadScope scope(core.handshake);
             session.window->editBoxText(node->text, node->textCapacity);
         }
-        const int32_t width = static_cast<int32_t>(static_cast<float>(core.editorWidth) * core.editorScale);
-        session.window->moveEditBox(width, 0, 0, 1);
+        session.window->moveEditBox(editorPixelWidth(core), 0, 0, 1);
     }
     ++core.redrawCounter;
 }
 
+void showReadout(EditorSession& session, const ControlNode* node) {
+    if (node && !hasReadout(*session.core, *node)) node = nullptr;
+    if (node == session.readoutNode) return;
+    session.readoutNode = node;
+    if (session.window) session.window->invalidate();
+}
+
+// The readout follows the pointer while no control is held.
+void hover(EditorSession& session, int32_t px, int32_t py) {
+    showReadout(session, hitTest(*session.core, px, py, false));
+}
+
+// A press or a wheel while the menu is open belongs to the menu: a step
+// under the pointer is chosen, anything else closes it.
+void pressOnMenu(EditorSession& session, int32_t px, int32_t py) {
+    const int32_t item = zoomMenuItemAt(session, px, py);
+    session.menu.open = false;
+    session.menu.hovered = -1;
+    if (session.window) session.window->invalidate();
+    if (item >= 0) chooseZoom(session, kZoomSteps[item]);
+}
+
+// A change made in one gesture, reported to the host as one edit.
+void editInOneStep(EditorSession& session, ControlNode* node, float v) {
+    const EditorHostLink& host = session.host;
+    if (host.beginEdit) host.beginEdit(host.context, node->index);
+    storeAndApply(session, node, v);
+    if (host.endEdit) host.endEdit(host.context, node->index);
+}
+
+// Knobs and sliders of a parameter take the wheel and the double click.
+ControlNode* valueControlAt(EditorSession& session, int32_t px, int32_t py) {
+    ControlNode* node = hitTest(*session.core, px, py, false);
+    return node && hasReadout(*session.core, *node) ? node : nullptr;
+}
+
+bool wheel(EditorSession& session, const MouseEvent& event) {
+    if (session.menu.open || session.capturedNode) return true;
+    ControlNode* node = valueControlAt(session, event.x, event.y);
+    if (!node || event.wheelSteps == 0) return node != nullptr;
+    const bool fine = session.window && session.window->shiftDown();
+    const float v = wheelValue(*session.core, node->index, controlValue(*session.core, *node), event.wheelSteps, fine);
+    editInOneStep(session, node, v);
+    showReadout(session, node);
+    return true;
+}
+
+// The second press of a double click puts a knob or slider back to the
+// default sound's value; on anything else it does nothing, as before.
+bool doubleClick(EditorSession& session, int32_t px, int32_t py) {
+    if (session.menu.open) {
+        pressOnMenu(session, px, py);
+        return true;
+    }
+    ControlNode* node = valueControlAt(session, px, py);
+    if (!node) return false;
+    editInOneStep(session, node, session.core->defaultValues[node->index]);
+    showReadout(session, node);
+    return true;
+}
+
+bool rightButtonDown(EditorSession& session, int32_t px, int32_t py) {
+    if (session.menu.open) {
+        pressOnMenu(session, px, py);
+        return true;
+    }
+    if (session.capturedNode || hitTest(*session.core, px, py, false)) return false;
+    // The panel's background: the zoom menu opens at the pointer.
+    session.menu.open = true;
+    session.menu.x = px;
+    session.menu.y = py;
+    session.menu.hovered = zoomMenuItemAt(session, px, py);
+    session.readoutNode = nullptr;
+    if (session.window) session.window->invalidate();
+    return true;
+}
+
 bool buttonDown(EditorSession& session, int32_t px, int32_t py) {
     SynthCore& core = *session.core;
+    if (session.menu.open) {
+        pressOnMenu(session, px, py);
+        return true;
+    }
     ControlNode* node = hitTest(core, px, py, false);
+    showReadout(session, node);
     if (node) {
         session.lastX = px;
         session.lastY = py;
@@ -91,8 +176,19 @@ bool buttonDown(EditorSession& session, int32_t px, int32_t py) {
 }
 
 bool mouseMove(EditorSession& session, int32_t px, int32_t py) {
+    if (session.menu.open) {
+        const int32_t item = zoomMenuItemAt(session, px, py);
+        if (item != session.menu.hovered) {
+            session.menu.hovered = item;
+            if (session.window) session.window->invalidate();
+        }
+        return true;
+    }
     ControlNode* node = session.capturedNode;
-    if (!node) return true;
+    if (!node) {
+        hover(session, px, py);
+        return true;
+    }
     SynthCore& core = *session.core;
     const ScaledRect r = node->scaledRect(core.editorScale);
     const int32_t h16 = static_cast<int32_t>(16.0f * core.editorScale);
@@ -123,11 +219,12 @@ bool mouseMove(EditorSession& session, int32_t px, int32_t py) {
     return true;
 }
 
-bool buttonUp(EditorSession& session) {
+bool buttonUp(EditorSession& session, int32_t px, int32_t py) {
     ControlNode* node = session.capturedNode;
     if (!node) return true;
     SynthCore& core = *session.core;
     session.capturedNode = nullptr;
+    hover(session, px, py);
     const float v = controlValue(core, *node);
     if (isCommandControl(core, *node)) {
         core.editorCommand(&core, node->index, eventRelease);
@@ -166,10 +263,50 @@ bool handleMouse(EditorSession& session, const MouseEvent& event) {
     switch (event.message) {
     case MouseMessage::buttonDown: return buttonDown(session, event.x, event.y);
     case MouseMessage::move: return mouseMove(session, event.x, event.y);
-    case MouseMessage::buttonUp: return buttonUp(session);
+    case MouseMessage::buttonUp: return buttonUp(session, event.x, event.y);
     case MouseMessage::dropFiles: return dropFiles(session, event);
+    case MouseMessage::rightButtonDown: return rightButtonDown(session, event.x, event.y);
+    case MouseMessage::wheel: return wheel(session, event);
+    case MouseMessage::doubleClick: return doubleClick(session, event.x, event.y);
+    case MouseMessage::leave:
+        if (!session.capturedNode) showReadout(session, nullptr);
+        return true;
     }
     return false;
+}
+
+void handleEditKey(EditorSession& session, EditKey key) {
+    ControlNode* node = session.focusedNode;
+    if (!node || node->kind != kindTextField || !session.core) return;
+    if (key == EditKey::commit) {
+        releaseFocus(session);
+    } else {
+        // The field keeps its name; the box goes away with what was typed.
+        if (session.window) session.window->moveEditBox(editorPixelWidth(*session.core), 0, 0, 1);
+        ++session.core->redrawCounter;
+        if (session.window) session.window->invalidate();
+    }
+    session.focusedNode = nullptr;
+    if (session.capturedNode == node) session.capturedNode = nullptr;
+}
+
+float wheelValue(const SynthCore& core, int32_t index, float value, int32_t steps, bool fine) {
+    if (!(value >= 0.0f)) value = 0.0f;
+    if (value > 1.0f) value = 1.0f;
+    int32_t choices = 0;
+    if (isParameterIndex(core, index)) {
+        const Conversion conversion = parameterTable[index].conversion;
+        if (conversion == convForm) choices = 64;
+        if (conversion == convModMode) choices = 3;
+    }
+    if (choices > 1) {
+        const float last = static_cast<float>(choices - 1);
+        int32_t choice = static_cast<int32_t>(value * last + 0.5f) + steps;
+        if (choice < 0) choice = 0;
+        if (choice > choices - 1) choice = choices - 1;
+        return static_cast<float>(choice) / last;
+    }
+    return clampUnitValue(value + static_cast<float>(steps) * (fine ? 0.002f : 0.01f));
 }
 
 void setControlValue(EditorSession& session, ControlNode* node, float value) {

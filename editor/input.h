@@ -7,21 +7,35 @@ constexpr int32_t eventPress = 513;
 constexpr int32_t eventRelease = 514;
 constexpr int32_t eventDrop = 563;
 
-enum class MouseMessage : uint8_t { move, buttonDown, buttonUp, dropFiles };
+// doubleClick is the second press of a quick double click, in place of a
+// buttonDown; leave means the pointer left the window.
+enum class MouseMessage : uint8_t {
+    move, buttonDown, buttonUp, dropFiles, rightButtonDown, wheel, doubleClick, leave
+};
 
 // One mouse message in window pixels (they may lie outside the window while
 // a button is held). A drop carries the pointer position at the drop and the
-// path of the first dropped file.
+// path of the first dropped file; a wheel message its notches (up positive).
 struct MouseEvent {
     MouseMessage message;
     int32_t x;
     int32_t y;
     const char* droppedFile;
+    int32_t wheelSteps = 0;
 };
 
-// Left button and file drops only. Returns whether the message was handled;
-// an unhandled one goes to the window system's default handling.
+// Returns whether the message was handled; an unhandled one goes to the
+// window system's default handling.
 bool handleMouse(EditorSession& session, const MouseEvent& event);
+
+// Keys of the name field's edit box that end the typing: Return keeps what
+// was typed, Escape goes back to the name as it was.
+enum class EditKey : uint8_t { commit, cancel };
+void handleEditKey(EditorSession& session, EditKey key);
+
+// A parameter's value one wheel notch further: a choice parameter moves one
+// choice, any other 1 % of its travel (0.2 % when fine).
+float wheelValue(const SynthCore& core, int32_t index, float value, int32_t steps, bool fine);
 
 // Stores, applies and shows a control's value. A value outside 0..1 applies
 // the current value again and repaints.

@@ -4,14 +4,16 @@
 #include <thread>
 
 #include "editor/drawing.h"
+#include "editor/editor_zoom.h"
+#include "editor/overlays.h"
 #include "editor/zoom.h"
 
 void paintEditor(EditorSession& session) {
     SynthCore& core = *session.core;
     if (!session.window) return;
     DrawSurface* surface = session.window->backBuffer();
-    const int32_t width = static_cast<int32_t>(static_cast<float>(core.editorWidth) * core.editorScale);
-    const int32_t height = static_cast<int32_t>(static_cast<float>(core.editorHeight) * core.editorScale);
+    const int32_t width = editorPixelWidth(core);
+    const int32_t height = editorPixelHeight(core);
     // A paint that arrives before the plug-in finished constructing would
     // read an incomplete engine.
     while (!session.pluginConstructed()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -43,6 +45,7 @@ void paintEditor(EditorSession& session) {
                 if (node->kind >= 0) drawControl(session, dc, *node);
             --core.redrawCounter;
         } else {
+            eraseOverlays(session, dc);
             const float s = core.editorScale;
             for (ControlNode* node = core.controlList; node; node = node->next) {
                 if (node->kind < 0 || !node->dirty) continue;
@@ -56,6 +59,7 @@ void paintEditor(EditorSession& session) {
                 node->dirty = 0;
             }
         }
+        drawOverlays(session, dc);
         dc.restoreObjects();
     }
     session.window->presentBackBuffer(width, height);

@@ -167,6 +167,9 @@ void SynthCore::setUp() {
 
     e.shaper.createTable();
     e.prepareSampleRate(sampleRate);
+
+    char discarded[sizeof scratchText];
+    for (int32_t i = 0; i < kParams; ++i) defaultValues[i] = readParameter(i, discarded);
 }
 
 bool SynthCore::acceptsSampleRate(double rate) {

@@ -67,6 +67,9 @@ struct SynthCore {
     Colour outlineColour;
     Colour backgroundColour;
     char droppedFile[kPathCapacity];
+    // The normalised value of every parameter in the default sound, as set-up
+    // left it (the editor's double-click goes back to it).
+    float defaultValues[kParams];
 
     // Zero-fills the core and gives it what the plug-in instance sets before
     // set-up: the sample rate, the slice length, the event flags, default

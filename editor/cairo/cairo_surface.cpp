@@ -15,7 +15,31 @@ double channel(Colour c, int shift) { return static_cast<double>((c >> shift) & 
 
 }  // namespace
 
-CairoSurface::CairoSurface(int32_t width, int32_t height) : surfaceWidth(width), surfaceHeight(height) {
+CairoSurface::CairoSurface(int32_t width, int32_t height) { create(width, height); }
+
+CairoSurface::~CairoSurface() { release(); }
+
+void CairoSurface::resize(int32_t width, int32_t height) {
+    release();
+    create(width, height);
+}
+
+void CairoSurface::release() {
+    if (cr) cairo_destroy(cr);
+    if (surface) cairo_surface_destroy(surface);
+    cr = nullptr;
+    surface = nullptr;
+}
+
+void CairoSurface::create(int32_t width, int32_t height) {
+    surfaceWidth = width;
+    surfaceHeight = height;
+    penColour = 0;
+    penWidth = 1;
+    brushColour = 0xFFFFFF;
+    textColour = 0;
+    font = FontSpec{16, 400, false, false, false};
+    currentX = currentY = 0;
     if (width <= 0 || height <= 0) return;
     surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
@@ -29,11 +53,6 @@ CairoSurface::CairoSurface(int32_t width, int32_t height) : surfaceWidth(width),
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_paint(cr);
     applyFont();
-}
-
-CairoSurface::~CairoSurface() {
-    if (cr) cairo_destroy(cr);
-    if (surface) cairo_surface_destroy(surface);
 }
 
 Colour CairoSurface::pixel(int32_t x, int32_t y) const {

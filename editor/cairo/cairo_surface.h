@@ -14,6 +14,8 @@ public:
     CairoSurface& operator=(const CairoSurface&) = delete;
 
     bool valid() const { return cr != nullptr; }
+    // A new, black image of the size; the drawing state starts afresh.
+    void resize(int32_t width, int32_t height);
     cairo_surface_t* image() const { return surface; }
     int32_t width() const { return surfaceWidth; }
     int32_t height() const { return surfaceHeight; }
@@ -38,6 +40,8 @@ public:
     void textOut(int32_t x, int32_t y, const char* text) override;
 
 private:
+    void create(int32_t width, int32_t height);
+    void release();
     void setSource(Colour colour);
     void strokeWithPen();
     void applyFont();

@@ -38,9 +38,9 @@ void HeadlessEditor::paint() {
     if (window) paintEditor(session);
 }
 
-bool HeadlessEditor::send(MouseMessage message, int32_t x, int32_t y, const char* path) {
+bool HeadlessEditor::send(MouseMessage message, int32_t x, int32_t y, const char* path, int32_t steps) {
     if (!window) return false;
-    const bool handled = handleMouse(session, MouseEvent{message, x, y, path});
+    const bool handled = handleMouse(session, MouseEvent{message, x, y, path, steps});
     settle();
     return handled;
 }
@@ -70,6 +70,26 @@ void HeadlessEditor::drag(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY
 
 bool HeadlessEditor::drop(int32_t x, int32_t y, const char* path) {
     return send(MouseMessage::dropFiles, x, y, path);
+}
+
+bool HeadlessEditor::rightPress(int32_t x, int32_t y) {
+    return send(MouseMessage::rightButtonDown, x, y, nullptr);
+}
+
+bool HeadlessEditor::wheel(int32_t x, int32_t y, int32_t steps) {
+    return send(MouseMessage::wheel, x, y, nullptr, steps);
+}
+
+bool HeadlessEditor::doubleClick(int32_t x, int32_t y) {
+    return send(MouseMessage::doubleClick, x, y, nullptr);
+}
+
+bool HeadlessEditor::leave() { return send(MouseMessage::leave, 0, 0, nullptr); }
+
+void HeadlessEditor::pressEditKey(EditKey key) {
+    if (!window || !window->editBoxVisible()) return;
+    handleEditKey(session, key);
+    settle();
 }
 
 void HeadlessEditor::setShift(bool down) {

@@ -33,6 +33,14 @@ public:
     void click(int32_t x, int32_t y);
     void drag(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY);
     bool drop(int32_t x, int32_t y, const char* path);
+    // The right button, the wheel (notches, up positive), the second press
+    // of a double click, the pointer leaving the window.
+    bool rightPress(int32_t x, int32_t y);
+    bool wheel(int32_t x, int32_t y, int32_t steps);
+    bool doubleClick(int32_t x, int32_t y);
+    bool leave();
+    // Return or Escape in the open edit box.
+    void pressEditKey(EditKey key);
     void setShift(bool down);
     // Replaces the text of the open edit box, as typing into it would.
     void typeIntoEditBox(const char* text);
@@ -45,5 +53,5 @@ public:
     HeadlessWindow* window = nullptr;
 
 private:
-    bool send(MouseMessage message, int32_t x, int32_t y, const char* path);
+    bool send(MouseMessage message, int32_t x, int32_t y, const char* path, int32_t steps = 0);
 };

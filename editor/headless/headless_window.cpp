@@ -19,6 +19,12 @@ void HeadlessWindow::presentBackBuffer(int32_t width, int32_t height) {
     cairo_destroy(cr);
 }
 
+void HeadlessWindow::resizeWindow(int32_t width, int32_t height) {
+    back.resize(width, height);
+    shown.resize(width, height);
+    ++resizes;
+}
+
 void HeadlessWindow::setEditBoxText(const char* text) {
     std::strncpy(editText, text ? text : "", sizeof editText - 1);
     editText[sizeof editText - 1] = 0;

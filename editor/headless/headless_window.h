@@ -14,6 +14,7 @@ public:
     DrawSurface* backBuffer() override { return &back; }
     void presentBackBuffer(int32_t width, int32_t height) override;
     void invalidate() override { invalidated = true; }
+    void resizeWindow(int32_t width, int32_t height) override;
     bool shiftDown() override { return shift; }
     void setEditBoxText(const char* text) override;
     int32_t editBoxText(char* text, int32_t capacity) override;
@@ -31,6 +32,7 @@ public:
     bool shift = false;
     bool invalidated = false;
     int32_t paints = 0;
+    int32_t resizes = 0;
     char editText[256] = {};
     int32_t editX = 0, editY = 0, editWidth = 0, editHeight = 0;
 

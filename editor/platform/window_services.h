@@ -26,6 +26,9 @@ public:
     virtual void presentBackBuffer(int32_t width, int32_t height) = 0;
     // Asks for a paint of the whole window, no erase (InvalidateRect).
     virtual void invalidate() = 0;
+    // Makes the window and its back buffer width by height pixels (a zoom
+    // change); the back buffer's content is gone until the next full paint.
+    virtual void resizeWindow(int32_t width, int32_t height) = 0;
     // Whether Shift is held (GetKeyState(VK_SHIFT) < 0).
     virtual bool shiftDown() = 0;
 

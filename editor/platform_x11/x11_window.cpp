@@ -30,6 +30,7 @@ public:
     DrawSurface* backBuffer() override { return back.valid() ? &back : nullptr; }
     void presentBackBuffer(int32_t width, int32_t height) override;
     void invalidate() override { paintDue = true; }
+    void resizeWindow(int32_t width, int32_t height) override;
     bool shiftDown() override { return shift; }
     void setEditBoxText(const char* text) override {
         if (editBox) editBox->setText(text);
@@ -121,6 +122,14 @@ void X11Window::presentBackBuffer(int32_t width, int32_t height) {
     cairo_destroy(cr);
     cairo_surface_flush(windowSurface);
     XFlush(display);
+}
+
+void X11Window::resizeWindow(int32_t width, int32_t height) {
+    if (!display || !window || width <= 0 || height <= 0) return;
+    back.resize(width, height);
+    XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    if (windowSurface) cairo_xlib_surface_set_size(windowSurface, width, height);
+    paintDue = true;
 }
 
 void X11Window::paintIfDue() {

@@ -1,0 +1,177 @@
+#include "editor/overlays.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "editor/drawing.h"
+#include "editor/editor_zoom.h"
+#include "editor/zoom.h"
+#include "patch/parameter_table.h"
+
+namespace {
+
+// In layout pixels, multiplied by the zoom like everything else. The colours
+// are the labels': a readout or a menu looks like a caption of the panel.
+constexpr int32_t kReadoutHeight = 20;
+constexpr int32_t kReadoutPadding = 6;
+constexpr int32_t kReadoutGap = 2;
+constexpr int32_t kMenuItemWidth = 72;
+constexpr int32_t kMenuItemHeight = 20;
+constexpr int32_t kFontHeight = 16;
+constexpr Colour kOverlayFace = 0xBBBBBB;
+constexpr Colour kOverlayInk = 0x553333;
+constexpr Colour kHoveredFace = 0xDDDDDD;
+
+int32_t windowWidth(const SynthCore& core) { return editorPixelWidth(core); }
+int32_t windowHeight(const SynthCore& core) { return editorPixelHeight(core); }
+
+// Keeps a box of the given size inside the window's outline.
+OverlayBox placeInside(const SynthCore& core, int32_t left, int32_t top, int32_t width, int32_t height) {
+    const int32_t line = lineWidth(core.editorScale);
+    const int32_t maxLeft = windowWidth(core) - line - width;
+    const int32_t maxTop = windowHeight(core) - line - height;
+    if (left > maxLeft) left = maxLeft;
+    if (top > maxTop) top = maxTop;
+    if (left < line) left = line;
+    if (top < line) top = line;
+    return OverlayBox{left, top, left + width, top + height};
+}
+
+bool overlaps(const OverlayBox& box, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    return left < box.right && box.left < right && top < box.bottom && box.top < bottom;
+}
+
+void fill(DrawSurface& dc, Colour colour, const OverlayBox& box) {
+    dc.selectPen(colour, 1);
+    dc.selectBrush(colour);
+    dc.rectangle(box.left, box.top, box.right, box.bottom);
+}
+
+void eraseBox(SynthCore& core, DrawSurface& dc, const OverlayBox& box) {
+    if (box.empty()) return;
+    fill(dc, core.backgroundColour, box);
+    const float s = core.editorScale;
+    for (ControlNode* node = core.controlList; node; node = node->next) {
+        const int32_t left = scaledLength(node->x, s), top = scaledLength(node->y, s);
+        const int32_t right = scaledLength(node->x + node->width, s);
+        const int32_t bottom = scaledLength(node->y + node->height, s);
+        if (overlaps(box, left, top, right + 1, bottom + 1)) node->dirty = 1;
+    }
+}
+
+void framedBox(DrawSurface& dc, const SynthCore& core, const OverlayBox& box, Colour face) {
+    const int32_t line = lineWidth(core.editorScale);
+    fill(dc, core.outlineColour, box);
+    fill(dc, face, OverlayBox{box.left + line, box.top + line, box.right - line, box.bottom - line});
+}
+
+OverlayBox drawReadout(const EditorSession& session, DrawSurface& dc) {
+    const SynthCore& core = *session.core;
+    const ControlNode* node = session.readoutNode;
+    if (!node || !hasReadout(core, *node)) return OverlayBox{};
+    char text[64];
+    readoutText(core, node->index, text, sizeof text);
+    if (!text[0]) return OverlayBox{};
+    const float s = core.editorScale;
+    dc.selectFont(makeFont(scaledLength(kFontHeight, s), 0));
+    const TextExtent extent = dc.textExtent(text);
+    const int32_t width = extent.width + 2 * scaledLength(kReadoutPadding, s);
+    const int32_t height = scaledLength(kReadoutHeight, s);
+    const ScaledRect r = node->scaledRect(s);
+    // Over the control, or under it where the panel's top edge is in the way.
+    int32_t top = r.top - scaledLength(kReadoutGap, s) - height;
+    if (top < lineWidth(s)) top = r.top + r.height + scaledLength(kReadoutGap, s);
+    const OverlayBox box = placeInside(core, r.left + (r.width - width) / 2, top, width, height);
+    framedBox(dc, core, box, kOverlayFace);
+    drawCentredText(dc, box.left, box.top, box.right - box.left, box.bottom - box.top, text, kOverlayInk);
+    return box;
+}
+
+void drawTick(DrawSurface& dc, const OverlayBox& item, float s) {
+    const int32_t x = item.left, y = item.top;
+    dc.selectPen(kOverlayInk, 2 * lineWidth(s));
+    dc.moveTo(x + scaledLength(6, s), y + scaledLength(10, s));
+    dc.lineTo(x + scaledLength(9, s), y + scaledLength(14, s));
+    dc.lineTo(x + scaledLength(16, s), y + scaledLength(5, s));
+}
+
+OverlayBox drawMenu(const EditorSession& session, DrawSurface& dc) {
+    if (!session.menu.open) return OverlayBox{};
+    const SynthCore& core = *session.core;
+    const float s = core.editorScale;
+    const OverlayBox box = zoomMenuBox(session);
+    framedBox(dc, core, box, kOverlayFace);
+    dc.selectFont(makeFont(scaledLength(kFontHeight, s), 0));
+    const int32_t current = zoomPercent(s);
+    const int32_t line = lineWidth(s);
+    for (int32_t i = 0; i < kZoomStepCount; ++i) {
+        const OverlayBox item = zoomMenuItemBox(session, i);
+        if (i == session.menu.hovered)
+            fill(dc, kHoveredFace, OverlayBox{item.left + line, item.top + line, item.right - line, item.bottom - line});
+        if (kZoomSteps[i] == current) drawTick(dc, item, s);
+        char text[16];
+        std::snprintf(text, sizeof text, "%d %%", static_cast<int>(kZoomSteps[i]));
+        const int32_t textLeft = item.left + scaledLength(20, s);
+        drawCentredText(dc, textLeft, item.top, item.right - textLeft, item.bottom - item.top, text, kOverlayInk);
+    }
+    return box;
+}
+
+}  // namespace
+
+void readoutText(const SynthCore& core, int32_t index, char* text, int32_t capacity) {
+    if (!text || capacity <= 0) return;
+    text[0] = 0;
+    if (!isParameterIndex(core, index)) return;
+    char display[sizeof core.scratchText];
+    display[0] = 0;
+    const_cast<SynthCore&>(core).readParameter(index, display);
+    display[sizeof display - 1] = 0;
+    const char* unit = parameterTable[index].label;
+    if (unit && unit[0])
+        std::snprintf(text, static_cast<size_t>(capacity), "%s %s", display, unit);
+    else
+        std::snprintf(text, static_cast<size_t>(capacity), "%s", display);
+}
+
+bool hasReadout(const SynthCore& core, const ControlNode& node) {
+    return (node.kind == kindKnob || node.kind == kindVSlider) && isParameterIndex(core, node.index);
+}
+
+OverlayBox zoomMenuBox(const EditorSession& session) {
+    const SynthCore& core = *session.core;
+    const float s = core.editorScale;
+    const int32_t line = lineWidth(s);
+    return placeInside(core, session.menu.x, session.menu.y, scaledLength(kMenuItemWidth, s) + 2 * line,
+                       kZoomStepCount * scaledLength(kMenuItemHeight, s) + 2 * line);
+}
+
+OverlayBox zoomMenuItemBox(const EditorSession& session, int32_t item) {
+    const OverlayBox menu = zoomMenuBox(session);
+    const float s = session.core->editorScale;
+    const int32_t line = lineWidth(s);
+    const int32_t height = scaledLength(kMenuItemHeight, s);
+    const int32_t top = menu.top + line + item * height;
+    return OverlayBox{menu.left + line, top, menu.right - line, top + height};
+}
+
+int32_t zoomMenuItemAt(const EditorSession& session, int32_t x, int32_t y) {
+    if (!session.menu.open) return -1;
+    for (int32_t i = 0; i < kZoomStepCount; ++i) {
+        const OverlayBox item = zoomMenuItemBox(session, i);
+        if (x >= item.left && x < item.right && y >= item.top && y < item.bottom) return i;
+    }
+    return -1;
+}
+
+void eraseOverlays(EditorSession& session, DrawSurface& dc) {
+    eraseBox(*session.core, dc, session.drawnReadout);
+    eraseBox(*session.core, dc, session.drawnMenu);
+    session.drawnReadout = OverlayBox{};
+    session.drawnMenu = OverlayBox{};
+}
+
+void drawOverlays(EditorSession& session, DrawSurface& dc) {
+    session.drawnReadout = drawReadout(session, dc);
+    session.drawnMenu = drawMenu(session, dc);
+}
