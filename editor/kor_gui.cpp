@@ -1,6 +1,8 @@
 #include "editor/kor_gui.h"
 
 #include "editor/editor_lifecycle.h"
+#include "editor/editor_zoom.h"
+#include "editor/zoom.h"
 #include "editor/platform/platform_window.h"
 #include "plugin/kor_vst.h"
 
@@ -8,17 +10,36 @@ korGui::korGui(korVst* owner) : AEffEditor(owner) {
     SynthCore& core = owner->synthCore();
     session.core = &core;
     session.plugin = owner;
-    // Computed once: the size never changes afterwards.
-    editorRect.top = 0;
-    editorRect.left = 0;
-    editorRect.right = static_cast<int16_t>(static_cast<float>(core.editorWidth) * core.editorScale);
-    editorRect.bottom = static_cast<int16_t>(static_cast<float>(core.editorHeight) * core.editorScale);
+    session.host.context = this;
+    session.host.resize = resizeHostFrame;
+    updateRect();
 }
 
 korGui::~korGui() { close(); }
 
+void korGui::updateRect() {
+    const SynthCore& core = *session.core;
+    editorRect.top = 0;
+    editorRect.left = 0;
+    editorRect.right = static_cast<int16_t>(editorPixelWidth(core));
+    editorRect.bottom = static_cast<int16_t>(editorPixelHeight(core));
+}
+
+bool korGui::resizeHostFrame(void* self, int32_t width, int32_t height) {
+    auto* gui = static_cast<korGui*>(self);
+    gui->updateRect();
+    AudioEffect* owner = gui->getEffect();
+    AudioMasterCallback master = owner ? owner->getAudioMaster() : nullptr;
+    if (!master) return false;
+    return master(owner->getAeffect(), audioMasterSizeWindow, width, height, nullptr, 0.0f) != 0;
+}
+
+// While the editor is closed the size follows the user's latest choice (or
+// the display), so a host that asks before opening gets the size it opens at.
 bool korGui::getRect(ERect** rect) {
     if (!rect) return false;
+    if (!window) session.core->editorScale = zoomScale(openingZoom(displayZoomPercent(nullptr, 0)));
+    updateRect();
     *rect = &editorRect;
     return true;
 }
@@ -27,6 +48,8 @@ bool korGui::open(void* parent, VstIntPtr value) {
     // Some hosts open again without closing first.
     if (window) close();
     systemWindow = parent;
+    session.core->editorScale = zoomScale(openingZoom(displayZoomPercent(parent, static_cast<intptr_t>(value))));
+    updateRect();
     window = createPlatformWindow(session, handle, parent, static_cast<intptr_t>(value), editorRect.right,
                                   editorRect.bottom);
     if (window && !window->exists()) {
@@ -56,5 +79,7 @@ void korGui::close() {
 }
 
 void korGui::idle() {
-    if (window) window->processEvents();
+    if (!window) return;
+    followChosenZoom(session);
+    window->processEvents();
 }

@@ -20,6 +20,10 @@ public:
     void idle() override;
 
 private:
+    // The rectangle at the core's zoom.
+    void updateRect();
+    static bool resizeHostFrame(void* self, int32_t width, int32_t height);
+
     ERect editorRect;
     EditorSession session;
     EditorWindowHandle handle;

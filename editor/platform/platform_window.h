@@ -23,3 +23,7 @@ public:
 // The handle's services and platformWindow are set by the caller.
 PlatformWindow* createPlatformWindow(EditorSession& session, EditorWindowHandle& handle, void* parent,
                                      intptr_t hostValue, int32_t width, int32_t height);
+
+// The zoom step the display suggests for an editor inside parent (null: the
+// display the editor would open on), 100 where it suggests nothing.
+int32_t displayZoomPercent(void* parent, intptr_t hostValue);

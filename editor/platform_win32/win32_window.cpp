@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "editor/editor_lifecycle.h"
+#include "editor/editor_zoom.h"
+#include "editor/zoom.h"
 #include "editor/input.h"
 #include "editor/paint.h"
 
@@ -17,6 +19,41 @@ constexpr DWORD kClassStyle = CS_GLOBALCLASS | CS_DBLCLKS;
 constexpr int kExtraBytes = 32;
 constexpr int kEditBoxId = 1;
 constexpr int kDialogPathCapacity = 260;
+// Posted by the edit box to its parent when Return or Escape ends the typing.
+constexpr UINT kEditKeyMessage = WM_APP + 13;
+constexpr UINT kDpiChangedAfterParent = 0x02E3;   // WM_DPICHANGED_AFTERPARENT
+constexpr int32_t kEditBoxFontHeight = 16;
+
+// Functions of newer systems, looked up at run time so the module loads on
+// every version (and imports nothing beyond the system DLLs it always had).
+template <typename Function>
+Function user32Function(const char* name) {
+    HMODULE user32 = GetModuleHandleA("user32.dll");
+    return user32 ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(user32, name))) : nullptr;
+}
+
+// The editor window is per-monitor DPI aware, whatever the host is: it draws
+// itself at the zoom of its monitor instead of being stretched by the system.
+struct PerMonitorAwareScope {
+    using SetContext = HANDLE(WINAPI*)(HANDLE);
+    using SetHosting = int(WINAPI*)(int);
+    PerMonitorAwareScope() {
+        setContext = user32Function<SetContext>("SetThreadDpiAwarenessContext");
+        setHosting = user32Function<SetHosting>("SetThreadDpiHostingBehavior");
+        // DPI_HOSTING_BEHAVIOR_MIXED lets the child differ from its parent.
+        if (setHosting) previousHosting = setHosting(1);
+        // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
+        if (setContext) previousContext = setContext(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-4)));
+    }
+    ~PerMonitorAwareScope() {
+        if (setContext && previousContext) setContext(previousContext);
+        if (setHosting && previousHosting >= 0) setHosting(previousHosting);
+    }
+    SetContext setContext = nullptr;
+    SetHosting setHosting = nullptr;
+    HANDLE previousContext = nullptr;
+    int previousHosting = -1;
+};
 
 // Module-wide: the class name, whether it is registered, and how many editor
 // windows of this module exist. All of it changes on the host's
@@ -105,6 +142,31 @@ HINSTANCE editorModuleInstance() {
     return module;
 }
 
+int32_t displayZoomPercent(void* parent, intptr_t hostValue) {
+    (void)hostValue;
+    using DpiForWindow = UINT(WINAPI*)(HWND);
+    using DpiForSystem = UINT(WINAPI*)();
+    UINT dpi = 0;
+    if (parent) {
+        if (auto forWindow = user32Function<DpiForWindow>("GetDpiForWindow")) {
+            // The parent's DPI as a per-monitor aware window would see it.
+            PerMonitorAwareScope aware;
+            dpi = forWindow(static_cast<HWND>(parent));
+        }
+    }
+    if (dpi == 0) {
+        if (auto forSystem = user32Function<DpiForSystem>("GetDpiForSystem")) dpi = forSystem();
+    }
+    if (dpi == 0) {
+        HDC screen = GetDC(nullptr);
+        if (screen) {
+            dpi = static_cast<UINT>(GetDeviceCaps(screen, LOGPIXELSX));
+            ReleaseDC(nullptr, screen);
+        }
+    }
+    return dpi > 0 ? nearestZoomStep(static_cast<double>(dpi) / 96.0) : 100;
+}
+
 PlatformWindow* createPlatformWindow(EditorSession& session, EditorWindowHandle& handle, void* parent,
                                      intptr_t hostValue, int32_t width, int32_t height) {
     (void)hostValue;
@@ -130,6 +192,7 @@ Win32EditorWindow::Win32EditorWindow(EditorSession& s, EditorWindowHandle& h, HW
     const DWORD exStyle = osVersion.dwMajorVersion >= 6 ? WS_EX_COMPOSITED : 0;
     // WM_CREATE, which stores this object in the window, arrives before
     // CreateWindowExA returns.
+    PerMonitorAwareScope aware;
     CreateWindowExA(exStyle, windowClassName, "Window", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
                     0, 0, width, height, parent, nullptr, editorModuleInstance(), this);
     if (!window) {
@@ -138,6 +201,13 @@ Win32EditorWindow::Win32EditorWindow(EditorSession& s, EditorWindowHandle& h, HW
     }
     ++liveWindows;
     createBackBuffer();
+    if (editBox) {
+        // Return, Escape and Ctrl+A are the editor's, not the edit control's.
+        editBoxDefault = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(editBox, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(editBoxProc)));
+        SetWindowLongPtrA(editBox, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        setEditBoxFont();
+    }
     handle.wake = wakeWindow;
     rememberWindow(&handle, window);
 }
@@ -155,17 +225,70 @@ void Win32EditorWindow::createBackBuffer() {
     surface.attach(backDC);
 }
 
-Win32EditorWindow::~Win32EditorWindow() {
-    // handle.wake stays set: a host thread may be reading it right now, and
-    // with the window forgotten it finds nothing to wake.
-    forgetWindow(&handle);
+void Win32EditorWindow::releaseBackBuffer() {
     surface.attach(nullptr);
     if (backDC) DeleteDC(backDC);
     backDC = nullptr;
     if (backBitmap) DeleteObject(backBitmap);
     backBitmap = nullptr;
-    if (editBox) DestroyWindow(editBox);
+}
+
+void Win32EditorWindow::resizeWindow(int32_t w, int32_t h) {
+    if (!window || w <= 0 || h <= 0) return;
+    width = w;
+    height = h;
+    releaseBackBuffer();
+    SetWindowPos(window, nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    createBackBuffer();
+    setEditBoxFont();
+    invalidate();
+}
+
+// At 100 % the edit box keeps the system's font, as it always had; at other
+// zooms its text grows with the panel's.
+void Win32EditorWindow::setEditBoxFont() {
+    if (!editBox) return;
+    const float scale = session.core ? session.core->editorScale : 1.0f;
+    if (scale == 1.0f && !editBoxFont) return;
+    HFONT font = nullptr;
+    if (scale != 1.0f)
+        font = CreateFontA(scaledLength(kEditBoxFontHeight, scale), 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
+    SendMessageA(editBox, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    if (editBoxFont) DeleteObject(editBoxFont);
+    editBoxFont = font;
+}
+
+LRESULT CALLBACK Win32EditorWindow::editBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<Win32EditorWindow*>(GetWindowLongPtrA(box, GWLP_USERDATA));
+    if (!self || !self->editBoxDefault) return DefWindowProcA(box, message, wParam, lParam);
+    const bool control = GetKeyState(VK_CONTROL) < 0;
+    if (message == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_ESCAPE)) {
+        // Carried out by the editor window once this message is done: it
+        // takes the box out of sight.
+        PostMessageA(self->window, kEditKeyMessage, wParam == VK_RETURN ? 1 : 0, 0);
+        return 0;
+    }
+    if (message == WM_KEYDOWN && control && (wParam == 'A')) {
+        SendMessageA(box, EM_SETSEL, 0, -1);
+        return 0;
+    }
+    // The characters of those keys would only make the control beep.
+    if (message == WM_CHAR && (wParam == '\r' || wParam == 0x1B || wParam == 0x01)) return 0;
+    return CallWindowProcA(self->editBoxDefault, box, message, wParam, lParam);
+}
+
+Win32EditorWindow::~Win32EditorWindow() {
+    // handle.wake stays set: a host thread may be reading it right now, and
+    // with the window forgotten it finds nothing to wake.
+    forgetWindow(&handle);
+    releaseBackBuffer();
+    if (editBox) {
+        SetWindowLongPtrA(editBox, GWLP_USERDATA, 0);
+        DestroyWindow(editBox);
+    }
     editBox = nullptr;
+    if (editBoxFont) DeleteObject(editBoxFont);
+    editBoxFont = nullptr;
     if (window) {
         HWND closing = window;
         // No later message may reach this object.
@@ -283,6 +406,36 @@ LRESULT Win32EditorWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lPa
             return 0;
         case WM_KEYDOWN:
             return DefWindowProcA(hwnd, message, wParam, lParam);
+        case kEditKeyMessage:
+            handleEditKey(session, wParam ? EditKey::commit : EditKey::cancel);
+            return 0;
+        case kDpiChangedAfterParent:
+            // The window moved to a monitor of another DPI: unless the user
+            // chose a zoom, the editor follows the monitor.
+            applyZoom(session, openingZoom(displayZoomPercent(GetParent(hwnd), 0)));
+            return 0;
+        case WM_RBUTTONDOWN:
+            return handleMouse(session, MouseEvent{MouseMessage::rightButtonDown, signedLow(lParam),
+                                                   signedHigh(lParam), nullptr})
+                       ? 0
+                       : DefWindowProcA(hwnd, message, wParam, lParam);
+        case WM_MOUSELEAVE:
+            trackingLeave = false;
+            handleMouse(session, MouseEvent{MouseMessage::leave, 0, 0, nullptr});
+            return 0;
+        case WM_MOUSEWHEEL: {
+            // One notch is 120; finer wheels send less and add up.
+            wheelRemainder += GET_WHEEL_DELTA_WPARAM(wParam);
+            const int32_t steps = wheelRemainder / WHEEL_DELTA;
+            wheelRemainder -= steps * WHEEL_DELTA;
+            POINT at{signedLow(lParam), signedHigh(lParam)};   // screen coordinates
+            ScreenToClient(hwnd, &at);
+            if (steps != 0 &&
+                handleMouse(session, MouseEvent{MouseMessage::wheel, int32_t(at.x), int32_t(at.y), nullptr, steps}))
+                return 0;
+            // The host (the parent) may scroll with what the editor does not take.
+            return steps == 0 ? 0 : DefWindowProcA(hwnd, message, wParam, lParam);
+        }
         case WM_LBUTTONDOWN:
             SetCapture(hwnd);
             break;
@@ -307,7 +460,14 @@ LRESULT Win32EditorWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lPa
 bool Win32EditorWindow::passMouse(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_MOUSEMOVE:
+            if (!trackingLeave) {
+                TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, window, 0};
+                trackingLeave = TrackMouseEvent(&track) != 0;
+            }
             return handleMouse(session, MouseEvent{MouseMessage::move, signedLow(lParam), signedHigh(lParam), nullptr});
+        case WM_LBUTTONDBLCLK:
+            return handleMouse(session,
+                               MouseEvent{MouseMessage::doubleClick, signedLow(lParam), signedHigh(lParam), nullptr});
         case WM_LBUTTONDOWN:
             return handleMouse(session,
                                MouseEvent{MouseMessage::buttonDown, signedLow(lParam), signedHigh(lParam), nullptr});

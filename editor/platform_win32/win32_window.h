@@ -21,6 +21,7 @@ public:
     DrawSurface* backBuffer() override { return backDC ? &surface : nullptr; }
     void presentBackBuffer(int32_t width, int32_t height) override;
     void invalidate() override;
+    void resizeWindow(int32_t width, int32_t height) override;
     bool shiftDown() override;
     void setEditBoxText(const char* text) override;
     int32_t editBoxText(char* text, int32_t capacity) override;
@@ -39,6 +40,9 @@ private:
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     bool passMouse(UINT message, WPARAM wParam, LPARAM lParam);
     void createBackBuffer();
+    void releaseBackBuffer();
+    void setEditBoxFont();
+    static LRESULT CALLBACK editBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam);
 
     EditorSession& session;
     EditorWindowHandle& handle;
@@ -49,6 +53,10 @@ private:
     HBITMAP backBitmap = nullptr;
     HDC backDC = nullptr;
     GdiSurface surface{nullptr};
+    WNDPROC editBoxDefault = nullptr;
+    HFONT editBoxFont = nullptr;
+    int32_t wheelRemainder = 0;   // a fine wheel's movement short of a notch
+    bool trackingLeave = false;
 };
 
 // The module's instance handle (the DLL's, or the program's when the editor

@@ -13,12 +13,20 @@ constexpr double kTextLeft = 3.0;
 constexpr double kFontSize = 13.0;
 constexpr const char* kFaceName = "Liberation Sans";
 
-void selectBoxFont(cairo_t* cr) {
+}  // namespace
+
+void X11EditBox::selectFont(cairo_t* cr) const {
     cairo_select_font_face(cr, kFaceName, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, kFontSize);
+    cairo_set_font_size(cr, kFontSize * scale);
 }
 
-}  // namespace
+void X11EditBox::setScale(float s) { scale = s > 0.0f ? s : 1.0; }
+
+void X11EditBox::deleteSelection() {
+    buffer[0] = 0;
+    length = caret = 0;
+    selectedAll = false;
+}
 
 X11EditBox::X11EditBox(Display* d, Window parent, Visual* visual, int depth) : display(d) {
     XSetWindowAttributes attributes{};
@@ -44,6 +52,7 @@ void X11EditBox::setText(const char* text) {
     buffer[sizeof buffer - 1] = 0;
     length = static_cast<int>(std::strlen(buffer));
     caret = length;
+    selectedAll = false;
     if (shown) draw();
 }
 
@@ -85,21 +94,31 @@ void X11EditBox::draw() {
     cairo_set_line_width(cr, 1);
     cairo_rectangle(cr, 0.5, 0.5, boxWidth - 1, boxHeight - 1);
     cairo_stroke(cr);
-    selectBoxFont(cr);
+    selectFont(cr);
     cairo_font_extents_t font;
     cairo_font_extents(cr, &font);
     const double baseline = (boxHeight - (font.ascent + font.descent)) / 2.0 + font.ascent;
     cairo_rectangle(cr, 1, 1, boxWidth - 2, boxHeight - 2);
     cairo_clip(cr);
-    cairo_move_to(cr, kTextLeft, baseline);
+    const double textLeft = kTextLeft * scale;
+    if (allSelected()) {
+        // Selected text is drawn light on dark.
+        cairo_text_extents_t extents;
+        cairo_text_extents(cr, buffer, &extents);
+        cairo_rectangle(cr, static_cast<int>(textLeft), 2, static_cast<int>(extents.x_advance + 1), boxHeight - 4);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+    }
+    cairo_move_to(cr, textLeft, baseline);
     cairo_show_text(cr, buffer);
+    cairo_set_source_rgb(cr, 0, 0, 0);
     if (focused) {
         char head[sizeof buffer];
         std::memcpy(head, buffer, static_cast<size_t>(caret));
         head[caret] = 0;
         cairo_text_extents_t extents;
         cairo_text_extents(cr, head, &extents);
-        const double x = kTextLeft + extents.x_advance;
+        const double x = textLeft + extents.x_advance;
         cairo_rectangle(cr, static_cast<int>(x), 3, 1, boxHeight - 6);
         cairo_fill(cr);
     }
@@ -109,7 +128,7 @@ void X11EditBox::draw() {
 
 int X11EditBox::caretFromX(int x) {
     cairo_t* cr = cairo_create(surface);
-    selectBoxFont(cr);
+    selectFont(cr);
     char head[sizeof buffer];
     int best = length;
     for (int i = 0; i <= length; ++i) {
@@ -117,7 +136,7 @@ int X11EditBox::caretFromX(int x) {
         head[i] = 0;
         cairo_text_extents_t extents;
         cairo_text_extents(cr, head, &extents);
-        if (kTextLeft + extents.x_advance >= x) {
+        if (kTextLeft * scale + extents.x_advance >= x) {
             best = i;
             break;
         }
@@ -127,6 +146,10 @@ int X11EditBox::caretFromX(int x) {
 }
 
 void X11EditBox::insert(const char* bytes, int count) {
+    bool printable = false;
+    for (int i = 0; i < count; ++i) printable = printable || (bytes[i] >= 0x20 && bytes[i] <= 0x7E);
+    // Typing over a selection replaces it.
+    if (printable && selectedAll) deleteSelection();
     for (int i = 0; i < count; ++i) {
         const unsigned char c = static_cast<unsigned char>(bytes[i]);
         // Names travel to hosts as plain bytes; printable ASCII only.
@@ -137,7 +160,7 @@ void X11EditBox::insert(const char* bytes, int count) {
     }
 }
 
-void X11EditBox::handle(XEvent& event) {
+X11EditBox::Outcome X11EditBox::handle(XEvent& event) {
     switch (event.type) {
     case Expose:
         if (event.xexpose.count == 0) draw();
@@ -150,6 +173,7 @@ void X11EditBox::handle(XEvent& event) {
             XSetInputFocus(display, box, RevertToParent, CurrentTime);
         }
         focused = true;
+        selectedAll = false;
         caret = caretFromX(event.xbutton.x);
         draw();
         break;
@@ -166,6 +190,22 @@ void X11EditBox::handle(XEvent& event) {
         char bytes[16];
         KeySym key = 0;
         const int count = XLookupString(&event.xkey, bytes, sizeof bytes, &key, nullptr);
+        if (key == XK_Return || key == XK_KP_Enter) return Outcome::commit;
+        if (key == XK_Escape) return Outcome::cancel;
+        if ((event.xkey.state & ControlMask) && (key == XK_a || key == XK_A)) {
+            selectedAll = true;
+            caret = length;
+            draw();
+            break;
+        }
+        if (selectedAll && (key == XK_BackSpace || key == XK_Delete || key == XK_KP_Delete)) {
+            deleteSelection();
+            draw();
+            break;
+        }
+        if (key != XK_Shift_L && key != XK_Shift_R && key != XK_Control_L && key != XK_Control_R &&
+            (count == 0 || bytes[0] < 0x20 || bytes[0] > 0x7E))
+            selectedAll = false;   // a movement ends the selection
         switch (key) {
         case XK_BackSpace:
             if (caret > 0) {
@@ -207,4 +247,5 @@ void X11EditBox::handle(XEvent& event) {
     default:
         break;
     }
+    return Outcome::none;
 }

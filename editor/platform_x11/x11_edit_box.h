@@ -4,10 +4,13 @@
 #include <cstdint>
 
 // The single-line edit box of the name field: a child window that draws its
-// text and caret and takes typing, Backspace, Delete, the arrow keys, Home
-// and End once the user has clicked into it.
+// text and caret and takes typing, Backspace, Delete, the arrow keys, Home,
+// End and Ctrl+A (select all) once the user has clicked into it; Return and
+// Escape end the typing, which the owner carries out.
 class X11EditBox {
 public:
+    enum class Outcome { none, commit, cancel };
+
     X11EditBox(Display* display, Window parent, Visual* visual, int depth);
     ~X11EditBox();
     X11EditBox(const X11EditBox&) = delete;
@@ -19,12 +22,17 @@ public:
     // A width or height of 0 takes the box out of sight.
     void move(int32_t x, int32_t y, int32_t width, int32_t height);
     bool visible() const { return shown; }
+    // The zoom the text is drawn at.
+    void setScale(float scale);
+    bool allSelected() const { return selectedAll && length > 0; }
     // Events for the box window.
-    void handle(XEvent& event);
+    Outcome handle(XEvent& event);
 
 private:
     void draw();
     void insert(const char* bytes, int count);
+    void deleteSelection();
+    void selectFont(cairo_t* cr) const;
     int caretFromX(int x);
 
     Display* display;
@@ -37,4 +45,6 @@ private:
     char buffer[256] = {};
     int length = 0;
     int caret = 0;
+    bool selectedAll = false;
+    double scale = 1.0;
 };

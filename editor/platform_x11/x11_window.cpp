@@ -7,6 +7,8 @@
 #include <cairo-xlib.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "editor/cairo/cairo_surface.h"
 #include "editor/editor_lifecycle.h"
@@ -16,11 +18,16 @@
 #include "editor/platform_x11/desktop_file_dialog.h"
 #include "editor/platform_x11/x11_edit_box.h"
 #include "editor/platform_x11/x11_error_trap.h"
+#include "editor/zoom.h"
 
 namespace {
 
-constexpr long kWindowEvents =
-    ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | StructureNotifyMask;
+constexpr long kWindowEvents = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                               LeaveWindowMask | StructureNotifyMask;
+
+// The wheel arrives as presses of buttons 4 (up) and 5 (down).
+constexpr unsigned kWheelUp = 4;
+constexpr unsigned kWheelDown = 5;
 
 class X11Window : public PlatformWindow {
 public:
@@ -41,7 +48,10 @@ public:
         return 0;
     }
     void moveEditBox(int32_t x, int32_t y, int32_t width, int32_t height) override {
-        if (editBox) editBox->move(x, y, width, height);
+        if (editBox) {
+            editBox->setScale(session.core ? session.core->editorScale : 1.0f);
+            editBox->move(x, y, width, height);
+        }
     }
     bool chooseFile(const FileDialogRequest& request, char* path, int32_t capacity) override;
 
@@ -143,7 +153,12 @@ void X11Window::dispatch(XEvent& event) {
     if (editBox && event.xany.window == editBox->window()) {
         // Presses inside the edit box belong to it, even while a modal
         // dialog is open the box only repaints.
-        if (!modal || event.type == Expose) editBox->handle(event);
+        if (modal && event.type != Expose) return;
+        switch (editBox->handle(event)) {
+        case X11EditBox::Outcome::commit: handleEditKey(session, EditKey::commit); break;
+        case X11EditBox::Outcome::cancel: handleEditKey(session, EditKey::cancel); break;
+        case X11EditBox::Outcome::none: break;
+        }
         return;
     }
     if (event.xany.window != window) return;
@@ -151,14 +166,32 @@ void X11Window::dispatch(XEvent& event) {
     case Expose:
         if (event.xexpose.count == 0) paintDue = true;
         break;
-    case ButtonPress:
-        if (modal || event.xbutton.button != Button1) break;
+    case ButtonPress: {
+        if (modal) break;
         shift = (event.xbutton.state & ShiftMask) != 0;
-        // The second press of a double click is left alone, as the window
-        // system's double-click message would be.
-        if (doubleClicks.isDoubleClick(event.xbutton.time, event.xbutton.x, event.xbutton.y)) break;
-        handleMouse(session, MouseEvent{MouseMessage::buttonDown, event.xbutton.x, event.xbutton.y, nullptr});
+        const int32_t x = event.xbutton.x, y = event.xbutton.y;
+        switch (event.xbutton.button) {
+        case Button1:
+            // The second press of a double click is a message of its own, as
+            // the window system's double-click message is elsewhere.
+            if (doubleClicks.isDoubleClick(event.xbutton.time, x, y))
+                handleMouse(session, MouseEvent{MouseMessage::doubleClick, x, y, nullptr});
+            else
+                handleMouse(session, MouseEvent{MouseMessage::buttonDown, x, y, nullptr});
+            break;
+        case Button3:
+            handleMouse(session, MouseEvent{MouseMessage::rightButtonDown, x, y, nullptr});
+            break;
+        case kWheelUp:
+        case kWheelDown:
+            handleMouse(session, MouseEvent{MouseMessage::wheel, x, y, nullptr,
+                                            event.xbutton.button == kWheelUp ? 1 : -1});
+            break;
+        default:
+            break;
+        }
         break;
+    }
     case ButtonRelease:
         if (modal || event.xbutton.button != Button1) break;
         shift = (event.xbutton.state & ShiftMask) != 0;
@@ -176,6 +209,9 @@ void X11Window::dispatch(XEvent& event) {
         }
         shift = (event.xmotion.state & ShiftMask) != 0;
         handleMouse(session, MouseEvent{MouseMessage::move, event.xmotion.x, event.xmotion.y, nullptr});
+        break;
+    case LeaveNotify:
+        if (!modal) handleMouse(session, MouseEvent{MouseMessage::leave, 0, 0, nullptr});
         break;
     default:
         break;
@@ -206,7 +242,40 @@ bool X11Window::chooseFile(const FileDialogRequest& request, char* path, int32_t
     return chosen;
 }
 
+// Xft.dpi from the resource database the server holds ("Xft.dpi:\t192").
+double resourceDpi(Display* display) {
+    const char* resources = XResourceManagerString(display);
+    if (!resources) return 0.0;
+    constexpr const char* kKey = "Xft.dpi:";
+    for (const char* line = resources; *line;) {
+        if (std::strncmp(line, kKey, std::strlen(kKey)) == 0) {
+            const double dpi = std::strtod(line + std::strlen(kKey), nullptr);
+            return dpi > 0.0 && dpi < 10000.0 ? dpi : 0.0;
+        }
+        const char* next = std::strchr(line, '\n');
+        if (!next) break;
+        line = next + 1;
+    }
+    return 0.0;
+}
+
 }  // namespace
+
+int32_t displayZoomPercent(void* parent, intptr_t hostValue) {
+    (void)parent;
+    (void)hostValue;
+    // GDK_SCALE, where set, is the user's word for every toolkit's windows.
+    if (const char* gdkScale = std::getenv("GDK_SCALE")) {
+        char* end = nullptr;
+        const double scale = std::strtod(gdkScale, &end);
+        if (end != gdkScale && scale > 0.0) return nearestZoomStep(scale);
+    }
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return 100;
+    const double dpi = resourceDpi(display);
+    XCloseDisplay(display);
+    return dpi > 0.0 ? nearestZoomStep(dpi / 96.0) : 100;
+}
 
 PlatformWindow* createPlatformWindow(EditorSession& session, EditorWindowHandle& handle, void* parent,
                                      intptr_t hostValue, int32_t width, int32_t height) {

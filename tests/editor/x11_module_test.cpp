@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -14,6 +15,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +24,8 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "plugin/vst2_abi.h"
 
@@ -29,7 +33,14 @@ extern char** environ;
 
 namespace {
 
-VstIntPtr moduleHost(AEffect*, int32_t opcode, int32_t, VstIntPtr, void*, float) {
+// The frame sizes the editor asked for, in order.
+std::vector<std::pair<int, int>> sizeRequests;
+
+VstIntPtr moduleHost(AEffect*, int32_t opcode, int32_t index, VstIntPtr value, void*, float) {
+    if (opcode == audioMasterSizeWindow) {
+        sizeRequests.emplace_back(index, static_cast<int>(value));
+        return 1;
+    }
     return opcode == audioMasterVersion ? kVstVersion : 0;
 }
 
@@ -50,6 +61,14 @@ class X11ModuleTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+        // The editor's settings in a folder of the test's own, and no scale
+        // from the environment: the zoom is what each test sets up.
+        char config[] = "/tmp/kor-x11-config-XXXXXX";
+        ASSERT_NE(mkdtemp(config), nullptr);
+        configHome = config;
+        setenv("XDG_CONFIG_HOME", config, 1);
+        unsetenv("GDK_SCALE");
+        sizeRequests.clear();
         startServer();
         ASSERT_NE(display, nullptr) << "Xvfb did not come up";
         module = dlopen(KOR_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
@@ -61,7 +80,7 @@ protected:
         ASSERT_TRUE(effect->flags & effFlagsHasEditor);
         dispatch(effOpen, 0, 0, nullptr);
         dispatch(effMainsChanged, 0, 1, nullptr);
-        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 600, 500, 0, 0, 0);
+        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1100, 1000, 0, 0, 0);
         XMapWindow(display, parent);
         XSync(display, False);
     }
@@ -77,12 +96,17 @@ protected:
             kill(server, SIGTERM);
             waitpid(server, nullptr, 0);
         }
+        if (!configHome.empty()) {
+            unlink((configHome + "/kor041/settings").c_str());
+            rmdir((configHome + "/kor041").c_str());
+            rmdir(configHome.c_str());
+        }
     }
 
     void startServer() {
         for (int attempt = 0; attempt < 5 && !display; ++attempt) {
             const std::string name = ":" + std::to_string(70 + (getpid() + attempt * 7) % 400);
-            std::vector<std::string> args = {"Xvfb", name, "-screen", "0", "640x520x24", "-nolisten", "tcp"};
+            std::vector<std::string> args = {"Xvfb", name, "-screen", "0", "1600x1400x24", "-nolisten", "tcp"};
             std::vector<char*> argv;
             for (std::string& a : args) argv.push_back(&a[0]);
             argv.push_back(nullptr);
@@ -146,6 +170,51 @@ protected:
     void idleUntil(Condition condition) {
         for (int i = 0; i < 400 && !condition(); ++i) idle(1);
     }
+    // What xrdb would load: the resource the editor reads its DPI from.
+    void setResources(const char* resources) {
+        XChangeProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(resources), static_cast<int>(std::strlen(resources)));
+        XSync(display, False);
+    }
+    void writeSettings(const char* text) {
+        mkdir((configHome + "/kor041").c_str(), 0700);
+        std::FILE* file = std::fopen((configHome + "/kor041/settings").c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs(text, file);
+        std::fclose(file);
+    }
+    std::pair<int, int> windowSize(Window w) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, w, &attributes)) return {0, 0};
+        return {attributes.width, attributes.height};
+    }
+    std::pair<int, int> rectSize() {
+        ERect* rect = nullptr;
+        if (dispatch(effEditGetRect, 0, 0, &rect) != 1 || !rect) return {0, 0};
+        return {rect->right - rect->left, rect->bottom - rect->top};
+    }
+    Window openEditor() {
+        dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(parent));
+        idle(10);
+        return firstChild(parent);
+    }
+    void press(unsigned which) {
+        XTestFakeButtonEvent(display, which, True, CurrentTime);
+        XTestFakeButtonEvent(display, which, False, CurrentTime);
+        idle(2);
+    }
+    void typeWith(KeySym modifier, KeySym key) {
+        const KeyCode held = XKeysymToKeycode(display, modifier);
+        XTestFakeKeyEvent(display, held, True, CurrentTime);
+        typeKey(key);
+        XTestFakeKeyEvent(display, held, False, CurrentTime);
+        idle(2);
+    }
+    std::string programName() {
+        char* chunk = nullptr;
+        if (dispatch(effGetChunk, 0, 0, &chunk) != 436) return "?";
+        return std::string(chunk + 28, strnlen(chunk + 28, 32));
+    }
     float hostValue(int32_t index) {
         effect->getParameter(effect, index);
         return effect->getParameter(effect, index);
@@ -166,6 +235,7 @@ protected:
         return child;
     }
 
+    std::string configHome;
     pid_t server = -1;
     Display* display = nullptr;
     void* module = nullptr;
@@ -240,4 +310,79 @@ TEST_F(X11ModuleTest, EditorOpensInTheHostWindowAndFollowsTheMouseAndKeyboard) {
     EXPECT_EQ(childCount(parent), 0u);
     ASSERT_EQ(dispatch(effEditGetRect, 0, 0, &rect), 1) << "after close";
     EXPECT_EQ(rect->right, 516);
+}
+
+// The display's DPI picks the zoom (192 dpi: 200 %); the settings file's
+// choice comes first; a choice in the right-click menu resizes the open
+// editor and asks the host to resize its frame.
+TEST_F(X11ModuleTest, EditorOpensAtTheDisplaysZoomOrTheChosenOneAndTheMenuResizesIt) {
+    setResources("Xft.antialias:\t1\nXft.dpi:\t192\n");
+    EXPECT_EQ(rectSize(), std::make_pair(1032, 912));
+    Window editor = openEditor();
+    ASSERT_NE(editor, 0u);
+    EXPECT_EQ(windowSize(editor), std::make_pair(1032, 912));
+    dispatch(effEditClose, 0, 0, nullptr);
+
+    writeSettings("zoom=150\n");
+    EXPECT_EQ(rectSize(), std::make_pair(774, 684));
+    editor = openEditor();
+    ASSERT_NE(editor, 0u);
+    EXPECT_EQ(windowSize(editor), std::make_pair(774, 684));
+
+    // The panel between Form and Filter (240, 50 in the design is 360, 75
+    // here); the menu opens there; its fourth step is 200 %.
+    pointerTo(360, 75);
+    press(3);
+    const int itemHeight = 30, line = 2;
+    clickAt(360 + 60, 75 + line + 3 * itemHeight + itemHeight / 2);
+    idleUntil([&] { return windowSize(editor).first == 1032; });
+    EXPECT_EQ(windowSize(editor), std::make_pair(1032, 912));
+    ASSERT_FALSE(sizeRequests.empty());
+    EXPECT_EQ(sizeRequests.back(), std::make_pair(1032, 912));
+    EXPECT_EQ(rectSize(), std::make_pair(1032, 912));
+    // Drawn at the new size: the Save button's face where 200 % puts it.
+    XImage* image = XGetImage(display, editor, 980, 16, 1, 1, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(colourOf(XGetPixel(image, 0, 0)), 0x5D5DFFu);
+    XDestroyImage(image);
+}
+
+// The wheel over a knob, a double click, and the name field's keys: Return
+// keeps the typed name, Escape the old one, Ctrl+A selects all of it.
+TEST_F(X11ModuleTest, WheelDoubleClickAndTheNameFieldsKeys) {
+    ASSERT_NE(openEditor(), 0u);
+    effect->setParameter(effect, 6, 0.5f);
+    pointerTo(92, 110);   // the Range knob
+    press(4);
+    idleUntil([&] { return hostValue(6) > 0.505f; });
+    EXPECT_NEAR(hostValue(6), 0.51f, 1e-5) << "one notch up";
+    press(5);
+    press(5);
+    idleUntil([&] { return hostValue(6) < 0.495f; });
+    EXPECT_NEAR(hostValue(6), 0.49f, 1e-5) << "two notches down";
+    std::this_thread::sleep_for(std::chrono::milliseconds(550));
+    button(true);
+    button(false);
+    button(true);
+    button(false);
+    idleUntil([&] { return hostValue(6) == 0.0f; });
+    EXPECT_EQ(hostValue(6), 0.0f) << "a double click: the default sound's Range";
+    std::this_thread::sleep_for(std::chrono::milliseconds(550));
+
+    clickAt(300, 10);   // the name field
+    clickAt(460, 10);   // into the box
+    typeWith(XK_Control_L, XK_a);
+    for (KeySym k : {XK_o, XK_n, XK_e}) typeKey(k);
+    typeKey(XK_Return);
+    idleUntil([&] { return programName() == "one"; });
+    EXPECT_EQ(programName(), "one") << "Ctrl+A, typed over, Return";
+
+    clickAt(300, 10);
+    clickAt(460, 10);
+    for (KeySym k : {XK_t, XK_w, XK_o}) typeKey(k);
+    typeKey(XK_Escape);
+    idle(5);
+    clickAt(240, 50);
+    idle(5);
+    EXPECT_EQ(programName(), "one") << "Escape kept the old name";
 }

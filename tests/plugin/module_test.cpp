@@ -115,11 +115,19 @@ TEST(Module, IdentityFlagsAndCountsWithoutPresetFolder) {
         {"receiveVstEvents", 1}, {"receiveVstMidiEvent", 1}, {"", -1}, {"sendVstEvents", -1}, {"bypass", -1}};
     for (auto& c : canDo)
         EXPECT_EQ(e->dispatcher(e, effCanDo, 0, 0, const_cast<char*>(c.what), 0), c.answer) << c.what;
+    // The designed size: no zoom chosen (an empty settings folder of the
+    // test's own) and no display to suggest one.
+    char config[] = "/tmp/kor-module-config-XXXXXX";
+    ASSERT_NE(mkdtemp(config), nullptr);
+    setenv("XDG_CONFIG_HOME", config, 1);
+    unsetenv("GDK_SCALE");
+    unsetenv("DISPLAY");
     ERect* rect = nullptr;
     if (e->dispatcher(e, effEditGetRect, 0, 0, &rect, 0) && rect) {
         EXPECT_EQ(rect->right - rect->left, 516);
         EXPECT_EQ(rect->bottom - rect->top, 456);
     }
+    rmdir(config);
     e->dispatcher(e, effClose, 0, 0, nullptr, 0);
 }
 

@@ -25,8 +25,22 @@ namespace {
 
 constexpr int32_t kWidth = 516, kHeight = 456;
 
-VstIntPtr editorHost(AEffect*, int32_t opcode, int32_t, VstIntPtr, void*, float) {
+// The frame sizes the editor asked the host for, in order.
+std::vector<std::pair<int32_t, int32_t>> sizeRequests;
+
+VstIntPtr editorHost(AEffect*, int32_t opcode, int32_t index, VstIntPtr value, void*, float) {
+    if (opcode == audioMasterSizeWindow) {
+        sizeRequests.emplace_back(index, int32_t(value));
+        return 1;
+    }
     return opcode == audioMasterVersion ? kVstVersion : 0;
+}
+
+// The editor's settings file in this test's Wine prefix (%APPDATA%).
+fs::path settingsFile() {
+    char appData[MAX_PATH] = {};
+    GetEnvironmentVariableA("APPDATA", appData, MAX_PATH);
+    return fs::path(appData) / "kor041" / "settings";
 }
 
 std::string readAll(const fs::path& path) {
@@ -98,6 +112,9 @@ protected:
         dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
     }
     void TearDown() override {
+        std::error_code ignored;
+        fs::remove(settingsFile(), ignored);   // every test starts without a chosen zoom
+        sizeRequests.clear();
         fileDialogHook = nullptr;
         dispatch(effEditClose);
         dispatch(effClose);   // deletes the instance
@@ -318,7 +335,8 @@ TEST_F(WindowsEditor, AFileDroppedOnSaveIsRememberedAndNothingIsSaved) {
 TEST_F(WindowsEditor, ClosesReopensAndSharesItsWindowClass) {
     HWND child = openEditor();
     ASSERT_NE(child, nullptr);
-    HostWindow::drag(child, 92, 110, 92, 90);
+    // Released off the knob, so no value readout stays over it.
+    HostWindow::drag(child, 92, 110, 92, 70);
     const Picture before = captureByBitBlt(child, kWidth, kHeight);
     char className[100] = {};
     GetClassNameA(child, className, sizeof className);
@@ -399,4 +417,74 @@ TEST(WindowsEditorModule, UnloadsAndReloadsWithItsEditor) {
         WNDCLASSA info;
         EXPECT_FALSE(GetClassInfoA(module, className, &info)) << className << " outlived its module";
     }
+}
+
+// The zoom chosen in the settings file sizes the editor before it opens; the
+// right-click menu on the panel resizes it while open and asks the host to
+// follow; the drawing is made at the size (two-pixel outlines at 200 %).
+TEST_F(WindowsEditor, OpensAtTheChosenZoomAndTheMenuResizesIt) {
+    std::error_code ignored;
+    fs::create_directories(settingsFile().parent_path(), ignored);
+    std::ofstream(settingsFile()) << "zoom=200\n";
+    ERect* rect = nullptr;
+    ASSERT_EQ(dispatch(effEditGetRect, 0, 0, &rect), 1);
+    EXPECT_EQ(rect->right - rect->left, 1032);
+    EXPECT_EQ(rect->bottom - rect->top, 912);
+    HWND child = openEditor();
+    ASSERT_NE(child, nullptr);
+    RECT client;
+    GetClientRect(child, &client);
+    EXPECT_EQ(client.right, 1032);
+    EXPECT_EQ(client.bottom, 912);
+    // What the window holds (the host frame here is smaller than 200 %).
+    Picture shown = captureByPrintClient(child, 1032, 912);
+    EXPECT_EQ(shown.at(1, 600), 0x555555u) << "the window outline, two pixels wide";
+    EXPECT_EQ(shown.at(2, 600), 0x888888u);
+    EXPECT_EQ(shown.at(9, 600), 0x555555u) << "the sustain slider's outline";
+
+    // Right-click on the panel between Form and Filter (240, 50 in the
+    // design), then the third step, 150 %.
+    HostWindow::post(child, WM_RBUTTONDOWN, 480, 100);
+    HostWindow::post(child, WM_RBUTTONUP, 480, 100);
+    const int32_t itemHeight = 40, line = 2;
+    HostWindow::click(child, 480 + 60, 100 + line + 2 * itemHeight + itemHeight / 2);
+    GetClientRect(child, &client);
+    EXPECT_EQ(client.right, 774);
+    EXPECT_EQ(client.bottom, 684);
+    ASSERT_FALSE(sizeRequests.empty());
+    EXPECT_EQ(sizeRequests.back(), std::make_pair(774, 684));
+    ASSERT_EQ(dispatch(effEditGetRect, 0, 0, &rect), 1);
+    EXPECT_EQ(rect->right, 774);
+    EXPECT_NE(readAll(settingsFile()).find("zoom=150"), std::string::npos) << "remembered for every instance";
+    // The slider at 150 % takes a press where the zoom put it.
+    HostWindow::click(child, 27, 444);   // sustain slider: 6, 276, 42 by 336; middle 444
+    EXPECT_NEAR(parameter(7), 0.5f, 1e-6);
+}
+
+// The wheel over a knob moves it 1 % of its travel per notch; the second
+// press of a double click (WM_LBUTTONDBLCLK) puts it back to the default.
+TEST_F(WindowsEditor, TheWheelStepsAKnobAndADoubleClickResetsIt) {
+    HWND child = openEditor();
+    ASSERT_NE(child, nullptr);
+    effect->setParameter(effect, 6, 0.5f);
+    POINT onKnob{92, 110};
+    ClientToScreen(child, &onKnob);
+    PostMessageA(child, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), MAKELPARAM(onKnob.x, onKnob.y));
+    HostWindow::pump();
+    EXPECT_NEAR(parameter(6), 0.51f, 1e-5) << "one notch up";
+    PostMessageA(child, WM_MOUSEWHEEL, MAKEWPARAM(0, uint16_t(-240)), MAKELPARAM(onKnob.x, onKnob.y));
+    HostWindow::pump();
+    EXPECT_NEAR(parameter(6), 0.49f, 1e-5) << "two notches down";
+    // Half notches add up.
+    PostMessageA(child, WM_MOUSEWHEEL, MAKEWPARAM(0, 60), MAKELPARAM(onKnob.x, onKnob.y));
+    HostWindow::pump();
+    EXPECT_NEAR(parameter(6), 0.49f, 1e-5);
+    PostMessageA(child, WM_MOUSEWHEEL, MAKEWPARAM(0, 60), MAKELPARAM(onKnob.x, onKnob.y));
+    HostWindow::pump();
+    EXPECT_NEAR(parameter(6), 0.50f, 1e-5);
+
+    HostWindow::click(child, 92, 110);
+    HostWindow::post(child, WM_LBUTTONDBLCLK, 92, 110);
+    HostWindow::post(child, WM_LBUTTONUP, 92, 110);
+    EXPECT_EQ(parameter(6), 0.0f) << "the default sound's Range";
 }
