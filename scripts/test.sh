@@ -31,4 +31,9 @@ if [ -x scripts/test-windows.sh ]; then
   scripts/test-windows.sh
 fi
 
+if [ -x scripts/package.sh ]; then
+  step "Release archives, unpacked and loaded"
+  scripts/package.sh "$root/build/dist"
+fi
+
 step "All tests passed"

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Makes the two release archives, each a folder kor041/ with the stripped
+# module, its preset folder and a short read-me:
+#   dist/kor041-linux-x64.tar.gz    kor041_x64.so
+#   dist/kor041-windows-x64.zip     kor041_x64.dll
+# then unpacks both and loads each module with the command-line host (the
+# Windows one under Wine when the prefix of scripts/test-windows.sh exists,
+# else only its DLL tables are checked).
+#   scripts/package.sh [OUT_DIR]      default: dist/
+#   KOR_LINUX_BUILD_DIR=... KOR_WINDOWS_BUILD_DIR=...   other build folders
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+out=$(mkdir -p "${1:-$root/dist}" && cd "${1:-$root/dist}" && pwd)
+jobs=$(nproc 2>/dev/null || echo 2)
+linux_build=${KOR_LINUX_BUILD_DIR:-$root/build}
+win_build=${KOR_WINDOWS_BUILD_DIR:-$root/build-win}
+
+scripts/install-deps.sh windows
+
+# The Windows build makes its own presets with its patch tool under Wine;
+# they are the same bytes as the Linux ones, so the Linux build supplies
+# them and the Windows build only its module and host.
+cmake -S . -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$linux_build" -j "$jobs" --target kor041 factory_presets korhost
+cmake -S . -B "$win_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-posix.cmake" -DKOR_LINUX_BUILD_DIR="$linux_build" </dev/null >/dev/null
+cmake --build "$win_build" -j "$jobs" --target kor041 korhost </dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# stage <build> <component> <name>: one component of a build, installed under $work/<name>.
+stage() { cmake --install "$1" --prefix "$work/$3" --component "$2" --strip >/dev/null; }
+stage "$linux_build" module linux
+stage "$linux_build" presets linux
+stage "$win_build" module windows
+linux_dir=$work/linux/$(sed -n 's/^KOR_INSTALL_DIR:[A-Z]*=//p' "$linux_build/CMakeCache.txt")
+windows_dir=$work/windows/$(sed -n 's/^KOR_INSTALL_DIR:[A-Z]*=//p' "$win_build/CMakeCache.txt")
+
+for platform in linux windows; do
+  folder=$work/$platform-archive/kor041
+  mkdir -p "$folder"
+  src=$linux_dir
+  [ "$platform" = windows ] && src=$windows_dir
+  cp "$src"/kor041_x64.* "$folder/"
+  cp -r "$linux_dir/preset" "$folder/"
+  cp packaging/README.txt "$folder/README.txt"
+done
+rm -f "$out/kor041-linux-x64.tar.gz" "$out/kor041-windows-x64.zip"
+(cd "$work/linux-archive" && tar -czf "$out/kor041-linux-x64.tar.gz" --owner=0 --group=0 kor041)
+(cd "$work/windows-archive" && cmake -E tar cf "$out/kor041-windows-x64.zip" --format=zip kor041)
+
+# Both archives as a user unpacks them, and each module loaded with all its
+# factory programs.
+expected=$(( $(ls preset/patches/*.txt | wc -l) + 1 ))
+count_programs() { tr -d '\r' <"$1" | sed -n '/^programs/,/^[^ ]/p' | grep -Ec '^ +[0-9]+  [^ ]' || true; }
+check_report() {
+  local found
+  found=$(count_programs "$2")
+  if [ "$found" -ne "$expected" ]; then
+    echo "package: the $1 module from its archive offers $found programs, expected $expected:"
+    cat "$2"
+    exit 1
+  fi
+  echo "package: the $1 archive unpacks to a module with $found programs"
+}
+mkdir -p "$work/unpacked-linux" "$work/unpacked-windows"
+tar -xzf "$out/kor041-linux-x64.tar.gz" -C "$work/unpacked-linux"
+"$linux_build/bin/korhost" info "$work/unpacked-linux/kor041/kor041_x64.so" >"$work/linux.txt"
+check_report Linux "$work/linux.txt"
+
+(cd "$work/unpacked-windows" && cmake -E tar xf "$out/kor041-windows-x64.zip")
+dll=$work/unpacked-windows/kor041/kor041_x64.dll
+bash tests/windows/check_dll_tables.sh x86_64-w64-mingw32-objdump "$dll"
+prefix=$win_build/wine-prefix
+if [ -f "$prefix/system.reg" ] && command -v wine >/dev/null; then
+  export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  unset DISPLAY WAYLAND_DISPLAY
+  # Wine's service processes inherit the streams of the first call: keep them
+  # off every pipe, and stop them at the end.
+  trap 'wineserver -k </dev/null >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+  wineserver -p </dev/null >/dev/null 2>&1 || true
+  timeout 60 wine wineboot </dev/null >/dev/null 2>&1 || true
+  winpath=$(printf 'Z:%s' "$(readlink -f "$dll" | tr / '\\')")
+  timeout 60 wine "$win_build/bin/korhost.exe" info "$winpath" </dev/null >"$work/windows.txt" 2>/dev/null || true
+  check_report Windows "$work/windows.txt"
+else
+  echo "package: no Wine prefix in $prefix (scripts/test-windows.sh makes it): the DLL's tables were checked, it was not loaded"
+fi
+ls -l "$out"/kor041-linux-x64.tar.gz "$out"/kor041-windows-x64.zip
