@@ -6,6 +6,7 @@
 #include "engine/filter.h"
 #include "engine/shaper.h"
 #include "engine/voice.h"
+#include "engine/voice_lanes.h"
 #include "patch/form_bank.h"
 #include "patch/patch_record.h"
 
@@ -45,6 +46,10 @@ struct EngineState {
     ControlNode parameterCaptions[29];
     ControlNode panelNodes[kPanelNodes];
     WaveView waveViewRecord;
+    // The voice loop to render with (a VoicePath; 0 picks the widest this
+    // processor has) and the per-note constants the lanes keep.
+    uint8_t voicePath;
+    VoiceLaneCache laneCache;
 
     // Applies one channel message (status with the channel bits cleared) to
     // the voice pool. Audio thread only.

@@ -5,6 +5,7 @@
 #include "engine/engine_state.h"
 #include "engine/envelope_level.h"
 #include "engine/table_read.h"
+#include "engine/voice_play.h"
 
 namespace {
 
@@ -12,9 +13,7 @@ namespace {
 // arrays on the stack; each voice then runs through the whole chunk on its
 // own, which keeps its state in registers. The voice sum is built in slot
 // order for every frame, so the result is the same as a frame-by-frame mix.
-constexpr int32_t kChunk = 256;
-
-struct Bounds { float low, high; };
+constexpr int32_t kChunk = kLaneChunk;
 
 inline uint32_t nextCount(int32_t count) { return static_cast<uint32_t>(count) + 1u; }
 
@@ -132,12 +131,12 @@ void tickEach(Voice& v, int32_t n, float* ampOut, float* modOut) {
     }
 }
 
-// Plays one voice over a chunk and adds it to out[0..n); frees the voice at
-// the frame where its release has died away. The work runs in passes over
-// the chunk: both envelopes, then the phase recurrence with the modulation
-// read, then the wave reads and the mix.
+}  // namespace
+
+// The work runs in passes over the chunk: both envelopes, then the phase
+// recurrence with the modulation read, then the wave reads and the mix.
 void playVoice(Voice& v, const EngineState& e, float* out, const float* lfoFactor,
-               const float* vibFactor, Bounds vibBound, int32_t n, float bendFactor) {
+               const float* vibFactor, VibratoBounds vibBound, int32_t n, float bendFactor) {
     const int32_t L = e.tableLength;
     const float span = static_cast<float>(L);
     const bool held = v.state == voiceHeld;
@@ -254,8 +253,6 @@ bool playable(const Voice& v) {
            v.releaseLevels != nullptr && v.envelopeCount >= 2;
 }
 
-}  // namespace
-
 int32_t EngineState::renderBlock(float** outputs, int32_t n, float bendFactor, float modWheel) {
     if (outputs == nullptr || outputs[0] == nullptr) return 0;
     float* out = outputs[0];
@@ -263,6 +260,7 @@ int32_t EngineState::renderBlock(float** outputs, int32_t n, float bendFactor, f
     const bool tablesReady = L > 0 && waveTable != nullptr && modTable != nullptr &&
                              sineTable != nullptr;
     const float span = static_cast<float>(L);
+    const VoicePath path = resolveVoicePath(voicePath);
 
     float lfoFactor[kChunk];
     float vibFactor[kChunk];
@@ -276,7 +274,7 @@ int32_t EngineState::renderBlock(float** outputs, int32_t n, float bendFactor, f
         // a little margin covers the rounding of the products.
         const float vibDepth = vibratoDepth;
         const float swing = std::fabs(vibDepth * modWheel) * 1.001f;
-        const Bounds vibBound{1.0f - swing, 1.0f + swing};
+        const VibratoBounds vibBound{1.0f - swing, 1.0f + swing};
         float lfoAt[kChunk];
         float vibAt[kChunk];
         const float rate = vibratoRate;
@@ -310,8 +308,12 @@ int32_t EngineState::renderBlock(float** outputs, int32_t n, float bendFactor, f
             lfoFactor[f] = 1.0f + 0.1f * readWrapped(sineTable, L, lfoAt[f]);
             vibFactor[f] = 1.0f + readWrapped(sineTable, L, vibAt[f]) * vibDepth * modWheel;
         }
-        for (Voice& v : voices)
-            if (playable(v)) playVoice(v, *this, chunk, lfoFactor, vibFactor, vibBound, count, bendFactor);
+        if (path == voicePathScalar) {
+            for (Voice& v : voices)
+                if (playable(v)) playVoice(v, *this, chunk, lfoFactor, vibFactor, vibBound, count, bendFactor);
+        } else {
+            mixVoicesInLanes(*this, path, chunk, lfoFactor, vibFactor, vibBound, count, bendFactor);
+        }
     }
 
     chorus.runChorus(out, n);

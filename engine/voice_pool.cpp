@@ -44,6 +44,7 @@ int32_t EngineState::noteEvent(int32_t status, int32_t data1, int32_t data2) {
             v.note = static_cast<int8_t>(n);   // envelopes key-follow from the new note
             v.startEnvelope(ampEnvelope, 0);
             v.startEnvelope(modEnvelope, 1);
+            laneCache.valid[&v - voices] = 0;   // a new note: new constants
             v.state = voiceHeld;
             v.velocity = static_cast<uint8_t>(value);
             v.sampleCount = 0;

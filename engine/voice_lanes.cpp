@@ -1,0 +1,246 @@
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include "engine/engine_state.h"
+#include "engine/envelope_level.h"
+#include "engine/table_read.h"
+#include "engine/voice_play.h"
+
+namespace {
+
+// The widest path this processor has, found once. A constant initialiser
+// only: nothing here may run an instruction the processor might lack.
+std::atomic<int> detectedPath{0};
+
+VoicePath detect() {
+#if defined(__x86_64__) || defined(_M_X64)
+    __builtin_cpu_init();
+    const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl"))
+        return voicePathAvx512;
+    if (avx2) return voicePathAvx2;
+    return voicePathSse2;
+#else
+    return voicePathScalar;
+#endif
+}
+
+float wrapOutOfLine(float x, int32_t length) { return wrapPosition(x, length); }
+
+uint32_t bitsOf(float x) {
+    uint32_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+
+// The constants EnvelopeRun derives for a note, kept per slot.
+void fillEnvelope(LaneEnvelope& c, int32_t s, const EnvelopeDescriptor& d, int32_t note) {
+    c.scale[s] = envelopeTimeScale(d, note);
+    c.l0[s] = d.stageLevel[0];
+    c.l1[s] = d.stageLevel[1];
+    c.l2[s] = d.stageLevel[2];
+    c.l3[s] = d.stageLevel[3];
+    c.end[s] = d.stageLevel[4];
+    c.e0[s] = static_cast<float>(d.stageEnd[0]);
+    c.e1[s] = static_cast<float>(d.stageEnd[1]);
+    c.e2[s] = static_cast<float>(d.stageEnd[2]);
+    c.e3[s] = static_cast<float>(d.stageEnd[3]);
+    c.span[s] = static_cast<float>(d.releaseSpan);
+    c.r0[s] = d.stageRate[0];
+    c.r2[s] = d.stageRate[2];
+    c.r3[s] = d.stageRate[3];
+    c.r4[s] = d.stageRate[4];
+    c.noRelease[s] = d.releaseSpan == 0 ? -1 : 0;
+    float p = 0.0f;
+    for (float l : {c.l0[s], c.l1[s], c.l2[s], c.l3[s], c.end[s]}) p = std::max(p, std::fabs(l));
+    c.peakLevel[s] = p;
+}
+
+void fillSlot(VoiceLaneCache& cache, int32_t s, const Voice& v) {
+    fillEnvelope(cache.envelope[0], s, v.envelopes[0], v.note);
+    fillEnvelope(cache.envelope[1], s, v.envelopes[1], v.note);
+    cache.period[s] = v.samplePeriodUs;
+    cache.keySource[s] = v.envelopes;
+    cache.keyPeriod[s] = bitsOf(v.samplePeriodUs);
+    cache.keyNote[s] = v.note;
+    cache.valid[s] = 1;
+}
+
+bool cached(const VoiceLaneCache& cache, int32_t s, const Voice& v) {
+    return cache.valid[s] != 0 && cache.keySource[s] == v.envelopes && cache.keyNote[s] == v.note &&
+           cache.keyPeriod[s] == bitsOf(v.samplePeriodUs);
+}
+
+// EnvelopeRun::peak of the modulation envelope.
+float modulationPeak(const VoiceLaneCache& cache, int32_t s, float from) {
+    const LaneEnvelope& c = cache.envelope[1];
+    if (!(c.scale[s] >= 0.0f)) return std::numeric_limits<float>::infinity();
+    return std::max(std::fabs(from), c.peakLevel[s]);
+}
+
+using LaneRunner = void (*)(LaneJob&, int32_t, int32_t);
+
+int32_t activeIn(const LaneJob& job, int32_t base, int32_t width) {
+    int32_t k = 0;
+    for (int32_t s = base; s < base + width; ++s) k += job.active[s] != 0;
+    return k;
+}
+
+// Runs the active slots in groups as wide as the path allows; a group with
+// only a few voices is split, so a lone voice does not pay for sixteen lanes.
+void runGroups(LaneJob& job, VoicePath path) {
+    LaneRunner run = path == voicePathAvx512 ? runLanesAvx512
+                     : path == voicePathAvx2 ? runLanesAvx2
+                                             : runLanesSse2;
+    const int32_t widest = path == voicePathAvx512 ? 16 : (path == voicePathAvx2 ? 8 : 4);
+    if (widest == 16 && activeIn(job, 0, 16) > 8) {
+        run(job, 0, 16);
+        return;
+    }
+    for (int32_t half = 0; half < 16; half += 8) {
+        if (widest >= 8 && activeIn(job, half, 8) > 2) {
+            run(job, half, 8);
+            continue;
+        }
+        for (int32_t quarter = half; quarter < half + 8; quarter += 4)
+            if (activeIn(job, quarter, 4) > 0) run(job, quarter, 4);
+    }
+}
+
+}  // namespace
+
+VoicePath bestVoicePath() {
+    int p = detectedPath.load(std::memory_order_relaxed);
+    if (p == 0) {
+        p = detect();
+        detectedPath.store(p, std::memory_order_relaxed);
+    }
+    return static_cast<VoicePath>(p);
+}
+
+VoicePath resolveVoicePath(uint8_t requested) {
+    const VoicePath best = bestVoicePath();
+    if (requested == voicePathBest || requested > best) return best;
+    return static_cast<VoicePath>(requested);
+}
+
+const char* voicePathName(VoicePath path) {
+    switch (path) {
+        case voicePathScalar: return "scalar";
+        case voicePathSse2: return "SSE2";
+        case voicePathAvx2: return "AVX2";
+        case voicePathAvx512: return "AVX-512";
+        default: return "best";
+    }
+}
+
+// The lanes take a voice in the common case of the one-voice loop: its count
+// far from the int32 limit, a sample period that makes the time grow, and the
+// simple phase recurrence (see playVoice). Any other voice plays through the
+// one-voice loop into its own column. Either way each voice's contribution
+// lands in mix[frame][slot], -0 where it is silent (adding -0 changes
+// nothing), and the sum runs in slot order as in the one-voice renderer.
+void mixVoicesInLanes(EngineState& e, VoicePath path, float* out, const float* lfoFactor,
+                      const float* vibFactor, VibratoBounds vibBound, int32_t n, float bendFactor) {
+    const int32_t L = e.tableLength;
+    const float span = static_cast<float>(L);
+    const float range = e.editBuffer.range;
+    VoiceLaneCache& cache = e.laneCache;
+
+    alignas(64) float mix[kLaneChunk * kLaneSlots];
+    LaneJob job;
+    int32_t playing[kLaneSlots];
+    int32_t players = 0;
+    int32_t alone[kLaneSlots];
+    int32_t lonely = 0;
+    bool quietAll = true;
+    for (int32_t s = 0; s < kLaneSlots; ++s) {
+        job.active[s] = 0;
+        Voice& v = e.voices[s];
+        if (!playable(v)) continue;
+        playing[players++] = s;
+        if (!cached(cache, s, v)) fillSlot(cache, s, v);
+        const float phase = v.phase;
+        const int32_t count = v.sampleCount;
+        const float depthScale = v.keyScale;
+        const float step = e.noteIncrement[v.note & 0x7F] * bendFactor;
+        const float from = v.releaseLevels[1];
+        const float period = cache.period[s];
+        const float offsetBound =
+            1.1f * std::fabs(depthScale) * span * std::fabs(range) * modulationPeak(cache, s, from);
+        const bool simple = offsetBound < 0.99f * span && step >= 0.0f &&
+                            step * vibBound.high < 0.5f * span && vibBound.low >= 0.0f &&
+                            phase >= 0.0f && phase < span;
+        const bool steady = count >= 0 && count <= INT32_MAX - kLaneChunk && period > 0.0f &&
+                            period < std::numeric_limits<float>::infinity();
+        if (!simple || !steady) {
+            alone[lonely++] = s;
+            continue;
+        }
+        // No offset at all: the read position is the phase itself. Exact,
+        // since every factor of the offset is finite and one is 0.
+        quietAll = quietAll && offsetBound == 0.0f && !std::signbit(phase);
+        job.active[s] = -1;
+        job.phase[s] = phase;
+        job.count[s] = count;
+        job.held[s] = v.state == voiceHeld ? -1 : 0;
+        job.from[0][s] = v.releaseLevels[0];
+        job.from[1][s] = from;
+        job.step[s] = step;
+        job.depth[s] = depthScale;
+    }
+    if (players == 0) return;
+
+    if (players > lonely) {
+        job.constants = &cache;
+        job.waveTable = e.waveTable;
+        job.modTable = e.modTable;
+        job.lfoFactor = lfoFactor;
+        job.vibFactor = vibFactor;
+        job.mix = mix;
+        job.wrap = wrapOutOfLine;
+        job.length = L;
+        job.frames = n;
+        job.range = range;
+        job.quietAll = quietAll ? -1 : 0;
+        runGroups(job, path);
+        for (int32_t s = 0; s < kLaneSlots; ++s) {
+            if (job.active[s] == 0) continue;
+            Voice& v = e.voices[s];
+            v.phase = job.phaseOut[s];
+            v.levels[0] = job.last[0][s];
+            v.levels[1] = job.last[1][s];
+            if (v.state == voiceHeld) {
+                v.releaseLevels[0] = job.last[0][s];
+                v.releaseLevels[1] = job.last[1][s];
+            }
+            if (job.freed[s] != 0) {
+                v.state = voiceFree;
+                v.note = 0;
+                v.releaseVelocity = 0;
+                v.sampleCount = 0;
+            } else {
+                v.sampleCount = static_cast<int32_t>(static_cast<uint32_t>(v.sampleCount) +
+                                                     static_cast<uint32_t>(n));
+            }
+        }
+    }
+    for (int32_t k = 0; k < lonely; ++k) {
+        const int32_t s = alone[k];
+        float column[kLaneChunk];
+        for (int32_t f = 0; f < n; ++f) column[f] = -0.0f;
+        playVoice(e.voices[s], e, column, lfoFactor, vibFactor, vibBound, n, bendFactor);
+        for (int32_t f = 0; f < n; ++f) mix[f * kLaneSlots + s] = column[f];
+    }
+
+    for (int32_t f = 0; f < n; ++f) {
+        const float* frame = mix + f * kLaneSlots;
+        float sum = out[f];
+        for (int32_t k = 0; k < players; ++k) sum += frame[playing[k]];
+        out[f] = sum;
+    }
+}

@@ -1,0 +1,88 @@
+#pragma once
+#include <cstdint>
+
+// Voices rendered side by side in the lanes of a vector register. The lane
+// code does per voice exactly the operations of the one-voice loop, in the
+// same order, so every output sample is the same bit for bit; the one-voice
+// loop stays as the reference and as the fallback for the rare voice the
+// lanes do not take (see mixVoicesInLanes).
+//
+// This header is shared by the instruction-set files: plain records only, no
+// inline functions, so nothing compiled for a wider instruction set can be
+// picked by the linker for code that runs on any processor.
+
+constexpr int32_t kLaneSlots = 16;     // one lane per voice slot at most
+constexpr int32_t kLaneChunk = 256;    // frames per slice, as in the renderer
+
+// Which voice loop renders. Best picks the widest the processor has; a path
+// the processor lacks falls back to the next narrower one.
+enum VoicePath : uint8_t {
+    voicePathBest = 0,
+    voicePathScalar = 1,
+    voicePathSse2 = 2,
+    voicePathAvx2 = 3,
+    voicePathAvx512 = 4
+};
+
+// One envelope's constants per slot, unpacked as the renderer uses them.
+struct alignas(64) LaneEnvelope {
+    float scale[kLaneSlots];
+    float l0[kLaneSlots], l1[kLaneSlots], l2[kLaneSlots], l3[kLaneSlots], end[kLaneSlots];
+    float e0[kLaneSlots], e1[kLaneSlots], e2[kLaneSlots], e3[kLaneSlots], span[kLaneSlots];
+    float r0[kLaneSlots], r2[kLaneSlots], r3[kLaneSlots], r4[kLaneSlots];
+    int32_t noRelease[kLaneSlots];   // -1 where the release time is 0
+    float peakLevel[kLaneSlots];     // largest |level| of the five stages
+};
+
+// The constants of the note each slot plays, computed once per note (and
+// again when the sample period changes). key* record what they came from.
+struct alignas(64) VoiceLaneCache {
+    LaneEnvelope envelope[2];        // 0 amplitude, 1 modulation
+    float period[kLaneSlots];
+    const void* keySource[kLaneSlots];
+    uint32_t keyPeriod[kLaneSlots];
+    int8_t keyNote[kLaneSlots];
+    uint8_t valid[kLaneSlots];
+};
+
+// One slice for one set of lanes: the state of each slot going in, what the
+// slot's lane gives back. Indexed by slot; only active slots are read.
+struct alignas(64) LaneJob {
+    float phase[kLaneSlots];
+    int32_t count[kLaneSlots];
+    int32_t held[kLaneSlots];        // -1 held, 0 released
+    int32_t active[kLaneSlots];      // -1 where the lane renders this slot
+    float from[2][kLaneSlots];       // levels a release started from
+    float step[kLaneSlots];
+    float depth[kLaneSlots];
+    const VoiceLaneCache* constants;
+    const float* waveTable;
+    const float* modTable;
+    const float* lfoFactor;
+    const float* vibFactor;
+    float* mix;                      // [frame * kLaneSlots + slot]
+    float (*wrap)(float, int32_t);   // the general position wrap
+    int32_t length;
+    int32_t frames;
+    float range;
+    int32_t quietAll;                // every active slot has no modulation offset
+
+    // Results.
+    float phaseOut[kLaneSlots];
+    float last[2][kLaneSlots];       // envelope levels of the last frame sounded
+    int32_t sounded[kLaneSlots];     // frames sounded
+    int32_t freed[kLaneSlots];       // -1 where the release ended in this slice
+};
+
+// The lane loops, one per instruction set, each in its own file compiled for
+// it. width is 4, 8 or 16 lanes from slot base (16 only on the AVX-512 path,
+// 8 from AVX2 up).
+void runLanesSse2(LaneJob& job, int32_t base, int32_t width);
+void runLanesAvx2(LaneJob& job, int32_t base, int32_t width);
+void runLanesAvx512(LaneJob& job, int32_t base, int32_t width);
+
+// The path a request resolves to on this processor.
+VoicePath resolveVoicePath(uint8_t requested);
+// Widest path this processor has.
+VoicePath bestVoicePath();
+const char* voicePathName(VoicePath path);

@@ -1,0 +1,248 @@
+#pragma once
+// The lane loop, included once by each instruction-set file. Everything here
+// has internal linkage, so each file keeps its own copy compiled for its own
+// instructions. It includes nothing with inline functions of its own.
+//
+// Per lane it is the one-voice loop of the renderer: the envelope as
+// EnvelopeRun computes it, the phase recurrence of the simple case with its
+// modulation read, the wave read and the product with the amplitude, each in
+// the same operations and order. The including file defines gatherLanes and
+// laneBits for the widths it instantiates.
+#include <cstdint>
+#include "engine/voice_lanes.h"
+
+namespace {
+
+template <int W>
+struct Lanes {
+    typedef float F __attribute__((vector_size(W * 4)));
+    typedef int32_t I __attribute__((vector_size(W * 4)));
+};
+
+template <int W>
+typename Lanes<W>::F gatherLanes(const float* table, typename Lanes<W>::I index);
+template <int W>
+unsigned laneBits(typename Lanes<W>::I mask);
+
+// Unaligned on purpose: the stack of a Windows thread is only 16-byte aligned.
+template <typename V, typename T>
+inline V load(const T* p) {
+    V v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+template <typename V, typename T>
+inline void store(T* p, V v) {
+    __builtin_memcpy(p, &v, sizeof v);
+}
+
+template <int W>
+inline typename Lanes<W>::F splat(float x) {
+    typename Lanes<W>::F v;
+    for (int k = 0; k < W; ++k) v[k] = x;
+    return v;
+}
+template <int W>
+inline typename Lanes<W>::I splatInt(int32_t x) {
+    typename Lanes<W>::I v;
+    for (int k = 0; k < W; ++k) v[k] = x;
+    return v;
+}
+
+// Linear interpolation at positions already wrapped into the table.
+template <int W>
+inline typename Lanes<W>::F readLanes(const float* table, typename Lanes<W>::I lengthV,
+                                      typename Lanes<W>::F x) {
+    typedef typename Lanes<W>::F F;
+    typedef typename Lanes<W>::I I;
+    const I i = __builtin_convertvector(x, I);
+    const I up = i + 1;
+    const I next = up == lengthV ? splatInt<W>(0) : up;
+    const F a = gatherLanes<W>(table, i);
+    const F b = gatherLanes<W>(table, next);
+    return a + (b - a) * (x - __builtin_convertvector(i, F));
+}
+
+// An envelope over a slice, per lane. A lane whose slice lies in one stage
+// (or that is released) follows one line, start + rise * (t - offset) * rate,
+// or a constant; a held lane whose slice crosses a stage end takes every
+// stage and selects, as the one-voice loop does.
+template <int W>
+struct LaneEnvelopeRun {
+    typedef typename Lanes<W>::F F;
+    typedef typename Lanes<W>::I I;
+    F scale, l0, l1, l2, l3, e0, e1, e2, e3, r0, r2, r3;
+    F start, rise, offset, rate, constant, span;
+    I isConstant, kill, general;
+
+    LaneEnvelopeRun(const LaneEnvelope& c, int32_t base, const F& from, const I& held,
+                    const I& active, const F& firstBase, const F& lastBase) {
+        scale = load<F>(c.scale + base);
+        l0 = load<F>(c.l0 + base);
+        l1 = load<F>(c.l1 + base);
+        l2 = load<F>(c.l2 + base);
+        l3 = load<F>(c.l3 + base);
+        e0 = load<F>(c.e0 + base);
+        e1 = load<F>(c.e1 + base);
+        e2 = load<F>(c.e2 + base);
+        e3 = load<F>(c.e3 + base);
+        r0 = load<F>(c.r0 + base);
+        r2 = load<F>(c.r2 + base);
+        r3 = load<F>(c.r3 + base);
+        span = load<F>(c.span + base);
+        const F end = load<F>(c.end + base);
+        const F r4 = load<F>(c.r4 + base);
+        const I noRelease = load<I>(c.noRelease + base);
+
+        const I s0 = stage(scale * firstBase);
+        const I s1 = stage(scale * lastBase);
+        const F zero = splat<W>(0.0f);
+        general = held & active & ~((s0 == s1) & (scale >= zero));
+
+        // Held, one stage: the line of that stage (1 and 4 are constant).
+        F hs = l0, hr = l1 - l0, ho = zero, hk = r0;
+        hs = s0 == splatInt<W>(2) ? l1 : hs;
+        hr = s0 == splatInt<W>(2) ? l2 - l1 : hr;
+        ho = s0 == splatInt<W>(2) ? e1 : ho;
+        hk = s0 == splatInt<W>(2) ? r2 : hk;
+        hs = s0 == splatInt<W>(3) ? l2 : hs;
+        hr = s0 == splatInt<W>(3) ? l3 - l2 : hr;
+        ho = s0 == splatInt<W>(3) ? e2 : ho;
+        hk = s0 == splatInt<W>(3) ? r3 : hk;
+        const I hc = (s0 == splatInt<W>(1)) | (s0 == splatInt<W>(4));
+        const F hv = s0 == splatInt<W>(1) ? l1 : l3;
+
+        // Released: from the release level towards the end level, silent
+        // from the release time on (at once without a release time).
+        start = held ? hs : from;
+        rise = held ? hr : end - from;
+        offset = held ? ho : zero;
+        rate = held ? hk : r4;
+        isConstant = held ? hc : noRelease;
+        constant = held ? hv : zero;
+        kill = ~held;
+    }
+
+    I stage(F t) const {
+        I s = splatInt<W>(0);
+        s = t > e0 ? splatInt<W>(1) : s;
+        s = t > e1 ? splatInt<W>(2) : s;
+        s = t > e2 ? splatInt<W>(3) : s;
+        s = t > e3 ? splatInt<W>(4) : s;
+        return s;
+    }
+
+    F line(F t) const {
+        F v = start + rise * (t - offset) * rate;
+        v = (kill & (t >= span)) ? splat<W>(0.0f) : v;
+        return isConstant ? constant : v;
+    }
+
+    F selected(F t) const {
+        const F attack = l0 + (l1 - l0) * t * r0;
+        const F decay = l1 + (l2 - l1) * (t - e1) * r2;
+        const F sustain = l2 + (l3 - l2) * (t - e2) * r3;
+        F v = attack;
+        v = t > e0 ? l1 : v;
+        v = t > e1 ? decay : v;
+        v = t > e2 ? sustain : v;
+        v = t > e3 ? l3 : v;
+        return general ? v : line(t);
+    }
+};
+
+template <int W, bool General, bool Quiet>
+void runFrames(LaneJob& job, int32_t base, const LaneEnvelopeRun<W>& amp,
+               const LaneEnvelopeRun<W>& mod) {
+    typedef typename Lanes<W>::F F;
+    typedef typename Lanes<W>::I I;
+    const int32_t L = job.length;
+    const int32_t n = job.frames;
+    const I lengthV = splatInt<W>(L);
+    const F span = splat<W>(static_cast<float>(L));
+    const F zero = splat<W>(0.0f);
+    const F minusZero = splat<W>(-0.0f);
+    const F range = splat<W>(job.range);
+    const I active = load<I>(job.active + base);
+    const I held = load<I>(job.held + base);
+    const I count = load<I>(job.count + base);
+    const F period = load<F>(job.constants->period + base);
+    const F step = load<F>(job.step + base);
+    const F depth = load<F>(job.depth + base);
+    F phase = load<F>(job.phase + base);
+    phase = active ? phase : zero;
+
+    I live = active;
+    I sounded = splatInt<W>(0);
+    F lastAmp = zero, lastMod = zero;
+    int32_t f = 0;
+    for (; f < n; ++f) {
+        const F timeBase = __builtin_convertvector(count + f, F) * period;
+        const F ta = amp.scale * timeBase;
+        const F tm = mod.scale * timeBase;
+        const F modLevel = General ? mod.selected(tm) : mod.line(tm);
+        const F ampLevel = General ? amp.selected(ta) : amp.line(ta);
+
+        F q = phase;
+        if (!Quiet) {
+            const F m = readLanes<W>(job.modTable, lengthV, phase);
+            q = phase + splat<W>(job.lfoFactor[f]) * depth * span * (m * range) * modLevel;
+            q = q >= span ? q - span : q;
+            q = q < zero ? q + span : q;
+            const I outside = live & ~((q >= zero) & (q < span));
+            if (laneBits<W>(outside) != 0) {
+                float wrapped[W];
+                store(wrapped, q);
+                for (int k = 0; k < W; ++k)
+                    if (outside[k] != 0) wrapped[k] = job.wrap(wrapped[k], L);
+                q = load<F>(wrapped);
+            }
+            q = live ? q : zero;
+        }
+        const F contribution = ampLevel * readLanes<W>(job.waveTable, lengthV, q);
+        store(job.mix + f * kLaneSlots + base, live ? contribution : minusZero);
+
+        F next = step * splat<W>(job.vibFactor[f]) + phase;
+        next = next >= span ? next - span : next;
+        phase = live ? next : phase;
+        lastAmp = live ? ampLevel : lastAmp;
+        lastMod = live ? modLevel : lastMod;
+        sounded = live ? splatInt<W>(f + 1) : sounded;
+        // A released voice sounds up to and including the frame whose
+        // amplitude is 0 (or no number).
+        live &= ~(~held & ~((ampLevel > zero) | (ampLevel < zero)));
+        if (laneBits<W>(live) == 0) break;
+    }
+    for (++f; f < n; ++f) store(job.mix + f * kLaneSlots + base, minusZero);
+
+    store(job.phaseOut + base, phase);
+    store(job.last[0] + base, lastAmp);
+    store(job.last[1] + base, lastMod);
+    store(job.sounded + base, sounded);
+    store(job.freed + base, active & ~live);
+}
+
+template <int W>
+void runGroup(LaneJob& job, int32_t base) {
+    typedef typename Lanes<W>::F F;
+    typedef typename Lanes<W>::I I;
+    const I active = load<I>(job.active + base);
+    if (laneBits<W>(active) == 0) return;
+    const I held = load<I>(job.held + base);
+    const I count = load<I>(job.count + base);
+    const F period = load<F>(job.constants->period + base);
+    const F firstBase = __builtin_convertvector(count, F) * period;
+    const F lastBase = __builtin_convertvector(count + (job.frames - 1), F) * period;
+    const LaneEnvelopeRun<W> amp(job.constants->envelope[0], base, load<F>(job.from[0] + base), held,
+                                 active, firstBase, lastBase);
+    const LaneEnvelopeRun<W> mod(job.constants->envelope[1], base, load<F>(job.from[1] + base), held,
+                                 active, firstBase, lastBase);
+    const bool general = laneBits<W>(amp.general | mod.general) != 0;
+    const bool quiet = job.quietAll != 0;
+    if (general)
+        quiet ? runFrames<W, true, true>(job, base, amp, mod) : runFrames<W, true, false>(job, base, amp, mod);
+    else
+        quiet ? runFrames<W, false, true>(job, base, amp, mod) : runFrames<W, false, false>(job, base, amp, mod);
+}
+
+}  // namespace

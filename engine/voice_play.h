@@ -1,0 +1,22 @@
+#pragma once
+#include <cstdint>
+#include "engine/voice_lanes.h"
+
+struct EngineState;
+struct Voice;
+
+// The range of the vibrato factor over a chunk.
+struct VibratoBounds { float low, high; };
+
+bool playable(const Voice& v);
+
+// The one-voice loop, the reference for every other: plays v over n <=
+// kLaneChunk frames and adds it to out[0..n); frees the voice at the frame
+// where its release has died away.
+void playVoice(Voice& v, const EngineState& e, float* out, const float* lfoFactor,
+               const float* vibFactor, VibratoBounds vibBound, int32_t n, float bendFactor);
+
+// Every playable voice over n <= kLaneChunk frames, in the lanes of the given
+// path (not voicePathScalar), added to out[0..n) in slot order.
+void mixVoicesInLanes(EngineState& e, VoicePath path, float* out, const float* lfoFactor,
+                      const float* vibFactor, VibratoBounds vibBound, int32_t n, float bendFactor);
