@@ -37,16 +37,15 @@ inline void store(T* p, V v) {
 }
 
 template <int W>
-inline typename Lanes<W>::F splat(float x) {
-    typename Lanes<W>::F v;
-    for (int k = 0; k < W; ++k) v[k] = x;
-    return v;
-}
-template <int W>
 inline typename Lanes<W>::I splatInt(int32_t x) {
-    typename Lanes<W>::I v;
-    for (int k = 0; k < W; ++k) v[k] = x;
-    return v;
+    const typename Lanes<W>::I zero = {};
+    return zero + x;
+}
+// -0 + x is x for every x, +0 and -0 included.
+template <int W>
+inline typename Lanes<W>::F splat(float x) {
+    const typename Lanes<W>::I signs = splatInt<W>(INT32_MIN);
+    return reinterpret_cast<const typename Lanes<W>::F&>(signs) + x;
 }
 
 // Linear interpolation at positions already wrapped into the table.
@@ -172,6 +171,16 @@ void runFrames(LaneJob& job, int32_t base, const LaneEnvelopeRun<W>& amp,
     F phase = load<F>(job.phase + base);
     phase = active ? phase : zero;
 
+    const float* lfoFactor = job.lfoFactor;
+    const float* vibFactor = job.vibFactor;
+    const float* modTable = job.modTable;
+    const float* waveTable = job.waveTable;
+    float* mix = job.mix + base;
+
+    // Two passes, as in the one-voice loop: the envelopes, the modulation
+    // read and the phase, then the wave read and the product. Short
+    // iterations of independent work keep the table reads' latency hidden.
+    float positions[kLaneChunk * W];
     I live = active;
     I sounded = splatInt<W>(0);
     F lastAmp = zero, lastMod = zero;
@@ -185,8 +194,8 @@ void runFrames(LaneJob& job, int32_t base, const LaneEnvelopeRun<W>& amp,
 
         F q = phase;
         if (!Quiet) {
-            const F m = readLanes<W>(job.modTable, lengthV, phase);
-            q = phase + splat<W>(job.lfoFactor[f]) * depth * span * (m * range) * modLevel;
+            const F m = readLanes<W>(modTable, lengthV, phase);
+            q = phase + splat<W>(lfoFactor[f]) * depth * span * (m * range) * modLevel;
             q = q >= span ? q - span : q;
             q = q < zero ? q + span : q;
             const I outside = live & ~((q >= zero) & (q < span));
@@ -199,10 +208,10 @@ void runFrames(LaneJob& job, int32_t base, const LaneEnvelopeRun<W>& amp,
             }
             q = live ? q : zero;
         }
-        const F contribution = ampLevel * readLanes<W>(job.waveTable, lengthV, q);
-        store(job.mix + f * kLaneSlots + base, live ? contribution : minusZero);
+        store(positions + f * W, q);
+        store(mix + f * kLaneSlots, ampLevel);
 
-        F next = step * splat<W>(job.vibFactor[f]) + phase;
+        F next = step * splat<W>(vibFactor[f]) + phase;
         next = next >= span ? next - span : next;
         phase = live ? next : phase;
         lastAmp = live ? ampLevel : lastAmp;
@@ -211,9 +220,18 @@ void runFrames(LaneJob& job, int32_t base, const LaneEnvelopeRun<W>& amp,
         // A released voice sounds up to and including the frame whose
         // amplitude is 0 (or no number).
         live &= ~(~held & ~((ampLevel > zero) | (ampLevel < zero)));
-        if (laneBits<W>(live) == 0) break;
+        if (laneBits<W>(live) == 0) {
+            ++f;
+            break;
+        }
     }
-    for (++f; f < n; ++f) store(job.mix + f * kLaneSlots + base, minusZero);
+    const int32_t computed = f;
+    for (f = 0; f < computed; ++f) {
+        const F ampLevel = load<F>(mix + f * kLaneSlots);
+        const F contribution = ampLevel * readLanes<W>(waveTable, lengthV, load<F>(positions + f * W));
+        store(mix + f * kLaneSlots, splatInt<W>(f) < sounded ? contribution : minusZero);
+    }
+    for (; f < n; ++f) store(mix + f * kLaneSlots, minusZero);
 
     store(job.phaseOut + base, phase);
     store(job.last[0] + base, lastAmp);

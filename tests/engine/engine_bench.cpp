@@ -1,71 +1,154 @@
-// Render figures for this machine: ns per frame and per voice-frame for 0, 1,
-// 8 and 16 held voices, chorus off and on, and the post chain on its own.
-#include <benchmark/benchmark.h>
-#include <cmath>
+// Render figures for this machine, engine and core without a plug-in shell:
+// held chords of 0, 1, 8 and 16 notes in host blocks of 1, 16 and 512 frames,
+// for the default sound (Range 0), the same with Range 50 % and the average
+// of the factory programs, through each voice path this processor has; and
+// the post chain alone, chorus off and on. Thread CPU time, fastest of a few
+// runs (other work on the machine only ever adds time).
+//
+//   engine_bench [--path scalar|sse2|avx2|avx512] [--repeat N] [--seconds S]
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
-#include "tests/engine/engine_fixture.h"
+
+#include "patch/synth_core.h"
 
 namespace {
 
-constexpr int32_t kBlock = 1024;
+const uint8_t kChordNotes[] = {48, 52, 55, 60, 64, 67, 72, 76, 36, 40, 43, 79, 84, 88, 91, 96};
+constexpr int kChorusDepthParam = 26;
 
-void setUpSound(TestEngine& e, bool chorus) {
-    e->editBuffer.range = 0.3f;
-    e->ampEnvelope.sustainTime = 2000;
-    e->modEnvelope.sustainTime = 2000;
-    e->chorus.chorusDepth = chorus ? 2.0f : 0.0f;
-    e->chorus.setUpChorus(44100.0f);
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-void BM_Render(benchmark::State& state) {
-    const int voices = static_cast<int>(state.range(0));
-    const bool chorus = state.range(1) != 0;
-    TestEngine e;
-    setUpSound(e, chorus);
-    for (int v = 0; v < voices; ++v) e->noteEvent(0x90, 36 + v * 5, 100);
-    std::vector<float> left(kBlock), right(kBlock);
-    // Past the attack and decay, into the long sustain stage.
-    for (int i = 0; i < 8; ++i) e.render(left.data(), right.data(), kBlock, 1.0f, 0.5f);
-    for (auto _ : state) {
-        e.render(left.data(), right.data(), kBlock, 1.0f, 0.5f);
-        benchmark::DoNotOptimize(left.data());
-        benchmark::ClobberMemory();
+struct Core {
+    SynthCore core;
+    float params[kParams] = {};
+    Handshake handshake;
+    std::string path = std::string(KOR_PRESET_DIR) + "/../kor041_x64.so";
+    Core() {
+        core.prepareForSetUp(path.c_str(), &handshake, 44100.0f);
+        core.setUp();
+        core.paramValues = params;
     }
-    if (e.sounding() != voices) state.SkipWithError("voices ended during the run");
-    const double frames = static_cast<double>(state.iterations()) * kBlock;
-    state.counters["per_frame"] =
-        benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    if (voices > 0)
-        state.counters["per_voice_frame"] = benchmark::Counter(
-            frames * voices, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-BENCHMARK(BM_Render)
-    ->ArgNames({"voices", "chorus"})
-    ->Args({0, 0})->Args({1, 0})->Args({8, 0})->Args({16, 0})
-    ->Args({0, 1})->Args({1, 1})->Args({8, 1})->Args({16, 1});
+    ~Core() { core.tearDown(); }
+};
 
-// Chorus, both filters and the shaper over a block of signal.
-void BM_PostChain(benchmark::State& state) {
-    const bool chorus = state.range(0) != 0;
-    TestEngine e;
-    setUpSound(e, chorus);
-    std::vector<float> source(kBlock), buffer(kBlock);
-    for (int i = 0; i < kBlock; ++i) source[i] = 0.7f * std::sin(i * 0.0625f) + 0.2f * std::sin(i * 1.3f);
-    for (auto _ : state) {
-        buffer = source;
-        e->chorus.runChorus(buffer.data(), kBlock);
-        e->hpf.runFilter(buffer.data(), kBlock);
-        e->lpf.runFilter(buffer.data(), kBlock);
-        e->shaper.runShaper(buffer.data(), kBlock);
-        benchmark::DoNotOptimize(buffer.data());
-        benchmark::ClobberMemory();
+struct Sound {
+    int program = -1;        // factory slot, or -1 for the default sound
+    float range = -1.0f;     // set after loading when >= 0
+    float chorus = 0.0f;
+};
+
+struct Settings {
+    double seconds = 1.0;
+    int repeats = 5;
+};
+
+// ns per frame of `voices` held notes in blocks of `block` frames.
+double measure(const Sound& sound, VoicePath path, int voices, int block, const Settings& s) {
+    double best = 0.0;
+    for (int run = 0; run < s.repeats; ++run) {
+        Core c;
+        EngineState& e = *c.core.engine;
+        if (sound.program >= 0) {
+            const PatchRecord program = e.programBank.slots[sound.program];
+            c.core.loadPatch(reinterpret_cast<const uint8_t*>(&program), kRecordSize);
+        }
+        if (sound.range >= 0.0f) e.editBuffer.range = sound.range;
+        c.core.applyParameter(kChorusDepthParam, sound.chorus);
+        e.voicePath = path;
+        for (int v = 0; v < voices; ++v) e.noteEvent(0x90, kChordNotes[v], 100);
+        std::vector<float> left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
+        float* outputs[2] = {left.data(), right.data()};
+        const int64_t frames = int64_t(s.seconds * 44100.0);
+        // Past the attack and decay first, into the held stage.
+        for (int64_t done = 0; done < 44100; done += block) e.renderBlock(outputs, block, 1.0f, 0.0f);
+        const double start = threadSeconds();
+        int64_t done = 0;
+        for (; done < frames; done += block) e.renderBlock(outputs, block, 1.0f, 0.0f);
+        const double ns = (threadSeconds() - start) * 1e9 / double(done);
+        if (run == 0 || ns < best) best = ns;
     }
-    const double frames = static_cast<double>(state.iterations()) * kBlock;
-    state.counters["per_frame"] =
-        benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    return best;
 }
-BENCHMARK(BM_PostChain)->ArgName("chorus")->Arg(0)->Arg(1);
+
+void printRow(const char* sound, int block, int voices, double perFrame, double chain) {
+    char perVoice[32] = "-";
+    if (voices > 0) std::snprintf(perVoice, sizeof perVoice, "%.2f", (perFrame - chain) / voices);
+    std::printf("%-16s %6d %7d %10.2f %15s\n", sound, block, voices, perFrame, perVoice);
+}
+
+void runPath(VoicePath path, const Settings& s) {
+    std::printf("\nvoice path: %s\n", voicePathName(resolveVoicePath(path)));
+    std::printf("%-16s %6s %7s %10s %15s\n", "sound", "block", "voices", "ns/frame", "ns/voice-frame");
+    const struct { const char* name; Sound sound; } sounds[] = {
+        {"default", Sound{}}, {"Range 50 %", Sound{-1, 0.25f, 0.0f}}};
+    for (const auto& entry : sounds) {
+        for (int block : {512, 16, 1}) {
+            const double chain = measure(entry.sound, path, 0, block, s);
+            for (int voices : {0, 1, 8, 16})
+                printRow(entry.name, block, voices, voices == 0 ? chain : measure(entry.sound, path, voices, block, s),
+                         chain);
+        }
+    }
+    // Every factory program, 16 notes; ns/voice-frame above each program's
+    // own post chain.
+    Core bank;
+    const int programs = bank.core.numPrograms;
+    double sumFrame = 0.0, sumVoice = 0.0;
+    Settings quick = s;
+    quick.seconds = std::min(s.seconds, 0.5);
+    for (int p = 0; p < programs; ++p) {
+        Sound sound;
+        sound.program = p;
+        const double chain = measure(sound, path, 0, 512, quick);
+        const double all = measure(sound, path, 16, 512, quick);
+        sumFrame += all;
+        sumVoice += (all - chain) / 16.0;
+    }
+    std::printf("%-16s %6d %7d %10.2f %15.2f   (%d programs)\n", "factory average", 512, 16,
+                sumFrame / programs, sumVoice / programs, programs);
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    Settings s;
+    std::vector<VoicePath> paths;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--path" && i + 1 < argc) {
+            const std::string p = argv[++i];
+            paths.push_back(p == "scalar" ? voicePathScalar
+                            : p == "sse2" ? voicePathSse2
+                            : p == "avx2" ? voicePathAvx2
+                                          : voicePathAvx512);
+        } else if (a == "--repeat" && i + 1 < argc) {
+            s.repeats = std::max(1, std::atoi(argv[++i]));
+        } else if (a == "--seconds" && i + 1 < argc) {
+            s.seconds = std::max(0.01, std::atof(argv[++i]));
+        } else {
+            std::fprintf(stderr, "usage: engine_bench [--path scalar|sse2|avx2|avx512] [--repeat N] [--seconds S]\n");
+            return 2;
+        }
+    }
+    if (paths.empty()) {
+        paths.push_back(voicePathScalar);
+        for (VoicePath p : {voicePathSse2, voicePathAvx2, voicePathAvx512})
+            if (resolveVoicePath(p) == p) paths.push_back(p);
+    }
+    std::printf("44100 Hz, held chords, thread CPU time, fastest of %d runs of %g s; this processor's best "
+                "voice path: %s\n",
+                s.repeats, s.seconds, voicePathName(bestVoicePath()));
+    std::printf("post chain alone (no voice, block 512): chorus off %.2f ns/frame, chorus on %.2f ns/frame\n",
+                measure(Sound{}, voicePathBest, 0, 512, s), measure(Sound{-1, -1.0f, 1.0f}, voicePathBest, 0, 512, s));
+    for (VoicePath p : paths) runPath(p, s);
+    return 0;
+}
