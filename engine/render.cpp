@@ -248,11 +248,6 @@ void playVoice(Voice& v, const EngineState& e, float* out, const float* lfoFacto
     }
 }
 
-bool playable(const Voice& v) {
-    return v.state != voiceFree && v.envelopes != nullptr && v.levels != nullptr &&
-           v.releaseLevels != nullptr && v.envelopeCount >= 2;
-}
-
 int32_t EngineState::renderBlock(float** outputs, int32_t n, float bendFactor, float modWheel) {
     if (outputs == nullptr || outputs[0] == nullptr) return 0;
     float* out = outputs[0];

@@ -75,13 +75,6 @@ bool cached(const VoiceLaneCache& cache, int32_t s, const Voice& v) {
            cache.keyPeriod[s] == bitsOf(v.samplePeriodUs);
 }
 
-// EnvelopeRun::peak of the modulation envelope.
-float modulationPeak(const VoiceLaneCache& cache, int32_t s, float from) {
-    const LaneEnvelope& c = cache.envelope[1];
-    if (!(c.scale[s] >= 0.0f)) return std::numeric_limits<float>::infinity();
-    return std::max(std::fabs(from), c.peakLevel[s]);
-}
-
 using LaneRunner = void (*)(LaneJob&, int32_t, int32_t);
 
 int32_t activeIn(const LaneJob& job, int32_t base, int32_t width) {
@@ -140,101 +133,77 @@ const char* voicePathName(VoicePath path) {
 
 // The lanes take a voice in the common case of the one-voice loop: its count
 // far from the int32 limit, a sample period that makes the time grow, and the
-// simple phase recurrence (see playVoice). Any other voice plays through the
-// one-voice loop into its own column. Either way each voice's contribution
-// lands in mix[frame][slot], -0 where it is silent (adding -0 changes
-// nothing), and the sum runs in slot order as in the one-voice renderer.
+// simple phase recurrence (see playVoice); they hand any other voice back,
+// and it plays through the one-voice loop into its own column. Either way
+// each voice's contribution lands in mix[frame][slot], -0 where it is silent
+// (adding -0 changes nothing), and the sum runs in slot order as in the
+// one-voice renderer.
 void mixVoicesInLanes(EngineState& e, VoicePath path, float* out, const float* lfoFactor,
                       const float* vibFactor, VibratoBounds vibBound, int32_t n, float bendFactor) {
-    const int32_t L = e.tableLength;
-    const float span = static_cast<float>(L);
-    const float range = e.editBuffer.range;
     VoiceLaneCache& cache = e.laneCache;
-
     alignas(64) float mix[kLaneChunk * kLaneSlots];
     LaneJob job;
     int32_t playing[kLaneSlots];
     int32_t players = 0;
-    int32_t alone[kLaneSlots];
-    int32_t lonely = 0;
-    bool quietAll = true;
     for (int32_t s = 0; s < kLaneSlots; ++s) {
-        job.active[s] = 0;
-        Voice& v = e.voices[s];
-        if (!playable(v)) continue;
+        const Voice& v = e.voices[s];
+        const bool play = playable(v);
+        job.active[s] = play ? -1 : 0;
+        if (!play) continue;
         playing[players++] = s;
         if (!cached(cache, s, v)) fillSlot(cache, s, v);
-        const float phase = v.phase;
-        const int32_t count = v.sampleCount;
-        const float depthScale = v.keyScale;
-        const float step = e.noteIncrement[v.note & 0x7F] * bendFactor;
-        const float from = v.releaseLevels[1];
-        const float period = cache.period[s];
-        const float offsetBound =
-            1.1f * std::fabs(depthScale) * span * std::fabs(range) * modulationPeak(cache, s, from);
-        const bool simple = offsetBound < 0.99f * span && step >= 0.0f &&
-                            step * vibBound.high < 0.5f * span && vibBound.low >= 0.0f &&
-                            phase >= 0.0f && phase < span;
-        const bool steady = count >= 0 && count <= INT32_MAX - kLaneChunk && period > 0.0f &&
-                            period < std::numeric_limits<float>::infinity();
-        if (!simple || !steady) {
-            alone[lonely++] = s;
-            continue;
-        }
-        // No offset at all: the read position is the phase itself. Exact,
-        // since every factor of the offset is finite and one is 0.
-        quietAll = quietAll && offsetBound == 0.0f && !std::signbit(phase);
-        job.active[s] = -1;
-        job.phase[s] = phase;
-        job.count[s] = count;
+        job.phase[s] = v.phase;
+        job.count[s] = v.sampleCount;
         job.held[s] = v.state == voiceHeld ? -1 : 0;
+        job.note[s] = v.note;
         job.from[0][s] = v.releaseLevels[0];
-        job.from[1][s] = from;
-        job.step[s] = step;
-        job.depth[s] = depthScale;
+        job.from[1][s] = v.releaseLevels[1];
+        job.depth[s] = v.keyScale;
     }
     if (players == 0) return;
 
-    if (players > lonely) {
-        job.constants = &cache;
-        job.waveTable = e.waveTable;
-        job.modTable = e.modTable;
-        job.lfoFactor = lfoFactor;
-        job.vibFactor = vibFactor;
-        job.mix = mix;
-        job.wrap = wrapOutOfLine;
-        job.length = L;
-        job.frames = n;
-        job.range = range;
-        job.quietAll = quietAll ? -1 : 0;
-        runGroups(job, path);
-        for (int32_t s = 0; s < kLaneSlots; ++s) {
-            if (job.active[s] == 0) continue;
-            Voice& v = e.voices[s];
-            v.phase = job.phaseOut[s];
-            v.levels[0] = job.last[0][s];
-            v.levels[1] = job.last[1][s];
-            if (v.state == voiceHeld) {
-                v.releaseLevels[0] = job.last[0][s];
-                v.releaseLevels[1] = job.last[1][s];
-            }
-            if (job.freed[s] != 0) {
-                v.state = voiceFree;
-                v.note = 0;
-                v.releaseVelocity = 0;
-                v.sampleCount = 0;
-            } else {
-                v.sampleCount = static_cast<int32_t>(static_cast<uint32_t>(v.sampleCount) +
-                                                     static_cast<uint32_t>(n));
-            }
+    job.constants = &cache;
+    job.waveTable = e.waveTable;
+    job.modTable = e.modTable;
+    job.lfoFactor = lfoFactor;
+    job.vibFactor = vibFactor;
+    job.mix = mix;
+    job.noteIncrement = e.noteIncrement;
+    job.wrap = wrapOutOfLine;
+    job.length = e.tableLength;
+    job.frames = n;
+    job.range = e.editBuffer.range;
+    job.bendFactor = bendFactor;
+    job.vibratoLow = vibBound.low;
+    job.vibratoHigh = vibBound.high;
+    for (int32_t s = 0; s < kLaneSlots; ++s) job.fallback[s] = 0;
+    runGroups(job, path);
+
+    for (int32_t k = 0; k < players; ++k) {
+        const int32_t s = playing[k];
+        Voice& v = e.voices[s];
+        if (job.fallback[s] != 0) {
+            float column[kLaneChunk];
+            for (int32_t f = 0; f < n; ++f) column[f] = -0.0f;
+            playVoice(v, e, column, lfoFactor, vibFactor, vibBound, n, bendFactor);
+            for (int32_t f = 0; f < n; ++f) mix[f * kLaneSlots + s] = column[f];
+            continue;
         }
-    }
-    for (int32_t k = 0; k < lonely; ++k) {
-        const int32_t s = alone[k];
-        float column[kLaneChunk];
-        for (int32_t f = 0; f < n; ++f) column[f] = -0.0f;
-        playVoice(e.voices[s], e, column, lfoFactor, vibFactor, vibBound, n, bendFactor);
-        for (int32_t f = 0; f < n; ++f) mix[f * kLaneSlots + s] = column[f];
+        v.phase = job.phaseOut[s];
+        v.levels[0] = job.last[0][s];
+        v.levels[1] = job.last[1][s];
+        if (job.held[s] != 0) {
+            v.releaseLevels[0] = job.last[0][s];
+            v.releaseLevels[1] = job.last[1][s];
+        }
+        if (job.freed[s] != 0) {
+            v.state = voiceFree;
+            v.note = 0;
+            v.releaseVelocity = 0;
+            v.sampleCount = 0;
+        } else {
+            v.sampleCount = static_cast<int32_t>(static_cast<uint32_t>(job.count[s]) + static_cast<uint32_t>(n));
+        }
     }
 
     for (int32_t f = 0; f < n; ++f) {

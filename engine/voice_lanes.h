@@ -51,9 +51,9 @@ struct alignas(64) LaneJob {
     float phase[kLaneSlots];
     int32_t count[kLaneSlots];
     int32_t held[kLaneSlots];        // -1 held, 0 released
-    int32_t active[kLaneSlots];      // -1 where the lane renders this slot
+    int32_t active[kLaneSlots];      // -1 for a playable voice; cleared for a fallback
+    int32_t note[kLaneSlots];
     float from[2][kLaneSlots];       // levels a release started from
-    float step[kLaneSlots];
     float depth[kLaneSlots];
     const VoiceLaneCache* constants;
     const float* waveTable;
@@ -61,17 +61,20 @@ struct alignas(64) LaneJob {
     const float* lfoFactor;
     const float* vibFactor;
     float* mix;                      // [frame * kLaneSlots + slot]
+    const float* noteIncrement;      // [128]
     float (*wrap)(float, int32_t);   // the general position wrap
     int32_t length;
     int32_t frames;
     float range;
-    int32_t quietAll;                // every active slot has no modulation offset
+    float bendFactor;
+    float vibratoLow, vibratoHigh;   // bounds of the vibrato factor over the slice
 
     // Results.
     float phaseOut[kLaneSlots];
     float last[2][kLaneSlots];       // envelope levels of the last frame sounded
     int32_t sounded[kLaneSlots];     // frames sounded
     int32_t freed[kLaneSlots];       // -1 where the release ended in this slice
+    int32_t fallback[kLaneSlots];    // -1 where the one-voice loop must play the slot
 };
 
 // The lane loops, one per instruction set, each in its own file compiled for

@@ -150,8 +150,15 @@ struct LaneEnvelopeRun {
     }
 };
 
+// What a group's lanes start a slice with.
+template <int W>
+struct LaneStart {
+    typename Lanes<W>::F phase, step, depth, period;
+    typename Lanes<W>::I active, held, count;
+};
+
 template <int W, bool General, bool Quiet>
-void runFrames(LaneJob& job, int32_t base, const LaneEnvelopeRun<W>& amp,
+void runFrames(LaneJob& job, int32_t base, const LaneStart<W>& in, const LaneEnvelopeRun<W>& amp,
                const LaneEnvelopeRun<W>& mod) {
     typedef typename Lanes<W>::F F;
     typedef typename Lanes<W>::I I;
@@ -162,14 +169,13 @@ void runFrames(LaneJob& job, int32_t base, const LaneEnvelopeRun<W>& amp,
     const F zero = splat<W>(0.0f);
     const F minusZero = splat<W>(-0.0f);
     const F range = splat<W>(job.range);
-    const I active = load<I>(job.active + base);
-    const I held = load<I>(job.held + base);
-    const I count = load<I>(job.count + base);
-    const F period = load<F>(job.constants->period + base);
-    const F step = load<F>(job.step + base);
-    const F depth = load<F>(job.depth + base);
-    F phase = load<F>(job.phase + base);
-    phase = active ? phase : zero;
+    const I active = in.active;
+    const I held = in.held;
+    const I count = in.count;
+    const F period = in.period;
+    const F step = in.step;
+    const F depth = in.depth;
+    F phase = active ? in.phase : zero;
 
     const float* lfoFactor = job.lfoFactor;
     const float* vibFactor = job.vibFactor;
@@ -241,26 +247,70 @@ void runFrames(LaneJob& job, int32_t base, const LaneEnvelopeRun<W>& amp,
 }
 
 template <int W>
+inline typename Lanes<W>::F magnitude(typename Lanes<W>::F x) {
+    typedef typename Lanes<W>::I I;
+    const I bits = reinterpret_cast<const I&>(x) & splatInt<W>(INT32_MAX);
+    return reinterpret_cast<const typename Lanes<W>::F&>(bits);
+}
+
+// One group of lanes over a slice. The group first takes over the choice the
+// one-voice loop makes per voice (see playVoice): a lane whose voice needs
+// the general phase wrap, or whose count nears the int32 limit, or whose
+// sample period does not make the time grow, is handed back in job.fallback.
+template <int W>
 void runGroup(LaneJob& job, int32_t base) {
     typedef typename Lanes<W>::F F;
     typedef typename Lanes<W>::I I;
-    const I active = load<I>(job.active + base);
-    if (laneBits<W>(active) == 0) return;
-    const I held = load<I>(job.held + base);
-    const I count = load<I>(job.count + base);
-    const F period = load<F>(job.constants->period + base);
-    const F firstBase = __builtin_convertvector(count, F) * period;
-    const F lastBase = __builtin_convertvector(count + (job.frames - 1), F) * period;
-    const LaneEnvelopeRun<W> amp(job.constants->envelope[0], base, load<F>(job.from[0] + base), held,
-                                 active, firstBase, lastBase);
-    const LaneEnvelopeRun<W> mod(job.constants->envelope[1], base, load<F>(job.from[1] + base), held,
-                                 active, firstBase, lastBase);
+    const VoiceLaneCache& k = *job.constants;
+    LaneStart<W> in;
+    const I playing = load<I>(job.active + base);
+    if (laneBits<W>(playing) == 0) return;
+    in.held = load<I>(job.held + base);
+    in.count = load<I>(job.count + base);
+    in.period = load<F>(k.period + base);
+    in.phase = load<F>(job.phase + base);
+    in.depth = load<F>(job.depth + base);
+    const I note = load<I>(job.note + base) & splatInt<W>(0x7F);
+    in.step = gatherLanes<W>(job.noteIncrement, note) * splat<W>(job.bendFactor);
+    const F from1 = load<F>(job.from[1] + base);
+
+    const float span = static_cast<float>(job.length);
+    const F spanV = splat<W>(span);
+    const F zero = splat<W>(0.0f);
+    const F infinity = splat<W>(__builtin_inff());
+    const F fromMagnitude = magnitude<W>(from1);
+    const F peakLevel = load<F>(k.envelope[1].peakLevel + base);
+    F modPeak = fromMagnitude < peakLevel ? peakLevel : fromMagnitude;
+    modPeak = load<F>(k.envelope[1].scale + base) >= zero ? modPeak : infinity;
+    const F offsetBound = splat<W>(1.1f) * magnitude<W>(in.depth) * spanV *
+                          magnitude<W>(splat<W>(job.range)) * modPeak;
+    I simple = (offsetBound < splat<W>(0.99f * span)) & (in.step >= zero) &
+               (in.step * splat<W>(job.vibratoHigh) < splat<W>(0.5f * span)) & (in.phase >= zero) &
+               (in.phase < spanV);
+    if (!(job.vibratoLow >= 0.0f)) simple = splatInt<W>(0);
+    const I steady = (in.count >= splatInt<W>(0)) & (in.count <= splatInt<W>(INT32_MAX - kLaneChunk)) &
+                     (in.period > zero) & (in.period < infinity);
+    in.active = playing & simple & steady;
+    store(job.fallback + base, playing & ~in.active);
+    store(job.active + base, in.active);
+    if (laneBits<W>(in.active) == 0) return;
+    // No offset at all: the read position is the phase itself. Exact, since
+    // every factor of the offset is finite and one of them is 0.
+    const I quietLane = (offsetBound == zero) & (in.phase >= zero) &
+                        ((reinterpret_cast<const I&>(in.phase) & splatInt<W>(INT32_MIN)) == splatInt<W>(0));
+    const bool quiet = laneBits<W>(in.active & ~quietLane) == 0;
+
+    const F firstBase = __builtin_convertvector(in.count, F) * in.period;
+    const F lastBase = __builtin_convertvector(in.count + (job.frames - 1), F) * in.period;
+    const LaneEnvelopeRun<W> amp(k.envelope[0], base, load<F>(job.from[0] + base), in.held, in.active,
+                                 firstBase, lastBase);
+    const LaneEnvelopeRun<W> mod(k.envelope[1], base, from1, in.held, in.active, firstBase, lastBase);
     const bool general = laneBits<W>(amp.general | mod.general) != 0;
-    const bool quiet = job.quietAll != 0;
     if (general)
-        quiet ? runFrames<W, true, true>(job, base, amp, mod) : runFrames<W, true, false>(job, base, amp, mod);
+        quiet ? runFrames<W, true, true>(job, base, in, amp, mod) : runFrames<W, true, false>(job, base, in, amp, mod);
     else
-        quiet ? runFrames<W, false, true>(job, base, amp, mod) : runFrames<W, false, false>(job, base, amp, mod);
+        quiet ? runFrames<W, false, true>(job, base, in, amp, mod)
+              : runFrames<W, false, false>(job, base, in, amp, mod);
 }
 
 }  // namespace

@@ -1,14 +1,17 @@
 #pragma once
 #include <cstdint>
+#include "engine/voice.h"
 #include "engine/voice_lanes.h"
 
 struct EngineState;
-struct Voice;
 
 // The range of the vibrato factor over a chunk.
 struct VibratoBounds { float low, high; };
 
-bool playable(const Voice& v);
+inline bool playable(const Voice& v) {
+    return v.state != voiceFree && v.envelopes != nullptr && v.levels != nullptr &&
+           v.releaseLevels != nullptr && v.envelopeCount >= 2;
+}
 
 // The one-voice loop, the reference for every other: plays v over n <=
 // kLaneChunk frames and adds it to out[0..n); frees the voice at the frame

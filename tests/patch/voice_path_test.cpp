@@ -1,16 +1,31 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "patch_fixture.h"
+#include "patch/synth_core.h"
 
 // Every vector path of this processor against the one-voice loop: the same
 // sounds, notes and host blocks must give the same output, byte for byte.
 namespace {
 
-std::string factoryModulePath() { return std::string(KOR_PRESET_DIR) + "/../kor041_x64.so"; }
+// A core as the plug-in sets it up, beside the factory programs of the build
+// (the module file itself is not opened).
+struct Core {
+    SynthCore core;
+    float params[kParams] = {};
+    Handshake handshake;
+    std::string path = std::string(KOR_PRESET_DIR) + kPathSeparator + ".." + kPathSeparator + "kor041_x64.so";
+    explicit Core(float rate = 44100.0f) {
+        core.prepareForSetUp(path.c_str(), &handshake, rate);
+        core.setUp();
+        core.paramValues = params;
+    }
+    ~Core() { core.tearDown(); }
+    EngineState& engine() { return *core.engine; }
+};
 
 std::vector<VoicePath> pathsOfThisMachine() {
     std::vector<VoicePath> paths;
@@ -56,8 +71,8 @@ struct Render {
 // Renders the script as a host does, in blocks of `block` frames that split
 // where a cue falls.
 Render renderScript(const PatchRecord* program, float range, float rate, int32_t block, VoicePath path) {
-    CoreFixture f(factoryModulePath(), rate);
-    if (program != nullptr) f.core.loadPatch(bytesOf(*program), kRecordSize);
+    Core f(rate);
+    if (program != nullptr) f.core.loadPatch(reinterpret_cast<const uint8_t*>(program), kRecordSize);
     EngineState& e = f.engine();
     if (range >= 0.0f) e.editBuffer.range = range;
     e.voicePath = path;
@@ -101,7 +116,7 @@ TEST(VoicePaths, ThisMachineHasAtLeastSse2) {
 }
 
 TEST(VoicePaths, EveryFactoryProgramRendersTheSameOnEveryPath) {
-    CoreFixture bank(factoryModulePath());
+    Core bank;
     ASSERT_GE(bank.core.numPrograms, 33);
     for (int p = 0; p < bank.core.numPrograms; ++p) {
         const PatchRecord program = bank.engine().programBank.slots[p];
