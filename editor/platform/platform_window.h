@@ -15,6 +15,9 @@ public:
     virtual void processEvents() = 0;
     // Whether the child window exists (creation may fail silently).
     virtual bool exists() const = 0;
+    // The window system's id of the child window (an X11 Window), for hosts
+    // that ask for it; 0 where there is none.
+    virtual uintptr_t nativeHandle() const { return 0; }
 };
 
 // Made by the window-system backend of this build: a child window of the

@@ -57,6 +57,7 @@ public:
 
     void processEvents() override;
     bool exists() const override { return window != 0; }
+    uintptr_t nativeHandle() const override { return window; }
 
 private:
     void dispatch(XEvent& event);

@@ -4,6 +4,7 @@
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/midi/midi.h>
+#include <lv2/state/state.h>
 
 #include <algorithm>
 #include <cmath>
@@ -216,4 +217,29 @@ std::vector<float> renderSongLv2(Lv2Instance& instance, const MidiSong& song, fl
         pos = end;
     }
     return out;
+}
+
+namespace {
+
+struct StoredPatch {
+    LV2_URID key;
+    std::vector<uint8_t> bytes;
+};
+
+LV2_State_Status storeProperty(LV2_State_Handle handle, uint32_t key, const void* value, size_t size, uint32_t,
+                               uint32_t) {
+    auto* stored = static_cast<StoredPatch*>(handle);
+    if (key == stored->key)
+        stored->bytes.assign(static_cast<const uint8_t*>(value), static_cast<const uint8_t*>(value) + size);
+    return LV2_STATE_SUCCESS;
+}
+
+}  // namespace
+
+std::vector<uint8_t> Lv2Instance::savedPatch() {
+    const auto* state = static_cast<const LV2_State_Interface*>(
+        lilv_instance_get_extension_data(instance, LV2_STATE__interface));
+    StoredPatch stored{world.urids.id(KOR_LV2_PATCH_URI), {}};
+    if (state) state->save(lilv_instance_get_handle(instance), storeProperty, &stored, 0, features);
+    return stored.bytes;
 }

@@ -71,6 +71,8 @@ struct Lv2Instance {
     void run(int32_t frames, const std::vector<MidiAt>& events);
     void restore(const LilvState* state);
     LilvState* save();
+    // The bytes the plug-in's state save stores under its patch key.
+    std::vector<uint8_t> savedPatch();
     uint32_t portIndex(const char* symbol) const;
 };
 

@@ -1,0 +1,150 @@
+// The editor as an LV2 UI. The UI has a core of its own that it shows, fed
+// with the plug-in's port values through port_event; what the editor changes
+// in it reaches the plug-in as port writes in the musician's units, reported
+// from the idle call. The editor code is the VST module's, unchanged: it only
+// ever sees a core.
+#include <lv2/ui/ui.h>
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "editor/editor_commands.h"
+#include "editor/editor_lifecycle.h"
+#include "editor/platform/platform_window.h"
+#include "lv2/lv2_uris.h"
+#include "lv2/port_units.h"
+
+namespace {
+
+struct KorLv2Ui {
+    Handshake handshake;
+    SynthCore core;
+    float paramStorage[kParams];
+    // The parameter values the plug-in is known to have: what the host last
+    // told us or we last wrote. A value of the core that differs is written.
+    float knownValues[kParams];
+    EditorSession session;
+    EditorWindowHandle handle;
+    PlatformWindow* window = nullptr;
+    LV2UI_Write_Function write = nullptr;
+    LV2UI_Controller controller = nullptr;
+    std::string modulePath;
+};
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+void reportChanges(KorLv2Ui& ui) {
+    SynthCore& core = ui.core;
+    for (int32_t i = 0; i < kParams; ++i) {
+        if (sameBits(core.paramValues[i], ui.knownValues[i])) continue;
+        ui.knownValues[i] = core.paramValues[i];
+        const float value = portValueOf(core, i);
+        ui.write(ui.controller, uint32_t(i), sizeof value, 0, &value);
+    }
+}
+
+LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char* bundlePath, LV2UI_Write_Function write,
+                         LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features) {
+    void* parent = nullptr;
+    const LV2UI_Resize* resize = nullptr;
+    for (int i = 0; features && features[i]; ++i) {
+        if (!std::strcmp(features[i]->URI, LV2_UI__parent)) parent = features[i]->data;
+        if (!std::strcmp(features[i]->URI, LV2_UI__resize)) resize = static_cast<const LV2UI_Resize*>(features[i]->data);
+    }
+    // The editor is a child window: without a parent there is nowhere to put it.
+    if (!parent || !write || !bundlePath) return nullptr;
+
+    KorLv2Ui* ui = new (std::nothrow) KorLv2Ui();
+    if (!ui) return nullptr;
+    ui->write = write;
+    ui->controller = controller;
+    ui->modulePath = bundlePath;
+    if (!ui->modulePath.empty() && ui->modulePath.back() != kPathSeparator) ui->modulePath += kPathSeparator;
+    ui->modulePath += kPluginBinary;   // the core reads preset/form.txt beside it
+
+    SynthCore& core = ui->core;
+    core.prepareForSetUp(ui->modulePath.c_str(), &ui->handshake);
+    core.setUp();
+    core.editorCommand = runEditorCommand;
+    core.paramValues = ui->paramStorage;
+    for (int32_t i = 0; i < kParams; ++i) {
+        ui->paramStorage[i] = core.readParameter(i, core.scratchText);
+        ui->knownValues[i] = ui->paramStorage[i];
+    }
+
+    ui->session.core = &core;
+    const int32_t width = int32_t(float(core.editorWidth) * core.editorScale);
+    const int32_t height = int32_t(float(core.editorHeight) * core.editorScale);
+    ui->window = createPlatformWindow(ui->session, ui->handle, parent, 0, width, height);
+    if (!ui->window || !ui->window->exists()) {
+        delete ui->window;
+        core.tearDown();
+        delete ui;
+        return nullptr;
+    }
+    ui->handle.platformWindow = ui->window;
+    beginEditorSession(ui->session, ui->handle, ui->window);
+    ui->window->invalidate();
+    if (widget) *widget = reinterpret_cast<LV2UI_Widget>(ui->window->nativeHandle());
+    if (resize) resize->ui_resize(resize->handle, width, height);
+    return ui;
+}
+
+void cleanup(LV2UI_Handle handle) {
+    KorLv2Ui* ui = static_cast<KorLv2Ui*>(handle);
+    if (ui->window) {
+        endEditorSession(ui->session, ui->handle);
+        ui->handle.platformWindow = nullptr;
+        delete ui->window;
+    }
+    ui->core.tearDown();
+    ui->core.paramValues = nullptr;
+    delete ui;
+}
+
+// A control port of the plug-in changed: the core shown takes the same
+// setting, and the controls of that parameter are redrawn.
+void portEvent(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
+    KorLv2Ui& ui = *static_cast<KorLv2Ui*>(handle);
+    if (format != 0 || size != sizeof(float) || !buffer || port >= uint32_t(kParams)) return;
+    float value;
+    std::memcpy(&value, buffer, sizeof value);
+    SynthCore& core = ui.core;
+    const int32_t index = int32_t(port);
+    // The host's echo of our own write names the setting the core has.
+    if (sameBits(portValueOf(core, index), value)) return;
+    const float x = normalisedFromPort(index, value);
+    {
+        WriteScope scope(ui.handshake);
+        core.applyParameter(index, x);
+        core.paramValues[index] = x;
+        for (ControlNode* node = core.controlList; node; node = node->next)
+            if (node->index == index) node->dirty = 1;
+    }
+    // What follows from the host's own change (the volumes a form brings)
+    // is the plug-in's already.
+    for (int32_t i = 0; i < kParams; ++i) ui.knownValues[i] = core.paramValues[i];
+    ui.window->invalidate();
+}
+
+int idle(LV2UI_Handle handle) {
+    KorLv2Ui& ui = *static_cast<KorLv2Ui*>(handle);
+    ui.window->processEvents();
+    reportChanges(ui);
+    return 0;
+}
+
+const void* extensionData(const char* uri) {
+    static const LV2UI_Idle_Interface idleInterface = {idle};
+    if (!std::strcmp(uri, LV2_UI__idleInterface)) return &idleInterface;
+    return nullptr;
+}
+
+const LV2UI_Descriptor descriptor = {KOR_LV2_UI_URI, instantiate, cleanup, portEvent, extensionData};
+
+}  // namespace
+
+LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index) {
+    return index == 0 ? &descriptor : nullptr;
+}

@@ -1,0 +1,238 @@
+// The LV2 UI in a host of our own on suil, as an X11 child of a host window
+// on an Xvfb screen: port values from the host redraw it, a drag in it is
+// written to the plug-in's port, and the plug-in takes the new setting.
+// Skipped where Xvfb is not installed.
+// GoogleTest before Xlib: Xlib's macros (None, Bool) would break its names.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <lv2/ui/ui.h>
+#include <suil/suil.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "lv2/lv2_uris.h"
+#include "patch/patch_record.h"
+#include "tests/lv2/lv2_test_host.h"
+
+extern char** environ;
+
+namespace {
+
+bool onPath(const char* program) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        if (access((dirs.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// 0x00BBGGRR from a 24-bit TrueColor pixel.
+uint32_t colourOf(unsigned long pixel) {
+    return ((pixel >> 16) & 0xFF) | (pixel & 0xFF00) | ((pixel & 0xFF) << 16);
+}
+
+class Lv2UiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+        startServer();
+        ASSERT_NE(display, nullptr) << "Xvfb did not come up";
+        ASSERT_NE(world.plugin, nullptr);
+        ASSERT_TRUE(plugin.create(48000.0, 256));
+        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 600, 500, 0, 0, 0);
+        XMapWindow(display, parent);
+        XSync(display, False);
+    }
+
+    void TearDown() override {
+        if (ui) suil_instance_free(ui);
+        if (host) suil_host_free(host);
+        if (display) XCloseDisplay(display);
+        if (server > 0) {
+            kill(server, SIGTERM);
+            waitpid(server, nullptr, 0);
+        }
+    }
+
+    void startServer() {
+        for (int attempt = 0; attempt < 5 && !display; ++attempt) {
+            const std::string name = ":" + std::to_string(500 + (getpid() + attempt * 7) % 400);
+            std::vector<std::string> args = {"Xvfb", name, "-screen", "0", "640x520x24", "-nolisten", "tcp"};
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(&a[0]);
+            argv.push_back(nullptr);
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+            const int spawned = posix_spawnp(&server, "Xvfb", &actions, nullptr, argv.data(), environ);
+            posix_spawn_file_actions_destroy(&actions);
+            if (spawned != 0) return;
+            for (int i = 0; i < 100 && !display; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                if (waitpid(server, nullptr, WNOHANG) == server) break;   // display taken: next number
+                display = XOpenDisplay(name.c_str());
+            }
+            if (display) {
+                setenv("DISPLAY", name.c_str(), 1);   // the UI opens its own connection
+            } else {
+                kill(server, SIGTERM);
+                waitpid(server, nullptr, 0);
+                server = -1;
+            }
+        }
+    }
+
+    // What a host does with a UI's port write: the plug-in's port takes it.
+    static void writePort(SuilController controller, uint32_t port, uint32_t size, uint32_t protocol,
+                          const void* buffer) {
+        auto* self = static_cast<Lv2UiTest*>(controller);
+        if (protocol != 0 || size != sizeof(float) || port >= self->plugin.controls.size()) return;
+        std::memcpy(&self->plugin.controls[port], buffer, sizeof(float));
+        self->writes.push_back({port, self->plugin.controls[port]});
+    }
+
+    // Loads the UI the plug-in's Turtle names, as an X11 child of parent.
+    void openUi() {
+        const LilvUIs* uis = lilv_plugin_get_uis(world.plugin);
+        ASSERT_EQ(lilv_uis_size(uis), 1u);
+        const LilvUI* description = lilv_uis_get(uis, lilv_uis_begin(uis));
+        LilvNode* x11 = world.uri(LV2_UI__X11UI);
+        EXPECT_TRUE(lilv_ui_is_a(description, x11));
+        lilv_node_free(x11);
+        char* bundle = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_bundle_uri(description)), nullptr);
+        char* binary = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(description)), nullptr);
+
+        host = suil_host_new(writePort, nullptr, nullptr, nullptr);
+        const LV2_Feature parentFeature = {LV2_UI__parent, reinterpret_cast<void*>(parent)};
+        const LV2_Feature idleFeature = {LV2_UI__idleInterface, nullptr};
+        const LV2_Feature resizeFeature = {LV2_UI__resize, &resize};
+        const LV2_Feature mapFeature = {LV2_URID__map, &world.urids.map};
+        const LV2_Feature* features[] = {&parentFeature, &idleFeature, &resizeFeature, &mapFeature, nullptr};
+        ui = suil_instance_new(host, this, LV2_UI__X11UI, KOR_LV2_URI,
+                               lilv_node_as_uri(lilv_ui_get_uri(description)), LV2_UI__X11UI, bundle, binary,
+                               features);
+        lilv_free(bundle);
+        lilv_free(binary);
+        ASSERT_NE(ui, nullptr);
+        idleInterface = static_cast<const LV2UI_Idle_Interface*>(
+            suil_instance_extension_data(ui, LV2_UI__idleInterface));
+        ASSERT_NE(idleInterface, nullptr);
+        // A host tells a new UI every control port's value.
+        for (uint32_t p = 0; p < uint32_t(kParams); ++p) portEvent(p, plugin.controls[p]);
+    }
+
+    void portEvent(uint32_t port, float value) { suil_instance_port_event(ui, port, sizeof value, 0, &value); }
+
+    void idle(int ticks = 5) {
+        for (int i = 0; i < ticks; ++i) {
+            XSync(display, False);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            idleInterface->idle(suil_instance_get_handle(ui));
+        }
+    }
+    template <typename Condition>
+    void idleUntil(Condition condition) {
+        for (int i = 0; i < 400 && !condition(); ++i) idle(1);
+    }
+    void pointerTo(int x, int y) {
+        XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+        idle(2);
+    }
+    void button(bool down) {
+        XTestFakeButtonEvent(display, 1, down, CurrentTime);
+        idle(2);
+    }
+    uint32_t pixelAt(Window w, int x, int y) {
+        XImage* image = XGetImage(display, w, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (!image) return 0xFFFFFFFFu;
+        const uint32_t colour = colourOf(XGetPixel(image, 0, 0));
+        XDestroyImage(image);
+        return colour;
+    }
+
+    static int resizeTo(LV2UI_Feature_Handle handle, int width, int height) {
+        auto* self = static_cast<Lv2UiTest*>(handle);
+        self->requestedWidth = width;
+        self->requestedHeight = height;
+        return 0;
+    }
+
+    pid_t server = -1;
+    Display* display = nullptr;
+    Window parent = 0;
+    Lv2World world;
+    Lv2Instance plugin{world};
+    SuilHost* host = nullptr;
+    SuilInstance* ui = nullptr;
+    const LV2UI_Idle_Interface* idleInterface = nullptr;
+    LV2UI_Resize resize{this, resizeTo};
+    int requestedWidth = 0;
+    int requestedHeight = 0;
+    std::vector<std::pair<uint32_t, float>> writes;
+};
+
+// The patch record the plug-in saves: what it sounds like now.
+PatchRecord savedRecord(Lv2Instance& plugin) {
+    PatchRecord record{};
+    const std::vector<uint8_t> bytes = plugin.savedPatch();
+    if (bytes.size() == sizeof record) std::memcpy(&record, bytes.data(), sizeof record);
+    return record;
+}
+
+TEST_F(Lv2UiTest, HostValuesRedrawItAndADragWritesThePluginsPort) {
+    openUi();
+    EXPECT_EQ(requestedWidth, 516);
+    EXPECT_EQ(requestedHeight, 456);
+    idle(10);
+    const Window editor = reinterpret_cast<Window>(suil_instance_get_widget(ui));
+    ASSERT_NE(editor, 0u);
+    EXPECT_TRUE(writes.empty()) << "the host's own values are not written back";
+
+    // The amp sustain level (50 %, the slider's middle) moved to 100 % by the
+    // host: the thumb leaves the middle.
+    idleUntil([&] { return pixelAt(editor, 18, 296) == 0xBBBBBBu; });
+    ASSERT_EQ(pixelAt(editor, 18, 296), 0xBBBBBBu) << "thumb centred at 50 %";
+    plugin.controls[7] = 100.0f;
+    portEvent(7, 100.0f);
+    idleUntil([&] { return pixelAt(editor, 18, 296) != 0xBBBBBBu; });
+    EXPECT_NE(pixelAt(editor, 18, 296), 0xBBBBBBu) << "the slider was not redrawn";
+    EXPECT_TRUE(writes.empty());
+
+    // Range at 50 % from the host, then a knob drag 30 right and 40 up adds
+    // 0.2 of its travel: 70 % reaches the plug-in's port and its sound.
+    plugin.controls[6] = 50.0f;
+    portEvent(6, 50.0f);
+    idle(5);
+    pointerTo(92, 110);
+    button(true);
+    pointerTo(122, 70);
+    button(false);
+    idleUntil([&] { return !writes.empty() && writes.back().second > 69.0f; });
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes.back().first, 6u);
+    EXPECT_NEAR(writes.back().second, 70.0f, 1e-3f);
+    for (const auto& w : writes) EXPECT_EQ(w.first, 6u) << "only the knob dragged is written";
+    plugin.run(16, {});
+    EXPECT_NEAR(savedRecord(plugin).range, 0.35f, 1e-6f);
+    EXPECT_EQ(savedRecord(plugin).ampSustainLevel, 100);
+}
+
+}  // namespace
