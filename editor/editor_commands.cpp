@@ -68,15 +68,18 @@ void savePatch(SynthCore& core) {
 // Only a file as long as its record's size field can be a patch, and a file
 // beyond any plausible record is refused after reading one byte more than
 // that bound, never taken into memory whole.
-void loadPatchFile(SynthCore& core) {
-    char path[kDialogPathCapacity];
-    if (!askForPatchFile(core, "Load Patch file", false, path)) return;
+void loadPatchFrom(SynthCore& core, const char* path) {
     std::vector<uint8_t> bytes;
     if (!readRegularFile(path, static_cast<size_t>(kMaxPatchFileBytes) + 1, bytes)) return;
     const size_t length = bytes.size();
     if (length < static_cast<size_t>(kRecordSize) || length > static_cast<size_t>(kMaxPatchFileBytes)) return;
     WriterScope scope(core);
     core.loadPatch(bytes.data(), static_cast<int32_t>(length));
+}
+
+void loadPatchFile(SynthCore& core) {
+    char path[kDialogPathCapacity];
+    if (askForPatchFile(core, "Load Patch file", false, path)) loadPatchFrom(core, path);
 }
 
 // The kept sound must be complete: the envelope, filter and chorus settings
@@ -139,7 +142,15 @@ void showVolumes(SynthCore& core) {
 }  // namespace
 
 void runEditorCommand(SynthCore* core, int32_t command, int32_t event) {
-    if (!core || !core->engine || event != eventRelease) return;
+    if (!core || !core->engine) return;
+    // A file dropped on Load is loaded as if it had been chosen in the
+    // dialog; a drop anywhere else is only remembered (a drop on Save never
+    // overwrites the dropped file).
+    if (event == eventDrop && command == cmdLoadPatch) {
+        if (core->droppedFile[0]) loadPatchFrom(*core, core->droppedFile);
+        return;
+    }
+    if (event != eventRelease) return;
     switch (command) {
     case cmdSavePatch: savePatch(*core); break;
     case cmdLoadPatch: loadPatchFile(*core); break;

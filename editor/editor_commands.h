@@ -16,7 +16,8 @@ constexpr int32_t cmdShowVolumes = 105;
 constexpr long kMaxPatchFileBytes = 64 * 1024;
 
 // The handler behind the core's editorCommand: runs a command when its
-// button is released and ignores presses, drops and unknown commands.
+// button is released, loads a file dropped on Load, and ignores presses,
+// other drops and unknown commands.
 void runEditorCommand(SynthCore* core, int32_t command, int32_t event);
 
 // Answers the patch file dialog in place of the window system when set

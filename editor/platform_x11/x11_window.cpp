@@ -2,8 +2,11 @@
 // from a Cairo back buffer. It has its own X connection, so its events never
 // mix with the host's; they are handled in the host's edit-idle calls, on the
 // host's user-interface thread.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cairo-xlib.h>
 
 #include <cstdint>
@@ -11,6 +14,8 @@
 #include <cstring>
 
 #include "editor/cairo/cairo_surface.h"
+#include "editor/dropped_uri.h"
+#include "editor/editor_commands.h"
 #include "editor/editor_lifecycle.h"
 #include "editor/input.h"
 #include "editor/paint.h"
@@ -61,6 +66,13 @@ public:
 
 private:
     void dispatch(XEvent& event);
+    // The drag-and-drop protocol's messages (a file dragged from a file
+    // manager onto Save or Load) and the selection that carries the drop.
+    void dropMessage(const XClientMessageEvent& message);
+    void dropData(const XSelectionEvent& selection);
+    bool dropTargetAt(int32_t rootX, int32_t rootY, int32_t& x, int32_t& y);
+    void sendToDropSource(Atom type, long l1, long l2, long l3, long l4);
+    void finishDrop(bool accepted);
     void paintIfDue();
     // While a modal dialog is open: repaint, and let no input through.
     static void pumpWhileModal(void* self);
@@ -77,7 +89,24 @@ private:
     bool paintDue = true;
     bool shift = false;
     bool modal = false;
+
+    struct DropAtoms {
+        Atom aware, enter, position, status, leave, drop, finished, selection, actionCopy, typeList, uriList,
+            property;
+    } atoms{};
+    // The drag under way: its source, whether it offers a URI list, and
+    // whether the pointer was over Save or Load at its last position.
+    Window dropSource = 0;
+    bool dropOffersUris = false;
+    bool dropAccepted = false;
+    int32_t dropX = 0, dropY = 0;
 };
+
+// Versions of the drag-and-drop protocol understood here: 3 to 5.
+constexpr long kDropVersion = 5;
+constexpr long kOldestDropVersion = 3;
+// A URI list longer than this is no single patch file.
+constexpr long kDropDataLimit = 64 * 1024;
 
 X11Window::X11Window(EditorSession& s, EditorWindowHandle& h, Window parent, int32_t width, int32_t height)
     : session(s), handle(h), back(width, height) {
@@ -100,6 +129,17 @@ X11Window::X11Window(EditorSession& s, EditorWindowHandle& h, Window parent, int
         return;
     }
     editBox = new X11EditBox(display, window, visual, parentAttributes.depth);
+    const char* names[] = {"XdndAware", "XdndEnter", "XdndPosition", "XdndStatus", "XdndLeave", "XdndDrop",
+                           "XdndFinished", "XdndSelection", "XdndActionCopy", "XdndTypeList", "text/uri-list",
+                           "KOR041_DROP"};
+    Atom interned[12];
+    XInternAtoms(display, const_cast<char**>(names), 12, False, interned);
+    atoms = DropAtoms{interned[0], interned[1], interned[2], interned[3], interned[4], interned[5],
+                      interned[6], interned[7], interned[8], interned[9], interned[10], interned[11]};
+    // File managers offer drops to windows that carry this property.
+    const Atom version = kDropVersion;
+    XChangeProperty(display, window, atoms.aware, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&version), 1);
     XMapWindow(display, window);
     if (trap.failed()) {
         delete editBox;
@@ -211,12 +251,135 @@ void X11Window::dispatch(XEvent& event) {
         shift = (event.xmotion.state & ShiftMask) != 0;
         handleMouse(session, MouseEvent{MouseMessage::move, event.xmotion.x, event.xmotion.y, nullptr});
         break;
+    case ClientMessage:
+        dropMessage(event.xclient);
+        break;
+    case SelectionNotify:
+        dropData(event.xselection);
+        break;
     case LeaveNotify:
         if (!modal) handleMouse(session, MouseEvent{MouseMessage::leave, 0, 0, nullptr});
         break;
     default:
         break;
     }
+}
+
+void X11Window::sendToDropSource(Atom type, long l1, long l2, long l3, long l4) {
+    if (!dropSource) return;
+    XEvent reply{};
+    reply.xclient.type = ClientMessage;
+    reply.xclient.display = display;
+    reply.xclient.window = dropSource;
+    reply.xclient.message_type = type;
+    reply.xclient.format = 32;
+    reply.xclient.data.l[0] = static_cast<long>(window);
+    reply.xclient.data.l[1] = l1;
+    reply.xclient.data.l[2] = l2;
+    reply.xclient.data.l[3] = l3;
+    reply.xclient.data.l[4] = l4;
+    X11ErrorTrap trap(display);   // the source may be gone
+    XSendEvent(display, dropSource, False, NoEventMask, &reply);
+    XFlush(display);
+}
+
+void X11Window::finishDrop(bool accepted) {
+    sendToDropSource(atoms.finished, accepted ? 1 : 0, accepted ? static_cast<long>(atoms.actionCopy) : 0, 0, 0);
+    dropSource = 0;
+    dropOffersUris = dropAccepted = false;
+}
+
+// Only Save and Load take a file, as they do on Windows.
+bool X11Window::dropTargetAt(int32_t rootX, int32_t rootY, int32_t& x, int32_t& y) {
+    Window child = 0;
+    int wx = 0, wy = 0;
+    if (!XTranslateCoordinates(display, DefaultRootWindow(display), window, rootX, rootY, &wx, &wy, &child))
+        return false;
+    x = wx;
+    y = wy;
+    const ControlNode* node = hitTest(*session.core, x, y, true);
+    return node && (node->index == cmdSavePatch || node->index == cmdLoadPatch);
+}
+
+void X11Window::dropMessage(const XClientMessageEvent& message) {
+    if (message.format != 32) return;
+    const Atom type = message.message_type;
+    const auto source = static_cast<Window>(message.data.l[0]);
+    if (type == atoms.enter) {
+        const long version = (message.data.l[1] >> 24) & 0xFF;
+        dropSource = version >= kOldestDropVersion ? source : 0;
+        dropOffersUris = dropAccepted = false;
+        if (!dropSource) return;
+        if (message.data.l[1] & 1) {
+            // More than three types: the list is a property of the source.
+            Atom actual = None;
+            int format = 0;
+            unsigned long count = 0, remaining = 0;
+            unsigned char* data = nullptr;
+            X11ErrorTrap trap(display);
+            if (XGetWindowProperty(display, source, atoms.typeList, 0, 256, False, XA_ATOM, &actual, &format,
+                                   &count, &remaining, &data) == Success &&
+                data && format == 32) {
+                const auto* types = reinterpret_cast<const Atom*>(data);
+                for (unsigned long i = 0; i < count; ++i) dropOffersUris = dropOffersUris || types[i] == atoms.uriList;
+            }
+            if (data) XFree(data);
+        } else {
+            for (int i = 2; i <= 4; ++i)
+                dropOffersUris = dropOffersUris || static_cast<Atom>(message.data.l[i]) == atoms.uriList;
+        }
+    } else if (type == atoms.position) {
+        if (!dropSource || source != dropSource) return;
+        const long packed = message.data.l[2];
+        dropAccepted = !modal && dropOffersUris &&
+                       dropTargetAt(static_cast<int32_t>((packed >> 16) & 0xFFFF),
+                                    static_cast<int32_t>(packed & 0xFFFF), dropX, dropY);
+        // Bit 1: send every position; no rectangle to stay quiet in.
+        sendToDropSource(atoms.status, dropAccepted ? 3 : 2, 0, 0,
+                         dropAccepted ? static_cast<long>(atoms.actionCopy) : 0);
+    } else if (type == atoms.leave) {
+        if (source == dropSource) {
+            dropSource = 0;
+            dropOffersUris = dropAccepted = false;
+        }
+    } else if (type == atoms.drop) {
+        if (!dropSource || source != dropSource) return;
+        if (!dropAccepted) {
+            finishDrop(false);
+            return;
+        }
+        // The URI list comes as a selection conversion; SelectionNotify
+        // brings it.
+        XConvertSelection(display, atoms.selection, atoms.uriList, atoms.property, window,
+                          static_cast<Time>(message.data.l[2]));
+        XFlush(display);
+    }
+}
+
+void X11Window::dropData(const XSelectionEvent& selection) {
+    if (selection.selection != atoms.selection || !dropSource || !dropAccepted) return;
+    bool loaded = false;
+    if (selection.property == atoms.property) {
+        Atom actual = None;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, window, atoms.property, 0, kDropDataLimit / 4, True, AnyPropertyType,
+                               &actual, &format, &count, &remaining, &data) == Success &&
+            data && format == 8 && remaining == 0) {
+            char host[256] = {};
+            gethostname(host, sizeof host - 1);
+            char path[sizeof session.core->droppedFile];
+            struct stat info;
+            if (singleLocalFile(reinterpret_cast<const char*>(data), count, host, path, sizeof path) &&
+                stat(path, &info) == 0 && S_ISREG(info.st_mode)) {
+                handleMouse(session, MouseEvent{MouseMessage::dropFiles, dropX, dropY, path});
+                loaded = true;
+            }
+        }
+        if (data) XFree(data);
+    }
+    finishDrop(loaded);
 }
 
 void X11Window::processEvents() {

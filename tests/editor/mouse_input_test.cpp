@@ -1,6 +1,7 @@
 // Presses, drags and releases on the controls, and the name field.
 #include <cstring>
 
+#include "editor/dropped_uri.h"
 #include "editor/editor_commands.h"
 #include "editor/input.h"
 #include "tests/editor/editor_fixture.h"
@@ -138,6 +139,64 @@ TEST_F(MouseInputTest, DropOnACommandControlOnlyRecordsThePath) {
     EXPECT_STREQ(core().droppedFile, "/tmp/dropped.bin");
     EXPECT_FALSE(dialogShown) << "a drop runs no command";
     fileDialogHook = nullptr;
+}
+
+TEST_F(MouseInputTest, APatchFileDroppedOnLoadIsLoaded) {
+    ScratchFolder folder;
+    hostSetValue(6, 0.3f);
+    char* chunk = nullptr;
+    ASSERT_EQ(dispatch(effGetChunk, 0, 0, &chunk), 436);
+    const std::string patch = folder.file("dropped.bin");
+    std::FILE* file = std::fopen(patch.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(chunk, 1, 436, file);
+    std::fclose(file);
+    const std::string notPatch = folder.file("short.bin");
+    file = std::fopen(notPatch.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(chunk, 1, 100, file);
+    std::fclose(file);
+
+    hostSetValue(6, 0.9f);
+    editor->drop(490, 34, notPatch.c_str());   // "Load"
+    EXPECT_NEAR(hostValue(6), 0.9f, 1e-6) << "not a patch: nothing changes";
+    editor->drop(490, 34, patch.c_str());
+    EXPECT_NEAR(hostValue(6), 0.3f, 0.01f);
+}
+
+TEST(DroppedUriList, OnlyOneLocalFileIsTaken) {
+    struct Case {
+        const char* list;
+        const char* path;   // null: refused
+    } cases[] = {
+        {"file:///home/u/a.bin\r\n", "/home/u/a.bin"},
+        {"file:///home/u/a.bin", "/home/u/a.bin"},
+        {"# comment\r\nfile:///a%20b%23c.bin\r\n\r\n", "/a b#c.bin"},
+        {"FILE://localhost/x.bin\n", "/x.bin"},
+        {"file://studio/x.bin\r\n", "/x.bin"},           // this machine's name
+        {"file:/x.bin\r\n", "/x.bin"},
+        {"file:///a.bin\r\nfile:///b.bin\r\n", nullptr},  // two files
+        {"http://studio/x.bin\r\n", nullptr},
+        {"file://elsewhere/x.bin\r\n", nullptr},
+        {"file:///a%00b.bin\r\n", nullptr},
+        {"file:///a%zzb.bin\r\n", nullptr},
+        {"file:///a.bin?x=1\r\n", nullptr},
+        {"file://\r\n", nullptr},
+        {"relative/path.bin\r\n", nullptr},
+        {"\r\n# nothing\r\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        char path[64];
+        const bool taken = singleLocalFile(c.list, std::strlen(c.list), "studio", path, sizeof path);
+        EXPECT_EQ(taken, c.path != nullptr) << c.list;
+        if (taken && c.path) {
+            EXPECT_STREQ(path, c.path) << c.list;
+        }
+    }
+    // A path that does not fit is refused rather than cut.
+    char small[8];
+    EXPECT_FALSE(singleLocalFile("file:///abcdefgh", 16, "", small, sizeof small));
+    EXPECT_TRUE(singleLocalFile("file:///abcdef", 14, "", small, sizeof small));
 }
 
 TEST(DoubleClickFilter, SecondQuickPressNearTheFirstIsADoubleClick) {

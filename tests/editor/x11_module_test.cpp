@@ -386,3 +386,142 @@ TEST_F(X11ModuleTest, WheelDoubleClickAndTheNameFieldsKeys) {
     idle(5);
     EXPECT_EQ(programName(), "one") << "Escape kept the old name";
 }
+
+namespace {
+
+// A drag source of the test's own, speaking the drag-and-drop protocol to
+// the editor's window as a file manager does: enter, position, drop, and
+// the URI list handed over through the selection.
+struct DropResult {
+    bool statusReceived = false;
+    bool statusAccepted = false;
+    bool finished = false;
+    bool finishedAccepted = false;
+};
+
+}  // namespace
+
+class X11DropTest : public X11ModuleTest {
+protected:
+    Atom atom(const char* name) { return XInternAtom(display, name, False); }
+
+    void sendTo(Window target, Window source, const char* type, long l1, long l2, long l3, long l4) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.display = display;
+        e.xclient.window = target;
+        e.xclient.message_type = atom(type);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(source);
+        e.xclient.data.l[1] = l1;
+        e.xclient.data.l[2] = l2;
+        e.xclient.data.l[3] = l3;
+        e.xclient.data.l[4] = l4;
+        XSendEvent(display, target, False, NoEventMask, &e);
+        XFlush(display);
+    }
+
+    // Runs the editor's idle and answers the editor until the condition on
+    // the source's messages holds (two seconds at most).
+    template <typename Done>
+    void exchange(Window source, const std::string& uriList, DropResult& result, Done done) {
+        for (int i = 0; i < 400 && !done(); ++i) {
+            idle(1);
+            while (XPending(display) > 0) {
+                XEvent e;
+                XNextEvent(display, &e);
+                if (e.type == ClientMessage && e.xclient.window == source) {
+                    if (e.xclient.message_type == atom("XdndStatus")) {
+                        result.statusReceived = true;
+                        result.statusAccepted = e.xclient.data.l[1] & 1;
+                    }
+                    if (e.xclient.message_type == atom("XdndFinished")) {
+                        result.finished = true;
+                        result.finishedAccepted = e.xclient.data.l[1] & 1;
+                    }
+                } else if (e.type == SelectionRequest) {
+                    const XSelectionRequestEvent& request = e.xselectionrequest;
+                    XEvent notify{};
+                    notify.xselection.type = SelectionNotify;
+                    notify.xselection.display = display;
+                    notify.xselection.requestor = request.requestor;
+                    notify.xselection.selection = request.selection;
+                    notify.xselection.target = request.target;
+                    notify.xselection.time = request.time;
+                    notify.xselection.property = None;
+                    if (request.target == atom("text/uri-list")) {
+                        XChangeProperty(display, request.requestor, request.property, request.target, 8,
+                                        PropModeReplace, reinterpret_cast<const unsigned char*>(uriList.data()),
+                                        static_cast<int>(uriList.size()));
+                        notify.xselection.property = request.property;
+                    }
+                    XSendEvent(display, request.requestor, False, NoEventMask, &notify);
+                    XFlush(display);
+                }
+            }
+        }
+    }
+
+    DropResult dragAndDrop(Window editor, int x, int y, const std::string& uriList) {
+        DropResult result;
+        const Window root = DefaultRootWindow(display);
+        const Window source = XCreateSimpleWindow(display, root, 0, 0, 10, 10, 0, 0, 0);
+        XSetSelectionOwner(display, atom("XdndSelection"), source, CurrentTime);
+        int rootX = 0, rootY = 0;
+        Window child = 0;
+        XTranslateCoordinates(display, editor, root, x, y, &rootX, &rootY, &child);
+        sendTo(editor, source, "XdndEnter", 5L << 24, static_cast<long>(atom("text/uri-list")), 0, 0);
+        sendTo(editor, source, "XdndPosition", 0, (static_cast<long>(rootX) << 16) | rootY, CurrentTime,
+               static_cast<long>(atom("XdndActionCopy")));
+        exchange(source, uriList, result, [&] { return result.statusReceived; });
+        sendTo(editor, source, "XdndDrop", 0, CurrentTime, 0, 0);
+        exchange(source, uriList, result, [&] { return result.finished; });
+        XDestroyWindow(display, source);
+        XSync(display, False);
+        return result;
+    }
+};
+
+// A patch file dropped on Load loads; two files, a URI of another scheme, a
+// missing file, or a drop beside the buttons are refused and change nothing.
+TEST_F(X11DropTest, OneLocalPatchFileDroppedOnLoadLoadsTheSound) {
+    const Window editor = openEditor();
+    ASSERT_NE(editor, 0u);
+    effect->setParameter(effect, 6, 0.3f);
+    char* chunk = nullptr;
+    ASSERT_EQ(dispatch(effGetChunk, 0, 0, &chunk), 436);
+    const std::string path = configHome + "/my patch #1.bin";
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(chunk, 1, 436, file);
+    std::fclose(file);
+    effect->setParameter(effect, 6, 0.9f);
+
+    std::string encoded = configHome + "/my%20patch%20%231.bin";
+    struct Case {
+        const char* what;
+        int x, y;
+        std::string uris;
+    } refused[] = {
+        {"two files", 490, 34, "file://" + encoded + "\r\nfile://" + encoded + "\r\n"},
+        {"not a file URI", 490, 34, "https://example.org/patch.bin\r\n"},
+        {"a missing file", 490, 34, "file:///nonexistent/kor041/patch.bin\r\n"},
+        {"another machine's file", 490, 34, "file://elsewhere.invalid" + encoded + "\r\n"},
+        {"on a knob", 92, 110, "file://" + encoded + "\r\n"},
+    };
+    for (const Case& c : refused) {
+        const DropResult result = dragAndDrop(editor, c.x, c.y, c.uris);
+        EXPECT_TRUE(result.finished) << c.what;
+        EXPECT_FALSE(result.finishedAccepted) << c.what;
+        EXPECT_NEAR(hostValue(6), 0.9f, 1e-6) << c.what;
+    }
+    EXPECT_FALSE(dragAndDrop(editor, 92, 110, "file://" + encoded + "\r\n").statusAccepted)
+        << "the knob is no place to drop";
+
+    const DropResult result = dragAndDrop(editor, 490, 34, "# from a file manager\r\nfile://" + encoded + "\r\n");
+    EXPECT_TRUE(result.statusAccepted);
+    EXPECT_TRUE(result.finishedAccepted);
+    idleUntil([&] { return hostValue(6) < 0.5f; });
+    EXPECT_NEAR(hostValue(6), 0.3f, 0.01f) << "the dropped patch's Range";
+    unlink(path.c_str());
+}
