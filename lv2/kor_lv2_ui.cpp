@@ -11,6 +11,8 @@
 
 #include "editor/editor_commands.h"
 #include "editor/editor_lifecycle.h"
+#include "editor/editor_zoom.h"
+#include "editor/zoom.h"
 #include "editor/platform/platform_window.h"
 #include "lv2/lv2_uris.h"
 #include "lv2/port_units.h"
@@ -29,6 +31,8 @@ struct KorLv2Ui {
     PlatformWindow* window = nullptr;
     LV2UI_Write_Function write = nullptr;
     LV2UI_Controller controller = nullptr;
+    const LV2UI_Resize* resize = nullptr;   // optional host features
+    const LV2UI_Touch* touch = nullptr;
     std::string modulePath;
 };
 
@@ -44,13 +48,36 @@ void reportChanges(KorLv2Ui& ui) {
     }
 }
 
+// The editor's requests to its host, in the UI's protocol.
+bool resizeHostFrame(void* context, int32_t width, int32_t height) {
+    auto* ui = static_cast<KorLv2Ui*>(context);
+    return ui->resize && ui->resize->ui_resize(ui->resize->handle, width, height) == 0;
+}
+
+// A gesture's writes lie between its touch and its release: what the editor
+// changed so far is written before either.
+void beginEdit(void* context, int32_t index) {
+    auto* ui = static_cast<KorLv2Ui*>(context);
+    reportChanges(*ui);
+    if (ui->touch && index >= 0 && index < kParams) ui->touch->touch(ui->touch->handle, uint32_t(index), true);
+}
+
+void endEdit(void* context, int32_t index) {
+    auto* ui = static_cast<KorLv2Ui*>(context);
+    reportChanges(*ui);
+    if (ui->touch && index >= 0 && index < kParams) ui->touch->touch(ui->touch->handle, uint32_t(index), false);
+}
+
 LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char* bundlePath, LV2UI_Write_Function write,
                          LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features) {
     void* parent = nullptr;
     const LV2UI_Resize* resize = nullptr;
+    const LV2UI_Touch* touch = nullptr;
     for (int i = 0; features && features[i]; ++i) {
-        if (!std::strcmp(features[i]->URI, LV2_UI__parent)) parent = features[i]->data;
-        if (!std::strcmp(features[i]->URI, LV2_UI__resize)) resize = static_cast<const LV2UI_Resize*>(features[i]->data);
+        const char* uri = features[i]->URI;
+        if (!std::strcmp(uri, LV2_UI__parent)) parent = features[i]->data;
+        if (!std::strcmp(uri, LV2_UI__resize)) resize = static_cast<const LV2UI_Resize*>(features[i]->data);
+        if (!std::strcmp(uri, LV2_UI__touch)) touch = static_cast<const LV2UI_Touch*>(features[i]->data);
     }
     // The editor is a child window: without a parent there is nowhere to put it.
     if (!parent || !write || !bundlePath) return nullptr;
@@ -59,6 +86,8 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char* bundl
     if (!ui) return nullptr;
     ui->write = write;
     ui->controller = controller;
+    ui->resize = resize;
+    ui->touch = touch;
     ui->modulePath = bundlePath;
     if (!ui->modulePath.empty() && ui->modulePath.back() != kPathSeparator) ui->modulePath += kPathSeparator;
     ui->modulePath += kPluginBinary;   // the core reads preset/form.txt beside it
@@ -74,8 +103,13 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char* bundl
     }
 
     ui->session.core = &core;
-    const int32_t width = int32_t(float(core.editorWidth) * core.editorScale);
-    const int32_t height = int32_t(float(core.editorHeight) * core.editorScale);
+    ui->session.host.context = ui;
+    ui->session.host.resize = resizeHostFrame;
+    ui->session.host.beginEdit = beginEdit;
+    ui->session.host.endEdit = endEdit;
+    core.editorScale = zoomScale(openingZoom(displayZoomPercent(parent, 0)));
+    const int32_t width = editorPixelWidth(core);
+    const int32_t height = editorPixelHeight(core);
     ui->window = createPlatformWindow(ui->session, ui->handle, parent, 0, width, height);
     if (!ui->window || !ui->window->exists()) {
         delete ui->window;
@@ -87,7 +121,7 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char* bundl
     beginEditorSession(ui->session, ui->handle, ui->window);
     ui->window->invalidate();
     if (widget) *widget = reinterpret_cast<LV2UI_Widget>(ui->window->nativeHandle());
-    if (resize) resize->ui_resize(resize->handle, width, height);
+    resizeHostFrame(ui, width, height);
     return ui;
 }
 
@@ -130,6 +164,7 @@ void portEvent(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t forma
 
 int idle(LV2UI_Handle handle) {
     KorLv2Ui& ui = *static_cast<KorLv2Ui*>(handle);
+    followChosenZoom(ui.session);
     ui.window->processEvents();
     reportChanges(ui);
     return 0;

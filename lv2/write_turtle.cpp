@@ -185,8 +185,8 @@ void writeManifest(std::ostream& out, const std::vector<Preset>& presets) {
     out << "<" KOR_LV2_URI ">\n    a lv2:Plugin ;\n    lv2:binary <" << kPluginBinary << "> ;\n";
     out << "    rdfs:seeAlso <kor041.ttl> .\n\n";
     out << "<" KOR_LV2_UI_URI ">\n    a ui:X11UI ;\n    ui:binary <" << kUiBinary << "> ;\n";
-    out << "    lv2:requiredFeature ui:idleInterface ;\n";
-    out << "    lv2:optionalFeature ui:parent , ui:resize ;\n";
+    out << "    lv2:requiredFeature ui:idleInterface , ui:parent ;\n";
+    out << "    lv2:optionalFeature ui:resize , ui:touch ;\n";
     out << "    lv2:extensionData ui:idleInterface .\n";
     for (const Preset& p : presets) {
         out << "\n" << p.uri << "\n    a pset:Preset ;\n    lv2:appliesTo <" KOR_LV2_URI "> ;\n";

@@ -107,6 +107,10 @@ protected:
         if (protocol != 0 || size != sizeof(float) || port >= self->plugin.controls.size()) return;
         std::memcpy(&self->plugin.controls[port], buffer, sizeof(float));
         self->writes.push_back({port, self->plugin.controls[port]});
+        self->log.push_back("write " + std::to_string(port));
+    }
+    static void touchPort(LV2UI_Feature_Handle handle, uint32_t port, bool grabbed) {
+        static_cast<Lv2UiTest*>(handle)->log.push_back((grabbed ? "grab " : "release ") + std::to_string(port));
     }
 
     // Loads the UI the plug-in's Turtle names, as an X11 child of parent.
@@ -125,7 +129,9 @@ protected:
         const LV2_Feature idleFeature = {LV2_UI__idleInterface, nullptr};
         const LV2_Feature resizeFeature = {LV2_UI__resize, &resize};
         const LV2_Feature mapFeature = {LV2_URID__map, &world.urids.map};
-        const LV2_Feature* features[] = {&parentFeature, &idleFeature, &resizeFeature, &mapFeature, nullptr};
+        const LV2_Feature touchFeature = {LV2_UI__touch, &touch};
+        const LV2_Feature* features[] = {&parentFeature, &idleFeature, &resizeFeature, &mapFeature, &touchFeature,
+                                         nullptr};
         ui = suil_instance_new(host, this, LV2_UI__X11UI, KOR_LV2_URI,
                                lilv_node_as_uri(lilv_ui_get_uri(description)), LV2_UI__X11UI, bundle, binary,
                                features);
@@ -184,6 +190,8 @@ protected:
     SuilInstance* ui = nullptr;
     const LV2UI_Idle_Interface* idleInterface = nullptr;
     LV2UI_Resize resize{this, resizeTo};
+    LV2UI_Touch touch{this, touchPort};
+    std::vector<std::string> log;   // writes and touches in order
     int requestedWidth = 0;
     int requestedHeight = 0;
     std::vector<std::pair<uint32_t, float>> writes;
@@ -233,6 +241,16 @@ TEST_F(Lv2UiTest, HostValuesRedrawItAndADragWritesThePluginsPort) {
     plugin.run(16, {});
     EXPECT_NEAR(savedRecord(plugin).range, 0.35f, 1e-6f);
     EXPECT_EQ(savedRecord(plugin).ampSustainLevel, 100);
+
+    // A wheel step on the knob is one gesture: grabbed, written, released.
+    std::this_thread::sleep_for(std::chrono::milliseconds(550));
+    log.clear();
+    pointerTo(92, 110);
+    XTestFakeButtonEvent(display, 4, True, CurrentTime);
+    XTestFakeButtonEvent(display, 4, False, CurrentTime);
+    idleUntil([&] { return log.size() >= 3; });
+    const std::vector<std::string> gesture = {"grab 6", "write 6", "release 6"};
+    EXPECT_EQ(log, gesture);
 }
 
 }  // namespace
