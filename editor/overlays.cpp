@@ -7,11 +7,13 @@
 #include "editor/editor_zoom.h"
 #include "editor/zoom.h"
 #include "patch/parameter_table.h"
+#include "plugin/handshake.h"
 
 namespace {
 
-// In layout pixels, multiplied by the zoom like everything else. The colours
-// are the labels': a readout or a menu looks like a caption of the panel.
+// In layout pixels, multiplied by the zoom like everything else. A readout
+// is a small raised tag in its control's own colours, so it cannot be taken
+// for the caption it covers; the menu has the captions' colours.
 constexpr int32_t kReadoutHeight = 20;
 constexpr int32_t kReadoutPadding = 6;
 constexpr int32_t kReadoutGap = 2;
@@ -75,15 +77,17 @@ OverlayBox drawReadout(const EditorSession& session, DrawSurface& dc) {
     const float s = core.editorScale;
     dc.selectFont(makeFont(scaledLength(kFontHeight, s), 0));
     const TextExtent extent = dc.textExtent(text);
-    const int32_t width = extent.width + 2 * scaledLength(kReadoutPadding, s);
-    const int32_t height = scaledLength(kReadoutHeight, s);
     const ScaledRect r = node->scaledRect(s);
+    int32_t width = extent.width + 2 * scaledLength(kReadoutPadding, s);
+    if (width < r.width) width = r.width;
+    const int32_t height = scaledLength(kReadoutHeight, s);
     // Over the control, or under it where the panel's top edge is in the way.
     int32_t top = r.top - scaledLength(kReadoutGap, s) - height;
     if (top < lineWidth(s)) top = r.top + r.height + scaledLength(kReadoutGap, s);
     const OverlayBox box = placeInside(core, r.left + (r.width - width) / 2, top, width, height);
-    framedBox(dc, core, box, kOverlayFace);
-    drawCentredText(dc, box.left, box.top, box.right - box.left, box.bottom - box.top, text, kOverlayInk);
+    drawBevelBox(dc, core.outlineColour, box.left, box.top, box.right, box.bottom, node->faceColour, lineWidth(s));
+    dc.selectFont(makeFont(scaledLength(kFontHeight, s), 0));
+    drawCentredText(dc, box.left, box.top, box.right - box.left, box.bottom - box.top, text, node->inkColour);
     return box;
 }
 
@@ -125,7 +129,11 @@ void readoutText(const SynthCore& core, int32_t index, char* text, int32_t capac
     if (!isParameterIndex(core, index)) return;
     char display[sizeof core.scratchText];
     display[0] = 0;
-    const_cast<SynthCore&>(core).readParameter(index, display);
+    {
+        // A host thread may be loading a chunk into the settings read here.
+        SettingsReadScope scope(core.handshake);
+        const_cast<SynthCore&>(core).readParameter(index, display);
+    }
     display[sizeof display - 1] = 0;
     const char* unit = parameterTable[index].label;
     if (unit && unit[0])

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/drawing.h"
 #include "editor/editor_settings.h"
 #include "editor/editor_zoom.h"
 #include "editor/input.h"
@@ -254,14 +255,16 @@ TEST_F(ZoomInputTest, TheValueShowsOverAKnobOrSliderWhileDraggedOrPointedAt) {
     readoutText(core(), 0, text, sizeof text);
     EXPECT_STREQ(text, "0") << "no unit, no space";
 
-    // Pointing at the Range knob: a caption-coloured box over it.
+    // Pointing at the Range knob: a tag in the knob's colours over it, as
+    // wide as the knob at least.
     editor->moveTo(92, 110);
     EXPECT_EQ(editor->session.readoutNode, &engine().parameterControls[6]);
     const OverlayBox box = editor->session.drawnReadout;
     ASSERT_FALSE(box.empty());
     EXPECT_LT(box.bottom, 82) << "above the knob";
-    EXPECT_EQ(editor->pixel(box.left, box.top), core().outlineColour);
-    EXPECT_EQ(editor->pixel(box.left + 2, box.top + 2), 0xBBBBBBu);
+    EXPECT_GE(box.right - box.left, 56);
+    EXPECT_EQ(editor->pixel(box.left, box.top + 5), core().outlineColour);
+    EXPECT_EQ(editor->pixel(box.left + 3, box.top + 5), shadeColour(0xFF5555, 1.1)) << "the knob's face";
     // Dragging it keeps it there and shows the new value.
     editor->press(92, 110);
     editor->moveTo(92, 70);
