@@ -33,7 +33,11 @@ struct WriterScope {
     Handshake* handshake;
 };
 
-bool askForPatchFile(SynthCore& core, const char* title, bool forSaving, char* path) {
+// Asks for a patch file and hands the answer (null for none) to
+// then(&core, path): at once, or from a later idle call where the chooser is
+// a program of its own (Linux), the editor working on meanwhile. A Save or
+// Load asked for while a dialog is still open is ignored.
+void askForPatchFile(SynthCore& core, const char* title, bool forSaving, FileChosenFn then) {
     FileDialogRequest request;
     request.title = title;
     request.filterDescription = "Patch file(*.bin)";
@@ -41,21 +45,20 @@ bool askForPatchFile(SynthCore& core, const char* title, bool forSaving, char* p
     request.defaultExtension = "bin";
     request.initialDirectory = core.modulePath ? core.modulePath : "";
     request.forSaving = forSaving;
-    path[0] = 0;
-    bool chosen = false;
     if (fileDialogHook) {
-        chosen = fileDialogHook(request, path, kDialogPathCapacity);
-    } else {
-        auto* handle = static_cast<EditorWindowHandle*>(core.editorWindow);
-        if (handle && handle->services) chosen = handle->services->chooseFile(request, path, kDialogPathCapacity);
+        char path[kDialogPathCapacity] = {};
+        const bool chosen = fileDialogHook(request, path, kDialogPathCapacity);
+        path[kDialogPathCapacity - 1] = 0;
+        then(&core, chosen && path[0] ? path : nullptr);
+        return;
     }
-    path[kDialogPathCapacity - 1] = 0;
-    return chosen && path[0] != 0;
+    auto* handle = static_cast<EditorWindowHandle*>(core.editorWindow);
+    if (handle && handle->services) handle->services->chooseFile(request, then, &core);
 }
 
-void savePatch(SynthCore& core) {
-    char path[kDialogPathCapacity];
-    if (!askForPatchFile(core, "Save Patch file", true, path)) return;
+void savePatchTo(void* context, const char* path) {
+    auto& core = *static_cast<SynthCore*>(context);
+    if (!path || !path[0] || !core.engine) return;
     PatchRecord record;
     {
         SettingsReadScope scope(core.handshake);
@@ -68,18 +71,15 @@ void savePatch(SynthCore& core) {
 // Only a file as long as its record's size field can be a patch, and a file
 // beyond any plausible record is refused after reading one byte more than
 // that bound, never taken into memory whole.
-void loadPatchFrom(SynthCore& core, const char* path) {
+void loadPatchFrom(void* context, const char* path) {
+    auto& core = *static_cast<SynthCore*>(context);
+    if (!path || !path[0] || !core.engine) return;
     std::vector<uint8_t> bytes;
     if (!readRegularFile(path, static_cast<size_t>(kMaxPatchFileBytes) + 1, bytes)) return;
     const size_t length = bytes.size();
     if (length < static_cast<size_t>(kRecordSize) || length > static_cast<size_t>(kMaxPatchFileBytes)) return;
     WriterScope scope(core);
     core.loadPatch(bytes.data(), static_cast<int32_t>(length));
-}
-
-void loadPatchFile(SynthCore& core) {
-    char path[kDialogPathCapacity];
-    if (askForPatchFile(core, "Load Patch file", false, path)) loadPatchFrom(core, path);
 }
 
 // The kept sound must be complete: the envelope, filter and chorus settings
@@ -147,13 +147,13 @@ void runEditorCommand(SynthCore* core, int32_t command, int32_t event) {
     // dialog; a drop anywhere else is only remembered (a drop on Save never
     // overwrites the dropped file).
     if (event == eventDrop && command == cmdLoadPatch) {
-        if (core->droppedFile[0]) loadPatchFrom(*core, core->droppedFile);
+        if (core->droppedFile[0]) loadPatchFrom(core, core->droppedFile);
         return;
     }
     if (event != eventRelease) return;
     switch (command) {
-    case cmdSavePatch: savePatch(*core); break;
-    case cmdLoadPatch: loadPatchFile(*core); break;
+    case cmdSavePatch: askForPatchFile(*core, "Save Patch file", true, savePatchTo); break;
+    case cmdLoadPatch: askForPatchFile(*core, "Load Patch file", false, loadPatchFrom); break;
     case cmdKeep: keepPatch(*core); break;
     case cmdView: toggleView(*core); break;
     case cmdReloadForms:

@@ -8,7 +8,8 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libsndfile1-dev libcairo2-dev libx11-dev libxtst-dev xvfb x11-xserver-utils xdotool
           fonts-liberation clang libclang-rt-14-dev
-          lv2-dev liblilv-dev lilv-utils sordi libsuil-dev jalv jackd2)
+          lv2-dev liblilv-dev lilv-utils sordi libsuil-dev jalv jackd2
+          zenity)
 if [ "${1:-}" = windows ] || [ "${1:-}" = all ]; then
   # googletest: the sources the cross build compiles GoogleTest from.
   packages+=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine googletest)

@@ -49,10 +49,10 @@ void HeadlessWindow::moveEditBox(int32_t x, int32_t y, int32_t width, int32_t he
 }
 
 // Without a test's answer there is no one to ask: a cancelled dialog.
-bool HeadlessWindow::chooseFile(const FileDialogRequest& request, char* path, int32_t capacity) {
+bool HeadlessWindow::chooseFile(const FileDialogRequest& request, FileChosenFn chosen, void* context) {
     (void)request;
-    if (path && capacity > 0) path[0] = 0;
-    return false;
+    if (chosen) chosen(context, nullptr);
+    return true;
 }
 
 void HeadlessWindow::processEvents() {

@@ -19,7 +19,7 @@ public:
     void setEditBoxText(const char* text) override;
     int32_t editBoxText(char* text, int32_t capacity) override;
     void moveEditBox(int32_t x, int32_t y, int32_t width, int32_t height) override;
-    bool chooseFile(const FileDialogRequest& request, char* path, int32_t capacity) override;
+    bool chooseFile(const FileDialogRequest& request, FileChosenFn chosen, void* context) override;
 
     // Paints when something asked for it, as WM_PAINT would arrive.
     void processEvents() override;

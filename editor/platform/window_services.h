@@ -12,6 +12,10 @@ struct FileDialogRequest {
     bool forSaving;                 // a name that does not exist yet may be chosen
 };
 
+// Receives the outcome of a file dialog: the chosen path, or null when the
+// user cancelled or no dialog could be shown.
+using FileChosenFn = void (*)(void* context, const char* path);
+
 // Services of the editor's window that the editor logic needs, one for one
 // with the window-system calls behind them (Win32 names in brackets).
 // Everything here is called on the user-interface thread only.
@@ -39,7 +43,10 @@ public:
     virtual int32_t editBoxText(char* text, int32_t capacity) = 0;
     virtual void moveEditBox(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
 
-    // A modal file dialog (GetOpenFileNameA). True when the user chose a
-    // file; its path is then in path (NUL-terminated, within capacity).
-    virtual bool chooseFile(const FileDialogRequest& request, char* path, int32_t capacity) = 0;
+    // The file dialog (GetOpenFileNameA). Hands its outcome to
+    // chosen(context, ...) exactly once: the modal Windows dialog before
+    // returning, the Linux chooser from a later processEvents, the editor
+    // working on meanwhile; a window closed before the answer drops it.
+    // False, with nothing called, while an earlier dialog is still open.
+    virtual bool chooseFile(const FileDialogRequest& request, FileChosenFn chosen, void* context) = 0;
 };

@@ -333,9 +333,19 @@ void Win32EditorWindow::moveEditBox(int32_t x, int32_t y, int32_t w, int32_t h) 
 
 // A single-file open dialog, used for saving as well, with only
 // OFN_PATHMUSTEXIST: a new name may be typed for saving.
-bool Win32EditorWindow::chooseFile(const FileDialogRequest& request, char* path, int32_t capacity) {
-    if (!path || capacity <= 0) return false;
-    path[0] = 0;
+bool Win32EditorWindow::chooseFile(const FileDialogRequest& request, FileChosenFn chosen, void* context) {
+    if (!chosen || choosingFile) return false;
+    choosingFile = true;
+    const char* path = runOpenFileDialog(request) ? lastChosenFile : nullptr;
+    choosingFile = false;
+    chosen(context, path);
+    return true;
+}
+
+// The modal dialog: while it is open its own loop delivers this thread's
+// messages, the host's included. The chosen path lands in lastChosenFile.
+bool Win32EditorWindow::runOpenFileDialog(const FileDialogRequest& request) {
+    lastChosenFile[0] = 0;
     // One filter entry: description NUL pattern NUL, and a closing NUL.
     char filter[128];
     std::memset(filter, 0, sizeof filter);
@@ -345,26 +355,21 @@ bool Win32EditorWindow::chooseFile(const FileDialogRequest& request, char* path,
         std::memcpy(filter, request.filterDescription, description);
         std::memcpy(filter + description + 1, request.filterPattern, pattern);
     }
-    char file[kDialogPathCapacity];
-    std::memset(file, 0, sizeof file);
-
     OPENFILENAMEA dialog;
     std::memset(&dialog, 0, sizeof dialog);
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = window;
     dialog.lpstrFilter = filter[0] ? filter : nullptr;
-    dialog.lpstrFile = file;
-    dialog.nMaxFile = sizeof file;
+    dialog.lpstrFile = lastChosenFile;
+    dialog.nMaxFile = sizeof lastChosenFile;
     dialog.lpstrInitialDir = request.initialDirectory;
     dialog.lpstrTitle = request.title;
     dialog.Flags = OFN_PATHMUSTEXIST;
     dialog.lpstrDefExt = request.defaultExtension;
     if (!GetOpenFileNameA(&dialog)) return false;
-    file[sizeof file - 1] = 0;
-    const size_t n = std::strlen(file);
-    if (n == 0 || n >= size_t(capacity)) return false;   // a cut path would name another file
-    std::memcpy(path, file, n + 1);
-    return true;
+    // The dialog refuses a path its buffer cannot hold, so one that fills it
+    // was cut and would name another file.
+    return lastChosenFile[0] != 0 && std::memchr(lastChosenFile, 0, sizeof lastChosenFile - 1) != nullptr;
 }
 
 void Win32EditorWindow::processEvents() {

@@ -26,7 +26,7 @@ public:
     void setEditBoxText(const char* text) override;
     int32_t editBoxText(char* text, int32_t capacity) override;
     void moveEditBox(int32_t x, int32_t y, int32_t width, int32_t height) override;
-    bool chooseFile(const FileDialogRequest& request, char* path, int32_t capacity) override;
+    bool chooseFile(const FileDialogRequest& request, FileChosenFn chosen, void* context) override;
 
     void processEvents() override;
     bool exists() const override { return window != nullptr; }
@@ -42,6 +42,7 @@ private:
     void createBackBuffer();
     void releaseBackBuffer();
     void setEditBoxFont();
+    bool runOpenFileDialog(const FileDialogRequest& request);
     static LRESULT CALLBACK editBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam);
 
     EditorSession& session;
@@ -54,6 +55,8 @@ private:
     HDC backDC = nullptr;
     GdiSurface surface{nullptr};
     WNDPROC editBoxDefault = nullptr;
+    bool choosingFile = false;
+    char lastChosenFile[260] = {};   // the file dialog's buffer: MAX_PATH
     HFONT editBoxFont = nullptr;
     int32_t wheelRemainder = 0;   // a fine wheel's movement short of a notch
     bool trackingLeave = false;

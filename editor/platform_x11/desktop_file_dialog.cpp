@@ -1,7 +1,7 @@
 #include "editor/platform_x11/desktop_file_dialog.h"
 
 #include <fcntl.h>
-#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -82,12 +82,23 @@ void addDefaultExtension(std::string& chosen, const char* extension) {
     chosen += extension;
 }
 
+// What the chooser wrote, as a path: one line, at most a few kilobytes.
+bool answerToPath(std::string answer, const std::string& extension, bool succeeded, std::string& chosen) {
+    chosen.clear();
+    while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) answer.pop_back();
+    if (!succeeded || answer.empty() || answer.find('\n') != std::string::npos) return false;
+    addDefaultExtension(answer, extension.c_str());
+    chosen = answer;
+    return true;
+}
+
+// A path longer than this is no answer.
+constexpr size_t kMaxAnswerBytes = 8192;
+
 }  // namespace
 
-bool runDesktopFileDialog(const FileDialogRequest& request, char* path, int32_t capacity,
-                          void (*whileWaiting)(void* context), void* context) {
-    if (!path || capacity <= 0) return false;
-    path[0] = 0;
+bool DesktopFileDialog::start(const FileDialogRequest& request) {
+    if (isOpen()) return false;
     const Chooser chooser = findChooser();
     if (chooser == Chooser::none) return false;
 
@@ -98,50 +109,67 @@ bool runDesktopFileDialog(const FileDialogRequest& request, char* path, int32_t 
 
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    // Only our end reads without waiting; the chooser writes as it always does.
+    fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    pid_t child = 0;
-    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    pid_t spawnedChild = 0;
+    const int spawned = posix_spawnp(&spawnedChild, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (spawned != 0) {
         close(fds[0]);
         return false;
     }
+    child = spawnedChild;
+    output = fds[0];
+    outputEnded = false;
+    answer.clear();
+    defaultExtension = request.defaultExtension ? request.defaultExtension : "";
+    return true;
+}
 
-    std::string output;
-    for (;;) {
-        pollfd p{fds[0], POLLIN, 0};
-        const int ready = poll(&p, 1, 30);
-        if (ready < 0 && errno != EINTR) break;
-        if (ready > 0) {
-            char chunk[512];
-            const ssize_t n = read(fds[0], chunk, sizeof chunk);
-            if (n > 0) {
-                // A path longer than the dialog's buffer is no answer.
-                if (output.size() < 8192) output.append(chunk, static_cast<size_t>(n));
-                continue;
-            }
-            if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) break;
+bool DesktopFileDialog::poll(std::string& chosen) {
+    chosen.clear();
+    if (!isOpen()) return false;
+    while (!outputEnded) {
+        char chunk[512];
+        const ssize_t n = read(output, chunk, sizeof chunk);
+        if (n > 0) {
+            if (answer.size() < kMaxAnswerBytes) answer.append(chunk, static_cast<size_t>(n));
+            continue;
         }
-        if (whileWaiting) whileWaiting(context);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) return false;   // nothing more yet: ask again at the next idle
+        outputEnded = true;                           // end of the output, or an error reading it
     }
-    close(fds[0]);
     int status = 0;
     pid_t waited;
     do {
-        waited = waitpid(child, &status, 0);
+        waited = waitpid(child, &status, WNOHANG);
     } while (waited < 0 && errno == EINTR);
+    if (waited == 0) return false;   // closed its output but still running
     // A host that reaps its children itself leaves no status; the answer on
     // the pipe still tells.
     const bool succeeded = waited < 0 || (WIFEXITED(status) && WEXITSTATUS(status) == 0);
-
-    while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
-    if (!succeeded || output.empty() || output.find('\n') != std::string::npos) return false;
-    addDefaultExtension(output, request.defaultExtension);
-    if (output.size() >= static_cast<size_t>(capacity)) return false;
-    std::memcpy(path, output.c_str(), output.size() + 1);
+    close(output);
+    output = -1;
+    child = -1;
+    if (answer.size() >= kMaxAnswerBytes || !answerToPath(answer, defaultExtension, succeeded, chosen)) chosen.clear();
     return true;
+}
+
+void DesktopFileDialog::stop() {
+    if (output >= 0) close(output);
+    output = -1;
+    if (child > 0) {
+        kill(child, SIGKILL);
+        pid_t waited;
+        do {
+            waited = waitpid(child, nullptr, 0);
+        } while (waited < 0 && errno == EINTR);
+    }
+    child = -1;
 }

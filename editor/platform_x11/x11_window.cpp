@@ -58,7 +58,7 @@ public:
             editBox->move(x, y, width, height);
         }
     }
-    bool chooseFile(const FileDialogRequest& request, char* path, int32_t capacity) override;
+    bool chooseFile(const FileDialogRequest& request, FileChosenFn chosen, void* context) override;
 
     void processEvents() override;
     bool exists() const override { return window != 0; }
@@ -74,8 +74,8 @@ private:
     void sendToDropSource(Atom type, long l1, long l2, long l3, long l4);
     void finishDrop(bool accepted);
     void paintIfDue();
-    // While a modal dialog is open: repaint, and let no input through.
-    static void pumpWhileModal(void* self);
+    // Hands the chooser's answer on once it has come.
+    void collectFileChoice();
 
     EditorSession& session;
     EditorWindowHandle& handle;
@@ -88,7 +88,6 @@ private:
     DoubleClickFilter doubleClicks;
     bool paintDue = true;
     bool shift = false;
-    bool modal = false;
 
     struct DropAtoms {
         Atom aware, enter, position, status, leave, drop, finished, selection, actionCopy, typeList, uriList,
@@ -100,6 +99,9 @@ private:
     bool dropOffersUris = false;
     bool dropAccepted = false;
     int32_t dropX = 0, dropY = 0;
+    DesktopFileDialog fileDialog;
+    FileChosenFn fileChosen = nullptr;
+    void* fileChosenContext = nullptr;
 };
 
 // Versions of the drag-and-drop protocol understood here: 3 to 5.
@@ -192,9 +194,7 @@ void X11Window::paintIfDue() {
 
 void X11Window::dispatch(XEvent& event) {
     if (editBox && event.xany.window == editBox->window()) {
-        // Presses inside the edit box belong to it, even while a modal
-        // dialog is open the box only repaints.
-        if (modal && event.type != Expose) return;
+        // Presses inside the edit box belong to it.
         switch (editBox->handle(event)) {
         case X11EditBox::Outcome::commit: handleEditKey(session, EditKey::commit); break;
         case X11EditBox::Outcome::cancel: handleEditKey(session, EditKey::cancel); break;
@@ -208,7 +208,6 @@ void X11Window::dispatch(XEvent& event) {
         if (event.xexpose.count == 0) paintDue = true;
         break;
     case ButtonPress: {
-        if (modal) break;
         shift = (event.xbutton.state & ShiftMask) != 0;
         const int32_t x = event.xbutton.x, y = event.xbutton.y;
         switch (event.xbutton.button) {
@@ -234,12 +233,11 @@ void X11Window::dispatch(XEvent& event) {
         break;
     }
     case ButtonRelease:
-        if (modal || event.xbutton.button != Button1) break;
+        if (event.xbutton.button != Button1) break;
         shift = (event.xbutton.state & ShiftMask) != 0;
         handleMouse(session, MouseEvent{MouseMessage::buttonUp, event.xbutton.x, event.xbutton.y, nullptr});
         break;
     case MotionNotify:
-        if (modal) break;
         // Only the latest of a run of moves matters; a move queued behind a
         // release must stay behind it.
         while (XPending(display) > 0) {
@@ -258,7 +256,7 @@ void X11Window::dispatch(XEvent& event) {
         dropData(event.xselection);
         break;
     case LeaveNotify:
-        if (!modal) handleMouse(session, MouseEvent{MouseMessage::leave, 0, 0, nullptr});
+        handleMouse(session, MouseEvent{MouseMessage::leave, 0, 0, nullptr});
         break;
     default:
         break;
@@ -331,7 +329,8 @@ void X11Window::dropMessage(const XClientMessageEvent& message) {
     } else if (type == atoms.position) {
         if (!dropSource || source != dropSource) return;
         const long packed = message.data.l[2];
-        dropAccepted = !modal && dropOffersUris &&
+        // Not while the file chooser is open: one file command at a time.
+        dropAccepted = !fileDialog.isOpen() && dropOffersUris &&
                        dropTargetAt(static_cast<int32_t>((packed >> 16) & 0xFFFF),
                                     static_cast<int32_t>(packed & 0xFFFF), dropX, dropY);
         // Bit 1: send every position; no rectangle to stay quiet in.
@@ -389,21 +388,28 @@ void X11Window::processEvents() {
         XNextEvent(display, &event);
         dispatch(event);
     }
+    if (fileDialog.isOpen()) collectFileChoice();
     paintIfDue();
     XFlush(display);
 }
 
-void X11Window::pumpWhileModal(void* self) {
-    auto* me = static_cast<X11Window*>(self);
-    me->processEvents();
+bool X11Window::chooseFile(const FileDialogRequest& request, FileChosenFn chosen, void* context) {
+    if (fileDialog.isOpen() || !chosen) return false;
+    if (!fileDialog.start(request)) {
+        chosen(context, nullptr);   // no chooser installed: as if cancelled
+        return true;
+    }
+    fileChosen = chosen;
+    fileChosenContext = context;
+    return true;
 }
 
-bool X11Window::chooseFile(const FileDialogRequest& request, char* path, int32_t capacity) {
-    if (modal) return false;
-    modal = true;
-    const bool chosen = runDesktopFileDialog(request, path, capacity, pumpWhileModal, this);
-    modal = false;
-    return chosen;
+void X11Window::collectFileChoice() {
+    std::string path;
+    if (!fileDialog.poll(path)) return;
+    const FileChosenFn chosen = fileChosen;
+    fileChosen = nullptr;
+    if (chosen) chosen(fileChosenContext, path.empty() ? nullptr : path.c_str());
 }
 
 // Xft.dpi from the resource database the server holds ("Xft.dpi:\t192").

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "plugin/vst2_abi.h"
+#include "tests/editor/fake_chooser.h"
 
 extern char** environ;
 
@@ -524,4 +525,44 @@ TEST_F(X11DropTest, OneLocalPatchFileDroppedOnLoadLoadsTheSound) {
     idleUntil([&] { return hostValue(6) < 0.5f; });
     EXPECT_NEAR(hostValue(6), 0.3f, 0.01f) << "the dropped patch's Range";
     unlink(path.c_str());
+}
+
+// Save and Load ask the desktop's chooser, a program of its own: while it is
+// open the host's idle calls go on, the editor follows the mouse, and a
+// second Save or Load is ignored until the first is answered.
+TEST_F(X11ModuleTest, TheFileChooserLeavesTheEditorWorking) {
+    FakeChooser chooser;
+    ASSERT_NE(openEditor(), 0u);
+    const std::string file = chooser.dir + "/saved.bin";
+
+    clickAt(490, 12);   // Save
+    ASSERT_TRUE(chooser.waitForStart());
+    effect->setParameter(effect, 6, 0.5f);
+    pointerTo(92, 110);   // a knob drag while the chooser is open
+    button(true);
+    pointerTo(122, 70);
+    button(false);
+    idleUntil([&] { return hostValue(6) > 0.69f; });
+    EXPECT_NEAR(hostValue(6), 0.7f, 1e-5) << "the editor follows the mouse meanwhile";
+    std::this_thread::sleep_for(std::chrono::milliseconds(550));
+    clickAt(490, 12);
+    clickAt(490, 34);
+    idle(20);
+    EXPECT_EQ(chooser.startCount(), 1) << "Save and Load wait for the open chooser";
+
+    chooser.answer(file.substr(0, file.size() - 4) + "\n", 0);   // typed without the extension
+    struct stat info {};
+    idleUntil([&] { return stat(file.c_str(), &info) == 0 && info.st_size == 436; });
+    EXPECT_EQ(info.st_size, 436);
+
+    // The next Load is taken, and brings the saved sound back.
+    std::remove((chooser.dir + "/go").c_str());
+    effect->setParameter(effect, 6, 0.1f);
+    clickAt(490, 34);
+    ASSERT_TRUE(chooser.waitForStart(2));
+    EXPECT_NE(chooser.starts().find("--title=Load Patch file"), std::string::npos) << chooser.starts();
+    chooser.answer(file + "\n", 0);
+    idleUntil([&] { return hostValue(6) > 0.69f; });
+    EXPECT_NEAR(hostValue(6), 0.7f, 1e-5);
+    std::remove(file.c_str());
 }
