@@ -1,10 +1,10 @@
 // How each kind of control looks: plain rectangles, ellipses, arcs, lines
 // and text, in the proportions and angles the controls were designed with.
-#include "editor/drawing.h"
+#include "drawing.h"
 
 #include <cmath>
 
-#include "editor/zoom.h"
+#include "zoom.h"
 
 namespace {
 

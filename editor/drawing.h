@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
-#include "editor/editor_session.h"
-#include "editor/platform/draw_surface.h"
+#include "editor_session.h"
+#include "platform/draw_surface.h"
 
 // Style bits of a node's font.
 constexpr uint32_t styleBold = 1u << 24;

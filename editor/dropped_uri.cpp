@@ -1,4 +1,4 @@
-#include "editor/dropped_uri.h"
+#include "dropped_uri.h"
 
 #include <cstring>
 

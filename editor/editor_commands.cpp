@@ -1,6 +1,6 @@
 // Save, Load, Keep and View, and the two form-design helpers that act only
 // when the form debug file was present at start-up.
-#include "editor/editor_commands.h"
+#include "editor_commands.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "editor/editor_window.h"
-#include "editor/input.h"
-#include "patch/file_access.h"
-#include "patch/preset_paths.h"
-#include "plugin/handshake.h"
+#include "editor_window.h"
+#include "input.h"
+#include "file_access.h"
+#include "preset_paths.h"
+#include "handshake.h"
 
 FileDialogHook fileDialogHook = nullptr;
 
@@ -78,8 +78,12 @@ void loadPatchFrom(void* context, const char* path) {
     if (!readRegularFile(path, static_cast<size_t>(kMaxPatchFileBytes) + 1, bytes)) return;
     const size_t length = bytes.size();
     if (length < static_cast<size_t>(kRecordSize) || length > static_cast<size_t>(kMaxPatchFileBytes)) return;
-    WriterScope scope(core);
-    core.loadPatch(bytes.data(), static_cast<int32_t>(length));
+    int32_t loaded = 0;
+    {
+        WriterScope scope(core);
+        loaded = core.loadPatch(bytes.data(), static_cast<int32_t>(length));
+    }
+    if (loaded) core.host.reportDisplayChange();
 }
 
 // The kept sound must be complete: the envelope, filter and chorus settings
@@ -89,7 +93,7 @@ void keepPatch(SynthCore& core) {
     // Slot 0 is also what a host's program request loads from.
     SettingsReadScope scope(core.handshake);
     core.capturePatch();
-    std::memcpy(&core.engine->programBank.slots[0], &core.engine->editBuffer, sizeof(PatchRecord));
+    std::memcpy(&core.programBank.slots[0], &core.engine->editBuffer, sizeof(PatchRecord));
 }
 
 void setHidden(ControlNode& node, bool hidden) {
@@ -99,14 +103,13 @@ void setHidden(ControlNode& node, bool hidden) {
 // The Chorus knobs and the waveform view share one rectangle; one of the two
 // is shown at a time.
 void toggleView(SynthCore& core) {
-    EngineState& e = *core.engine;
-    const bool showWave = e.panelNodes[kWaveViewNode].kind < 0;
-    setHidden(e.panelNodes[kWaveViewNode], !showWave);
+    const bool showWave = core.panelNodes[kWaveViewNode].kind < 0;
+    setHidden(core.panelNodes[kWaveViewNode], !showWave);
     for (int i = 25; i <= 26; ++i) {
-        setHidden(e.parameterControls[i], showWave);
-        setHidden(e.parameterCaptions[i], showWave);
+        setHidden(core.parameterControls[i], showWave);
+        setHidden(core.parameterCaptions[i], showWave);
     }
-    e.panelNodes[kChorusTitle].text = const_cast<char*>(showWave ? "Wave form" : "Chorus");
+    core.panelNodes[kChorusTitle].text = const_cast<char*>(showWave ? "Wave form" : "Chorus");
     // A partial paint would leave the controls that were hidden on screen.
     ++core.redrawCounter;
 }
@@ -135,8 +138,8 @@ void showVolumes(SynthCore& core) {
     std::snprintf(e.formBank.formDebugText, sizeof e.formBank.formDebugText, "%1.2f,%1.2f,%1.2f,%1.2f",
                   static_cast<double>(c[0].volume), static_cast<double>(c[1].volume),
                   static_cast<double>(c[2].volume), static_cast<double>(c[3].volume));
-    e.panelNodes[kModulationTitle].text = e.formBank.formDebugText;
-    e.panelNodes[kModulationTitle].dirty = 1;
+    core.panelNodes[kModulationTitle].text = e.formBank.formDebugText;
+    core.panelNodes[kModulationTitle].dirty = 1;
 }
 
 }  // namespace
@@ -154,13 +157,19 @@ void runEditorCommand(SynthCore* core, int32_t command, int32_t event) {
     switch (command) {
     case cmdSavePatch: askForPatchFile(*core, "Save Patch file", true, savePatchTo); break;
     case cmdLoadPatch: askForPatchFile(*core, "Load Patch file", false, loadPatchFrom); break;
-    case cmdKeep: keepPatch(*core); break;
+    case cmdKeep:
+        keepPatch(*core);
+        core->host.reportDisplayChange();
+        break;
     case cmdView: toggleView(*core); break;
     case cmdReloadForms:
-        if (core->engine->formDebugMode) reloadForms(*core);
+        if (core->formDebugMode) {
+            reloadForms(*core);
+            core->host.reportDisplayChange();
+        }
         break;
     case cmdShowVolumes:
-        if (core->engine->formDebugMode) showVolumes(*core);
+        if (core->formDebugMode) showVolumes(*core);
         break;
     default: break;
     }

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
-#include "editor/platform/window_services.h"
-#include "patch/synth_core.h"
+#include "platform/window_services.h"
+#include "synth_core.h"
 
 // Command numbers of the command controls.
 constexpr int32_t cmdSavePatch = 100;

@@ -1,7 +1,8 @@
-#include "editor/editor_lifecycle.h"
+#include "editor_lifecycle.h"
 
-#include "editor/editor_zoom.h"
-#include "plugin/handshake.h"
+#include "editor_zoom.h"
+#include "handshake.h"
+#include "input.h"
 
 std::atomic<int32_t> openEditorCount{0};
 
@@ -39,10 +40,10 @@ void endEditorSession(EditorSession& session, EditorWindowHandle& handle) {
         ++core.redrawCounter;
     }
     session.focusedNode = nullptr;
+    releaseCapture(session);
     core.editorWindow = nullptr;
     handle.services = nullptr;
     session.window = nullptr;
-    session.capturedNode = nullptr;
     session.readoutNode = nullptr;
     session.menu = ZoomMenu{};
     openEditorCount.fetch_sub(1);

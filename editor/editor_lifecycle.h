@@ -1,8 +1,8 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
-#include "editor/editor_session.h"
-#include "editor/editor_window.h"
+#include "editor_session.h"
+#include "editor_window.h"
 
 // Open editor windows of all instances in the process; a Win32 backend
 // unregisters its window class when the last one has gone.

@@ -1,8 +1,6 @@
-#include "editor/editor_session.h"
+#include "editor_session.h"
 
-#include "plugin/kor_vst.h"
-
-bool EditorSession::pluginConstructed() const { return !plugin || plugin->isConstructed(); }
+bool EditorSession::pluginConstructed() const { return !ownerConstructed || *ownerConstructed != 0; }
 
 bool isParameterIndex(const SynthCore& core, int32_t index) {
     const int32_t count = core.numParams < kParams ? core.numParams : kParams;

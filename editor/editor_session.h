@@ -1,21 +1,8 @@
 #pragma once
 #include <cstdint>
-#include "editor/control_node.h"
-#include "editor/platform/window_services.h"
-#include "patch/synth_core.h"
-
-class korVst;
-
-// What the editor asks of whoever hosts it beyond the core: the plug-in
-// standard's shell fills it in; every entry may be null.
-struct EditorHostLink {
-    void* context = nullptr;
-    // Asks the host to make its editor frame width by height pixels.
-    bool (*resize)(void* context, int32_t width, int32_t height) = nullptr;
-    // Brackets a change of a parameter that the user makes in one gesture.
-    void (*beginEdit)(void* context, int32_t index) = nullptr;
-    void (*endEdit)(void* context, int32_t index) = nullptr;
-};
+#include "control_node.h"
+#include "platform/window_services.h"
+#include "synth_core.h"
 
 // A box drawn over the controls, in window pixels (right and bottom
 // exclusive); empty when nothing is drawn.
@@ -36,13 +23,14 @@ struct ZoomMenu {
 // services are set while the window is open.
 struct EditorSession {
     SynthCore* core = nullptr;
-    const korVst* plugin = nullptr;   // null where a test drives a bare core
+    // The owning instance's "constructed" flag; null where a test drives a
+    // bare core.
+    const uint8_t* ownerConstructed = nullptr;
     WindowServices* window = nullptr;
     int32_t lastX = 0;
     int32_t lastY = 0;
     ControlNode* capturedNode = nullptr;
     ControlNode* focusedNode = nullptr;
-    EditorHostLink host;
     // The control whose value is shown over it (dragged or under the pointer).
     const ControlNode* readoutNode = nullptr;
     ZoomMenu menu;

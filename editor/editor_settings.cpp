@@ -1,9 +1,9 @@
-#include "editor/editor_settings.h"
+#include "editor_settings.h"
 
 #include <cstdio>
 
-#include "editor/platform/user_settings_file.h"
-#include "editor/zoom.h"
+#include "platform/user_settings_file.h"
+#include "zoom.h"
 
 namespace {
 

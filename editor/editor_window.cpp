@@ -1,6 +1,6 @@
 // Kept alone in its object file: the plug-in shell links its own fallback of
 // this function until it takes the editor's.
-#include "editor/editor_window.h"
+#include "editor_window.h"
 
 void invalidateEditorWindow(void* editorWindow) {
     auto* handle = static_cast<EditorWindowHandle*>(editorWindow);

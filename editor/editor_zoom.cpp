@@ -1,9 +1,9 @@
-#include "editor/editor_zoom.h"
+#include "editor_zoom.h"
 
 #include <atomic>
 
-#include "editor/editor_settings.h"
-#include "editor/zoom.h"
+#include "editor_settings.h"
+#include "zoom.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ void applyZoom(EditorSession& session, int32_t percent) {
     }
     session.menu.open = false;
     session.readoutNode = nullptr;
-    if (session.host.resize) session.host.resize(session.host.context, width, height);
+    core.host.requestResize(width, height);
     if (core.redrawCounter < 1) core.redrawCounter = 1;
     if (session.window) session.window->invalidate();
 }

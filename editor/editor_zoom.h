@@ -1,6 +1,6 @@
 #pragma once
 #include <cstdint>
-#include "editor/editor_session.h"
+#include "editor_session.h"
 
 // The zoom an editor opens at: the user's choice from the settings file, or
 // else the step the display suggests (displayPercent).

@@ -2,16 +2,16 @@
 // under the pointer, drags change knobs and sliders relative to the pointer's
 // movement (Shift for a fifth of the step), command controls pass their
 // events on, and the name field is edited in an edit box laid over it.
-#include "editor/input.h"
+#include "input.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "editor/editor_zoom.h"
-#include "editor/overlays.h"
-#include "editor/zoom.h"
-#include "patch/parameter_table.h"
-#include "plugin/handshake.h"
+#include "editor_zoom.h"
+#include "overlays.h"
+#include "zoom.h"
+#include "parameter_table.h"
+#include "handshake.h"
 
 namespace {
 
@@ -24,6 +24,13 @@ bool isCommandControl(const SynthCore& core, const ControlNode& node) {
     return core.editorCommand && (node.style & styleCommand) != 0;
 }
 
+// A press on a parameter's control opens an edit with the host and the
+// release closes it, so the host can group the values in between.
+bool editsParameter(const SynthCore& core, const ControlNode* node) {
+    return node && isParameterIndex(core, node->index) && core.paramValues;
+}
+
+
 void storeAndApply(EditorSession& session, ControlNode* node, float v) {
     v = clampUnitValue(v);
     node->value = v;
@@ -35,7 +42,7 @@ void storeAndApply(EditorSession& session, ControlNode* node, float v) {
 void releaseFocus(EditorSession& session) {
     ControlNode* node = session.focusedNode;
     SynthCore& core = *session.core;
-    setControlValue(session, node, 2.0f);
+    reapplyControlValue(session, node);
     if (node->kind != kindTextField) return;
     if (session.window) {
         if (node->text && node->textCapacity > 0) {
@@ -73,10 +80,10 @@ void pressOnMenu(EditorSession& session, int32_t px, int32_t py) {
 
 // A change made in one gesture, reported to the host as one edit.
 void editInOneStep(EditorSession& session, ControlNode* node, float v) {
-    const EditorHostLink& host = session.host;
-    if (host.beginEdit) host.beginEdit(host.context, node->index);
+    const HostLink& host = session.core->host;
+    host.beginEditOf(node->index);
     storeAndApply(session, node, v);
-    if (host.endEdit) host.endEdit(host.context, node->index);
+    host.endEditOf(node->index);
 }
 
 // Knobs and sliders of a parameter take the wheel and the double click.
@@ -139,13 +146,16 @@ bool buttonDown(EditorSession& session, int32_t px, int32_t py) {
         session.lastY = py;
     }
     if (session.focusedNode) releaseFocus(session);
+    // A press without the release of the one before (the window system lost it).
+    releaseCapture(session);
     session.focusedNode = session.capturedNode = node;
     if (!node) return true;
+    if (editsParameter(core, node)) core.host.beginEditOf(node->index);
 
     float v = controlValue(core, *node);
     if (isCommandControl(core, *node)) {
         core.editorCommand(&core, node->index, eventPress);
-        setControlValue(session, node, 2.0f);
+        reapplyControlValue(session, node);
     }
     const ScaledRect r = node->scaledRect(core.editorScale);
     const int32_t h16 = static_cast<int32_t>(16.0f * core.editorScale);
@@ -228,11 +238,11 @@ bool buttonUp(EditorSession& session, int32_t px, int32_t py) {
     const float v = controlValue(core, *node);
     if (isCommandControl(core, *node)) {
         core.editorCommand(&core, node->index, eventRelease);
-        setControlValue(session, node, 2.0f);
+        reapplyControlValue(session, node);
     }
-    if (node->kind != kindButton) return false;
-    storeAndApply(session, node, v);
-    return true;
+    if (node->kind == kindButton) storeAndApply(session, node, v);
+    if (editsParameter(core, node)) core.host.endEditOf(node->index);
+    return node->kind == kindButton;
 }
 
 bool dropFiles(EditorSession& session, const MouseEvent& event) {
@@ -243,7 +253,7 @@ bool dropFiles(EditorSession& session, const MouseEvent& event) {
     std::strncpy(core.droppedFile, path, sizeof core.droppedFile - 1);
     core.droppedFile[sizeof core.droppedFile - 1] = 0;
     core.editorCommand(&core, node->index, eventDrop);
-    setControlValue(session, node, 2.0f);
+    reapplyControlValue(session, node);
     return true;
 }
 
@@ -309,22 +319,41 @@ float wheelValue(const SynthCore& core, int32_t index, float value, int32_t step
     return clampUnitValue(value + static_cast<float>(steps) * (fine ? 0.002f : 0.01f));
 }
 
-void setControlValue(EditorSession& session, ControlNode* node, float value) {
+namespace {
+
+// Applies the node's parameter, with `value` stored first when `store` is set.
+void applyControl(EditorSession& session, ControlNode* node, bool store, float value) {
     if (!session.pluginConstructed() || !node) return;
     SynthCore& core = *session.core;
     const int32_t index = node->index;
     if (isParameterIndex(core, index) && core.paramValues) {
+        const bool stored = store && value >= 0.0f && value <= 1.0f;
         // Raise our flag first, then wait for the audio thread's engine call
         // to end, so no slice renders with half-rebuilt tables; the bracket
         // also keeps a host thread's parameter write out meanwhile.
         if (core.handshake) core.handshake->beginWrite();
-        if (value >= 0.0f && value <= 1.0f) core.paramValues[index] = value;
+        if (stored) core.paramValues[index] = value;
         core.applyParameter(index, core.paramValues[index]);
         for (ControlNode* n = core.controlList; n; n = n->next)
             if (n->index == index) n->dirty = 1;
         if (core.handshake) core.handshake->endWrite();
+        if (stored) core.host.reportEdit(index, value);
     }
     if (core.editorWindow && session.window) session.window->invalidate();
+}
+
+}  // namespace
+
+void setControlValue(EditorSession& session, ControlNode* node, float value) {
+    applyControl(session, node, true, value);
+}
+
+void reapplyControlValue(EditorSession& session, ControlNode* node) { applyControl(session, node, false, 0.0f); }
+
+void releaseCapture(EditorSession& session) {
+    ControlNode* node = session.capturedNode;
+    session.capturedNode = nullptr;
+    if (editsParameter(*session.core, node)) session.core->host.endEditOf(node->index);
 }
 
 bool DoubleClickFilter::isDoubleClick(uint64_t timeMs, int32_t x, int32_t y) {

@@ -1,6 +1,6 @@
 #pragma once
 #include <cstdint>
-#include "editor/editor_session.h"
+#include "editor_session.h"
 
 // Command events passed to the core's editorCommand.
 constexpr int32_t eventPress = 513;
@@ -37,9 +37,18 @@ void handleEditKey(EditorSession& session, EditKey key);
 // choice, any other 1 % of its travel (0.2 % when fine).
 float wheelValue(const SynthCore& core, int32_t index, float value, int32_t steps, bool fine);
 
-// Stores, applies and shows a control's value. A value outside 0..1 applies
-// the current value again and repaints.
+// Stores, applies and shows a control's value, and reports it to the host as
+// the user's edit. A value outside 0..1 is not stored: the current value is
+// applied again.
 void setControlValue(EditorSession& session, ControlNode* node, float value);
+// Applies a control's current value again and repaints: after a command
+// control's event and when the focus leaves a control.
+void reapplyControlValue(EditorSession& session, ControlNode* node);
+
+// Lets go of the control a press took hold of, closing the host's edit when
+// it is a parameter's: for a press whose release never came, and when the
+// window closes during a drag.
+void releaseCapture(EditorSession& session);
 
 // The first node of the list whose rectangle contains the point, right and
 // bottom edges included; hidden nodes count too.

@@ -3,8 +3,8 @@
 // they and their values outlast the editor window.
 #include <cstring>
 
-#include "editor/control_node.h"
-#include "patch/synth_core.h"
+#include "control_node.h"
+#include "synth_core.h"
 
 ScaledRect ControlNode::scaledRect(float scale) const {
     ScaledRect r;
@@ -167,21 +167,21 @@ int modeNameIndex(int8_t mode) { return mode < 1 ? 0 : (mode > 3 ? 2 : mode - 1)
 
 void SynthCore::buildLayout() {
     EngineState& e = *engine;
-    std::memset(static_cast<void*>(e.parameterControls), 0, sizeof e.parameterControls);
-    std::memset(static_cast<void*>(e.parameterCaptions), 0, sizeof e.parameterCaptions);
-    std::memset(static_cast<void*>(e.panelNodes), 0, sizeof e.panelNodes);
+    std::memset(static_cast<void*>(parameterControls), 0, sizeof parameterControls);
+    std::memset(static_cast<void*>(parameterCaptions), 0, sizeof parameterCaptions);
+    std::memset(static_cast<void*>(panelNodes), 0, sizeof panelNodes);
     // The nodes were just cleared, so a list built before is gone with them;
     // appending to its old head would link the first node to itself.
     controlList = nullptr;
     outlineColour = 0x555555;
     backgroundColour = 0x888888;
-    e.waveViewRecord.minValue = -1.0f;
-    e.waveViewRecord.maxValue = 1.0f;
+    waveViewRecord.minValue = -1.0f;
+    waveViewRecord.maxValue = 1.0f;
 
     for (const LayoutRow& row : kLayout) {
-        ControlNode* node = row.storage == control   ? &e.parameterControls[row.slot]
-                            : row.storage == caption ? &e.parameterCaptions[row.slot]
-                                                     : &e.panelNodes[row.slot];
+        ControlNode* node = row.storage == control   ? &parameterControls[row.slot]
+                            : row.storage == caption ? &parameterCaptions[row.slot]
+                                                     : &panelNodes[row.slot];
         node->kind = static_cast<int8_t>(row.hidden ? (row.kind | hiddenBit) : row.kind);
         node->fontHeight = 16;
         node->style = row.style;
@@ -202,7 +202,7 @@ void SynthCore::buildLayout() {
         case noText: node->text = nullptr; break;
         }
         if (row.kind == kindButton && row.source == modeName) node->stepValues = kModeSteps;
-        if (row.kind == kindWaveView) node->waveView = &e.waveViewRecord;
+        if (row.kind == kindWaveView) node->waveView = &waveViewRecord;
         appendControl(node);
     }
 }

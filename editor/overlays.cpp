@@ -1,13 +1,13 @@
-#include "editor/overlays.h"
+#include "overlays.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "editor/drawing.h"
-#include "editor/editor_zoom.h"
-#include "editor/zoom.h"
-#include "patch/parameter_table.h"
-#include "plugin/handshake.h"
+#include "drawing.h"
+#include "editor_zoom.h"
+#include "zoom.h"
+#include "parameter_table.h"
+#include "handshake.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "editor/editor_session.h"
-#include "editor/platform/draw_surface.h"
+#include "editor_session.h"
+#include "platform/draw_surface.h"
 
 // What is drawn over the controls: the value readout of the control being
 // dragged or under the pointer, and the zoom menu. Both are drawn last by

@@ -1,12 +1,12 @@
-#include "editor/paint.h"
+#include "paint.h"
 
 #include <chrono>
 #include <thread>
 
-#include "editor/drawing.h"
-#include "editor/editor_zoom.h"
-#include "editor/overlays.h"
-#include "editor/zoom.h"
+#include "drawing.h"
+#include "editor_zoom.h"
+#include "overlays.h"
+#include "zoom.h"
 
 void paintEditor(EditorSession& session) {
     SynthCore& core = *session.core;

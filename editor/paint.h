@@ -1,5 +1,5 @@
 #pragma once
-#include "editor/editor_session.h"
+#include "editor_session.h"
 
 // The paint handler: draws into the back buffer, fully while redrawCounter
 // is above 0 (and counts it down), else only the visible nodes whose dirty

@@ -1,4 +1,4 @@
-#include "editor/zoom.h"
+#include "zoom.h"
 
 #include <cmath>
 

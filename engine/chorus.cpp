@@ -1,8 +1,8 @@
-#include "engine/chorus.h"
+#include "chorus.h"
 #include <cmath>
 #include <cstdint>
 #include <new>
-#include "engine/numeric.h"
+#include "numeric.h"
 
 namespace {
 

@@ -1,25 +1,22 @@
 #pragma once
 #include <cstdint>
-#include "editor/control_node.h"
-#include "engine/chorus.h"
-#include "engine/envelope.h"
-#include "engine/filter.h"
-#include "engine/shaper.h"
-#include "engine/voice.h"
-#include "engine/voice_lanes.h"
-#include "patch/form_bank.h"
-#include "patch/patch_record.h"
-
-constexpr int kVoices = 16;
-constexpr int kNotes = 128;
+#include "chorus.h"
+#include "counts.h"
+#include "envelope.h"
+#include "filter.h"
+#include "shaper.h"
+#include "voice.h"
+#include "voice_lanes.h"
+#include "form_bank.h"
+#include "patch_record.h"
 
 // Frequencies of the 128 MIDI notes; module-wide, filled once.
 extern float noteFrequency[kNotes];
 void fillNoteFrequencies();
 
 // The engine's record: voices, envelopes, output chain, the four tables, the
-// form presets, the sound being edited, the program bank and the editor's
-// control storage. Created zero-filled by the core set-up.
+// form presets and the sound being edited. Created zero-filled by the core
+// set-up.
 struct EngineState {
     Voice voices[kVoices];
     OutputShaper shaper;
@@ -40,12 +37,6 @@ struct EngineState {
     float noteIncrement[kNotes];
     FormBank formBank;
     PatchRecord editBuffer;
-    ProgramBank programBank;
-    uint8_t formDebugMode;
-    ControlNode parameterControls[29];
-    ControlNode parameterCaptions[29];
-    ControlNode panelNodes[kPanelNodes];
-    WaveView waveViewRecord;
     // The voice loop to render with (a VoicePath; 0 picks the widest this
     // processor has) and the per-note constants the lanes keep.
     uint8_t voicePath;

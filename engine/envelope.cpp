@@ -1,7 +1,7 @@
 #include <cstdint>
-#include "engine/envelope.h"
-#include "engine/envelope_level.h"
-#include "engine/voice.h"
+#include "envelope.h"
+#include "envelope_level.h"
+#include "voice.h"
 
 namespace {
 

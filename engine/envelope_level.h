@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
-#include "engine/envelope.h"
-#include "engine/voice.h"
+#include "envelope.h"
+#include "voice.h"
 
 // Speed factor of an envelope for a note: notes away from the pivot run
 // their envelope faster or slower. Fixed for the life of the note.

@@ -1,8 +1,8 @@
-#include "engine/filter.h"
+#include "filter.h"
 #include <cmath>
 #include <cstdint>
-#include "engine/numeric.h"
-#include "engine/single_math.h"
+#include "numeric.h"
+#include "single_math.h"
 
 namespace {
 

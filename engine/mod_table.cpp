@@ -1,8 +1,8 @@
 #include <cmath>
 #include <cstdint>
-#include "engine/engine_state.h"
-#include "engine/numeric.h"
-#include "engine/single_math.h"
+#include "engine_state.h"
+#include "numeric.h"
+#include "single_math.h"
 
 // The modulation table spans 1/mode of a sine cycle. Only modes 1..3 exist;
 // a patch record may carry any byte, so the mode is brought into that range

@@ -2,10 +2,10 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include "engine/engine_state.h"
-#include "engine/envelope_level.h"
-#include "engine/table_read.h"
-#include "engine/voice_play.h"
+#include "engine_state.h"
+#include "envelope_level.h"
+#include "table_read.h"
+#include "voice_play.h"
 
 namespace {
 

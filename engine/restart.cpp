@@ -1,7 +1,7 @@
 // Starting the free-running parts of the sound again between takes.
 #include <cstring>
 
-#include "engine/engine_state.h"
+#include "engine_state.h"
 
 namespace {
 

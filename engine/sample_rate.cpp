@@ -2,11 +2,11 @@
 #include <cstdint>
 #include <mutex>
 #include <new>
-#include "engine/engine_state.h"
-#include "engine/numeric.h"
-#include "engine/wave_finish.h"
-#include "engine/waveform.h"
-#include "engine/single_math.h"
+#include "engine_state.h"
+#include "numeric.h"
+#include "wave_finish.h"
+#include "waveform.h"
+#include "single_math.h"
 
 float noteFrequency[kNotes];
 

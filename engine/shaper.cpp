@@ -1,8 +1,8 @@
-#include "engine/shaper.h"
+#include "shaper.h"
 #include <cmath>
 #include <cstdint>
 #include <new>
-#include "engine/single_math.h"
+#include "single_math.h"
 
 namespace {
 

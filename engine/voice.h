@@ -1,6 +1,6 @@
 #pragma once
 #include <cstdint>
-#include "engine/envelope.h"
+#include "envelope.h"
 
 enum VoiceState : uint8_t { voiceFree = 0, voiceHeld = 1, voiceReleased = 2 };
 

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include "engine/engine_state.h"
-#include "engine/envelope_level.h"
-#include "engine/table_read.h"
-#include "engine/voice_play.h"
+#include "engine_state.h"
+#include "envelope_level.h"
+#include "table_read.h"
+#include "voice_play.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // table reads. Built with AVX2 and without FMA; reached only through
 // runLanesAvx2 after the processor reported AVX2.
 #include <immintrin.h>
-#include "engine/voice_lanes_kernel.h"
+#include "voice_lanes_kernel.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // and without FMA; reached only through runLanesAvx512 after the processor
 // reported all four.
 #include <immintrin.h>
-#include "engine/voice_lanes_kernel.h"
+#include "voice_lanes_kernel.h"
 
 namespace {
 

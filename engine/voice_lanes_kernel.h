@@ -9,7 +9,7 @@
 // the same operations and order. The including file defines gatherLanes and
 // laneBits for the widths it instantiates.
 #include <cstdint>
-#include "engine/voice_lanes.h"
+#include "voice_lanes.h"
 
 namespace {
 

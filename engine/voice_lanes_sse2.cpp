@@ -1,7 +1,7 @@
 // The lane loop for SSE2, which every 64-bit x86 processor has: four lanes,
 // table reads one element at a time.
 #include <emmintrin.h>
-#include "engine/voice_lanes_kernel.h"
+#include "voice_lanes_kernel.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
-#include "engine/voice.h"
-#include "engine/voice_lanes.h"
+#include "voice.h"
+#include "voice_lanes.h"
 
 struct EngineState;
 

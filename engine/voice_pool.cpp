@@ -1,5 +1,5 @@
 #include <cstdint>
-#include "engine/engine_state.h"
+#include "engine_state.h"
 
 namespace {
 

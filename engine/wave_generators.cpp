@@ -1,8 +1,8 @@
-#include "engine/wave_generators.h"
+#include "wave_generators.h"
 #include <cmath>
 #include <cstdint>
-#include "engine/numeric.h"
-#include "engine/single_math.h"
+#include "numeric.h"
+#include "single_math.h"
 
 namespace {
 

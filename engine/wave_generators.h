@@ -1,6 +1,6 @@
 #pragma once
 #include <cstdint>
-#include "patch/patch_record.h"
+#include "patch_record.h"
 
 // Draws one segment of a component's shape into scratch[0..len), without its
 // volume. Returns false when the component's kind or settings draw nothing.

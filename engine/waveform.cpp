@@ -1,13 +1,13 @@
-#include "engine/waveform.h"
+#include "waveform.h"
 #include <cmath>
 #include <cstdint>
 #include <new>
-#include "engine/engine_state.h"
-#include "engine/numeric.h"
-#include "engine/table_read.h"
-#include "engine/wave_generators.h"
-#include "engine/wave_finish.h"
-#include "engine/single_math.h"
+#include "engine_state.h"
+#include "numeric.h"
+#include "table_read.h"
+#include "wave_generators.h"
+#include "wave_finish.h"
+#include "single_math.h"
 
 void clearWave(int32_t n, float* buffer) {
     if (buffer == nullptr) return;

@@ -1,6 +1,6 @@
 #pragma once
 #include <cstdint>
-#include "patch/patch_record.h"
+#include "patch_record.h"
 
 // Buffer operations of the waveform builder. Any of them with n <= 0 does nothing.
 void clearWave(int32_t n, float* buffer);

@@ -18,8 +18,8 @@
 #include <string>
 #include <thread>
 
-#include "lv2/lv2_uris.h"
-#include "lv2/port_units.h"
+#include "lv2_uris.h"
+#include "port_units.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <new>
 #include <string>
 
-#include "editor/editor_commands.h"
-#include "editor/editor_lifecycle.h"
-#include "editor/editor_zoom.h"
-#include "editor/zoom.h"
-#include "editor/platform/platform_window.h"
-#include "lv2/lv2_uris.h"
-#include "lv2/port_units.h"
+#include "editor_commands.h"
+#include "editor_lifecycle.h"
+#include "editor_zoom.h"
+#include "zoom.h"
+#include "platform/platform_window.h"
+#include "lv2_uris.h"
+#include "port_units.h"
 
 namespace {
 
@@ -103,10 +103,10 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char* bundl
     }
 
     ui->session.core = &core;
-    ui->session.host.context = ui;
-    ui->session.host.resize = resizeHostFrame;
-    ui->session.host.beginEdit = beginEdit;
-    ui->session.host.endEdit = endEdit;
+    core.host.context = ui;
+    core.host.resize = resizeHostFrame;
+    core.host.beginEdit = beginEdit;
+    core.host.endEdit = endEdit;
     core.editorScale = zoomScale(openingZoom(displayZoomPercent(parent, 0)));
     const int32_t width = editorPixelWidth(core);
     const int32_t height = editorPixelHeight(core);

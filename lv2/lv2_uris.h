@@ -7,7 +7,7 @@
 #define KOR_LV2_PRESET_URI_PREFIX KOR_LV2_URI "#program"
 
 #include <cstdint>
-#include "patch/synth_core.h"
+#include "synth_core.h"
 
 // Port indices: control port i is parameter i, then the MIDI input and the
 // two audio outputs.

@@ -1,9 +1,9 @@
-#include "lv2/port_units.h"
+#include "port_units.h"
 
 #include <cmath>
 
-#include "patch/parameter_table.h"
-#include "patch/value_range.h"
+#include "parameter_table.h"
+#include "value_range.h"
 
 namespace {
 

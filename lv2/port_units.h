@@ -4,7 +4,7 @@
 // turns a port value into a setting through the same applyParameter a host
 // parameter goes through.
 #include <cstdint>
-#include "patch/synth_core.h"
+#include "synth_core.h"
 
 enum class PortUnit : uint8_t { none, percent, milliseconds, hertz };
 

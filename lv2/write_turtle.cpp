@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "lv2/lv2_uris.h"
-#include "lv2/port_units.h"
-#include "patch/parameter_table.h"
+#include "lv2_uris.h"
+#include "port_units.h"
+#include "parameter_table.h"
 
 #ifndef KOR_VERSION_MINOR
 #define KOR_VERSION_MINOR 0

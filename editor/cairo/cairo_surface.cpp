@@ -1,4 +1,4 @@
-#include "editor/cairo/cairo_surface.h"
+#include "cairo/cairo_surface.h"
 
 #include <cmath>
 #include <cstring>

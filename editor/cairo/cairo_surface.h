@@ -1,6 +1,6 @@
 #pragma once
 #include <cairo.h>
-#include "editor/platform/draw_surface.h"
+#include "platform/draw_surface.h"
 
 // The editor's drawing surface on a Cairo image: the back buffer of the X11
 // window and the picture of the headless backend. Shapes are drawn without

@@ -1,11 +1,11 @@
-#include "editor/headless/headless_editor.h"
+#include "headless/headless_editor.h"
 
-#include "editor/editor_lifecycle.h"
-#include "editor/paint.h"
+#include "editor_lifecycle.h"
+#include "paint.h"
 
-HeadlessEditor::HeadlessEditor(SynthCore& core, const korVst* plugin) {
+HeadlessEditor::HeadlessEditor(SynthCore& core, const uint8_t* ownerConstructed) {
     session.core = &core;
-    session.plugin = plugin;
+    session.ownerConstructed = ownerConstructed;
 }
 
 HeadlessEditor::~HeadlessEditor() { close(); }

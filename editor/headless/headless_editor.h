@@ -1,17 +1,16 @@
 #pragma once
 #include <cstdint>
-#include "editor/editor_session.h"
-#include "editor/editor_window.h"
-#include "editor/headless/headless_window.h"
-#include "editor/input.h"
-
-class korVst;
+#include "editor_session.h"
+#include "editor_window.h"
+#include "headless/headless_window.h"
+#include "input.h"
 
 // The editor of one core on a headless window: opened, painted and worked
 // with the mouse and the keyboard as a user would, and its picture read back.
 class HeadlessEditor {
 public:
-    explicit HeadlessEditor(SynthCore& core, const korVst* plugin = nullptr);
+    // ownerConstructed: see EditorSession.
+    explicit HeadlessEditor(SynthCore& core, const uint8_t* ownerConstructed = nullptr);
     ~HeadlessEditor();
     HeadlessEditor(const HeadlessEditor&) = delete;
     HeadlessEditor& operator=(const HeadlessEditor&) = delete;

@@ -1,9 +1,9 @@
-#include "editor/headless/headless_window.h"
+#include "headless/headless_window.h"
 
 #include <cstring>
 
-#include "editor/editor_lifecycle.h"
-#include "editor/paint.h"
+#include "editor_lifecycle.h"
+#include "paint.h"
 
 HeadlessWindow::HeadlessWindow(EditorSession& owner, EditorWindowHandle& windowHandle, int32_t width,
                                int32_t height)

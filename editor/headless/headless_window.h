@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
-#include "editor/cairo/cairo_surface.h"
-#include "editor/platform/platform_window.h"
+#include "cairo/cairo_surface.h"
+#include "platform/platform_window.h"
 
 // A window without a window system: the back buffer and the "screen" are two
 // Cairo images, the edit box is a text and a rectangle, and invalidation is a

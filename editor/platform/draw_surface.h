@@ -1,6 +1,6 @@
 #pragma once
 #include <cstdint>
-#include "editor/control_node.h"
+#include "control_node.h"
 
 // Size of a text as the surface measures it: the sum of the glyph advances
 // and the height of the font's character cell.

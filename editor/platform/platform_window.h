@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
-#include "editor/editor_session.h"
-#include "editor/editor_window.h"
-#include "editor/platform/window_services.h"
+#include "editor_session.h"
+#include "editor_window.h"
+#include "platform/window_services.h"
 
 // The editor's child window in one window system. Besides the services the
 // editor logic calls, it routes the window system's messages to paintEditor

@@ -1,6 +1,6 @@
 #pragma once
 #include <cstdint>
-#include "editor/platform/draw_surface.h"
+#include "platform/draw_surface.h"
 
 // What the patch file dialog is asked to show.
 struct FileDialogRequest {

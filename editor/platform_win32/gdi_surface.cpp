@@ -1,4 +1,4 @@
-#include "editor/platform_win32/gdi_surface.h"
+#include "platform_win32/gdi_surface.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 // of the Win32 editor window, or any memory DC a test draws into.
 #include <windows.h>
 
-#include "editor/platform/draw_surface.h"
+#include "platform/draw_surface.h"
 
 class GdiSurface : public DrawSurface {
 public:

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <string>
 
-#include "editor/platform/user_settings_file.h"
+#include "platform/user_settings_file.h"
 
 namespace {
 

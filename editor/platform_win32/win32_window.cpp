@@ -1,4 +1,4 @@
-#include "editor/platform_win32/win32_window.h"
+#include "platform_win32/win32_window.h"
 
 #include <commdlg.h>
 #include <shellapi.h>
@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "editor/editor_lifecycle.h"
-#include "editor/editor_zoom.h"
-#include "editor/zoom.h"
-#include "editor/input.h"
-#include "editor/paint.h"
+#include "editor_lifecycle.h"
+#include "editor_zoom.h"
+#include "zoom.h"
+#include "input.h"
+#include "paint.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 // handleMouse.
 #include <windows.h>
 
-#include "editor/platform/platform_window.h"
-#include "editor/platform_win32/gdi_surface.h"
+#include "platform/platform_window.h"
+#include "platform_win32/gdi_surface.h"
 
 class Win32EditorWindow : public PlatformWindow {
 public:

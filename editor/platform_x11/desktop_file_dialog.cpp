@@ -1,4 +1,4 @@
-#include "editor/platform_x11/desktop_file_dialog.h"
+#include "platform_x11/desktop_file_dialog.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -2,7 +2,7 @@
 #include <sys/types.h>
 
 #include <string>
-#include "editor/platform/window_services.h"
+#include "platform/window_services.h"
 
 // The patch file dialog on a Linux desktop: the desktop's own file chooser
 // program (zenity or kdialog), run directly with an argument vector, never

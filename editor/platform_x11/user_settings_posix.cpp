@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "editor/platform/user_settings_file.h"
+#include "platform/user_settings_file.h"
 
 namespace {
 

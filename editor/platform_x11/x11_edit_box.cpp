@@ -1,11 +1,11 @@
-#include "editor/platform_x11/x11_edit_box.h"
+#include "platform_x11/x11_edit_box.h"
 
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <cairo-xlib.h>
 #include <cstring>
 
-#include "editor/platform_x11/x11_error_trap.h"
+#include "platform_x11/x11_error_trap.h"
 
 namespace {
 

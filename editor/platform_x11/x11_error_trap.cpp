@@ -1,4 +1,4 @@
-#include "editor/platform_x11/x11_error_trap.h"
+#include "platform_x11/x11_error_trap.h"
 
 namespace {
 

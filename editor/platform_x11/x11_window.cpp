@@ -13,17 +13,17 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "editor/cairo/cairo_surface.h"
-#include "editor/dropped_uri.h"
-#include "editor/editor_commands.h"
-#include "editor/editor_lifecycle.h"
-#include "editor/input.h"
-#include "editor/paint.h"
-#include "editor/platform/platform_window.h"
-#include "editor/platform_x11/desktop_file_dialog.h"
-#include "editor/platform_x11/x11_edit_box.h"
-#include "editor/platform_x11/x11_error_trap.h"
-#include "editor/zoom.h"
+#include "cairo/cairo_surface.h"
+#include "dropped_uri.h"
+#include "editor_commands.h"
+#include "editor_lifecycle.h"
+#include "input.h"
+#include "paint.h"
+#include "platform/platform_window.h"
+#include "platform_x11/desktop_file_dialog.h"
+#include "platform_x11/x11_edit_box.h"
+#include "platform_x11/x11_error_trap.h"
+#include "zoom.h"
 
 namespace {
 

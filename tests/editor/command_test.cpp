@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/editor_commands.h"
-#include "tests/editor/editor_fixture.h"
+#include "editor_commands.h"
+#include "editor_fixture.h"
 
 namespace {
 
@@ -100,7 +100,7 @@ TEST_F(CommandTest, SaveWritesARecordThatLoadBringsBack) {
     EXPECT_NEAR(hostValue(9), 0.5f, 1e-4);
     EXPECT_NEAR(hostValue(24), 0.5f, 1e-4);
     EXPECT_FLOAT_EQ(hostValue(0), 0.0f) << "after a load Form reads 0";
-    EXPECT_EQ(std::memcmp(&engine().programBank.slots[0], saved.data(), 436), 0) << "copied to the user slot";
+    EXPECT_EQ(std::memcmp(&core().programBank.slots[0], saved.data(), 436), 0) << "copied to the user slot";
     EXPECT_NEAR(core().paramValues[9], 0.5f, 1e-4) << "the full paint after the load shows it";
 }
 
@@ -125,12 +125,12 @@ TEST_F(CommandTest, LoadRefusesFilesThatAreNotOneRecordAndChangesNothing) {
 
     hostSetValue(9, 0.8f);
     const PatchRecord before = engine().editBuffer;
-    const PatchRecord slotBefore = engine().programBank.slots[0];
+    const PatchRecord slotBefore = core().programBank.slots[0];
     for (const Case& c : cases) {
         writeFile(folder.file(c.name), c.bytes);
         loadPatchFrom(folder.file(c.name));
         EXPECT_EQ(std::memcmp(&engine().editBuffer, &before, sizeof before), 0) << c.name;
-        EXPECT_EQ(std::memcmp(&engine().programBank.slots[0], &slotBefore, sizeof slotBefore), 0) << c.name;
+        EXPECT_EQ(std::memcmp(&core().programBank.slots[0], &slotBefore, sizeof slotBefore), 0) << c.name;
     }
     loadPatchFrom(folder.file("missing.bin"));
     loadPatchFrom("");   // cancelled
@@ -187,7 +187,7 @@ TEST_F(CommandTest, KeepStoresTheWholeSoundForProgramZero) {
     const float attack = hostValue(9);
     ASSERT_NEAR(attack, 0.5f, 1e-3);
     editor->click(kButtonX, kKeepY);
-    EXPECT_EQ(std::memcmp(engine().programBank.slots[0].magic, "kor041", 6), 0);
+    EXPECT_EQ(std::memcmp(core().programBank.slots[0].magic, "kor041", 6), 0);
 
     hostSetValue(9, 0.9f);
     hostSetValue(24, 0.9f);
@@ -200,9 +200,9 @@ TEST_F(CommandTest, TheKeptSoundSurvivesBrowsingAndCarriesItsName) {
     // Two factory-like programs to browse.
     for (int slot : {1, 2}) {
         core().capturePatch();
-        engine().programBank.slots[slot] = engine().editBuffer;
-        std::snprintf(engine().programBank.slots[slot].programName, kNameCapacity, "Program %d", slot);
-        engine().programBank.slots[slot].ampAttackMs = 100 * slot;
+        core().programBank.slots[slot] = engine().editBuffer;
+        std::snprintf(core().programBank.slots[slot].programName, kNameCapacity, "Program %d", slot);
+        core().programBank.slots[slot].ampAttackMs = 100 * slot;
     }
     core().numPrograms = 3;
     plugin->getAeffect()->numPrograms = 3;
@@ -229,18 +229,18 @@ TEST_F(CommandTest, TheKeptSoundSurvivesBrowsingAndCarriesItsName) {
 }
 
 TEST_F(CommandTest, ViewSwapsTheChorusKnobsAndTheWaveformViewAndBack) {
-    const ControlNode* swapped[] = {&engine().parameterControls[25], &engine().parameterControls[26],
-                                    &engine().parameterCaptions[25], &engine().parameterCaptions[26]};
-    const ControlNode& view = engine().panelNodes[17];
+    const ControlNode* swapped[] = {&core().parameterControls[25], &core().parameterControls[26],
+                                    &core().parameterCaptions[25], &core().parameterCaptions[26]};
+    const ControlNode& view = core().panelNodes[17];
     for (int round = 0; round < 2; ++round) {
         editor->click(kButtonX, kViewY);
         const bool waveShown = round == 0;
         EXPECT_EQ(view.kind >= 0, waveShown);
         for (const ControlNode* n : swapped) EXPECT_EQ(n->kind < 0, waveShown);
-        EXPECT_STREQ(engine().panelNodes[10].text, waveShown ? "Wave form" : "Chorus");
+        EXPECT_STREQ(core().panelNodes[10].text, waveShown ? "Wave form" : "Chorus");
     }
     EXPECT_EQ(view.kind, int8_t(kindWaveView | hiddenBit));
-    EXPECT_EQ(engine().parameterControls[25].kind, kindKnob);
+    EXPECT_EQ(core().parameterControls[25].kind, kindKnob);
 }
 
 TEST_F(CommandTest, FormDesignCommandsActOnlyInFormDebugMode) {
@@ -253,12 +253,12 @@ TEST_F(CommandTest, FormDesignCommandsActOnlyInFormDebugMode) {
     const int8_t form = engine().editBuffer.form;
     editor->click(150, 10);   // the "Balance" title
     editor->click(30, 70);    // the "Form" caption
-    EXPECT_STREQ(engine().panelNodes[6].text, "Modulation");
+    EXPECT_STREQ(core().panelNodes[6].text, "Modulation");
     EXPECT_EQ(engine().editBuffer.form, form);
 
-    engine().formDebugMode = 1;
+    core().formDebugMode = 1;
     editor->click(150, 10);
-    EXPECT_STREQ(engine().panelNodes[6].text, "-1.00,0.00,0.50,1.00");
+    EXPECT_STREQ(core().panelNodes[6].text, "-1.00,0.00,0.50,1.00");
 
     // The reload reads preset/form_debug.txt beside the module.
     std::string preset = folder.path + "/preset";

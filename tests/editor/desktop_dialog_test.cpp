@@ -5,8 +5,8 @@
 #include <chrono>
 #include <thread>
 
-#include "editor/platform_x11/desktop_file_dialog.h"
-#include "tests/editor/fake_chooser.h"
+#include "platform_x11/desktop_file_dialog.h"
+#include "fake_chooser.h"
 
 namespace {
 

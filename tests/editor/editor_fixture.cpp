@@ -1,4 +1,4 @@
-#include "tests/editor/editor_fixture.h"
+#include "editor_fixture.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +11,7 @@ VstIntPtr editorTestHost(AEffect*, int32_t opcode, int32_t, VstIntPtr, void*, fl
 void EditorTest::SetUp() {
     plugin = new korVst(editorTestHost);
     plugin->getAeffect()->dispatcher(plugin->getAeffect(), effMainsChanged, 0, 1, nullptr, 0.0f);
-    editor = new HeadlessEditor(plugin->synthCore(), plugin);
+    editor = new HeadlessEditor(plugin->synthCore(), plugin->constructedFlag());
     editor->open();
     settleFully();
 }

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "editor/headless/headless_editor.h"
-#include "plugin/kor_vst.h"
+#include "headless/headless_editor.h"
+#include "kor_vst.h"
 
 VstIntPtr editorTestHost(AEffect*, int32_t opcode, int32_t, VstIntPtr, void*, float);
 

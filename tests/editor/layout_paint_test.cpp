@@ -3,10 +3,10 @@
 #include <cstring>
 #include <thread>
 
-#include "editor/drawing.h"
-#include "editor/editor_window.h"
-#include "editor/input.h"
-#include "tests/editor/editor_fixture.h"
+#include "drawing.h"
+#include "editor_window.h"
+#include "input.h"
+#include "editor_fixture.h"
 
 namespace {
 
@@ -18,11 +18,11 @@ const char* const kListOrder[] = {
     "C20", "c20", "C21", "c21", "C22", "c22", "P8", "P9", "C23", "c23", "C24", "c24", "P10", "C25", "c25", "C26",
     "c26", "P0", "P1", "P15", "P16", "P11", "P12", "P13", "P14", "P17"};
 
-const ControlNode* storageNode(EngineState& e, const char* name) {
+const ControlNode* storageNode(SynthCore& core, const char* name) {
     const int slot = std::atoi(name + 1);
-    if (name[0] == 'C') return &e.parameterControls[slot];
-    if (name[0] == 'c') return &e.parameterCaptions[slot];
-    return &e.panelNodes[slot];
+    if (name[0] == 'C') return &core.parameterControls[slot];
+    if (name[0] == 'c') return &core.parameterCaptions[slot];
+    return &core.panelNodes[slot];
 }
 
 constexpr Colour kScribble = 0x00FF00;
@@ -61,7 +61,7 @@ TEST_F(LayoutPaintTest, ListHoldsTheSeventyFourNodesInOrderWithTheirValues) {
     int count = 0;
     const ControlNode* node = core().controlList;
     for (const char* name : kListOrder) {
-        ASSERT_EQ(node, storageNode(engine(), name)) << "row " << count + 1 << " should be " << name;
+        ASSERT_EQ(node, storageNode(core(), name)) << "row " << count + 1 << " should be " << name;
         node = node->next;
         ++count;
     }
@@ -71,8 +71,8 @@ TEST_F(LayoutPaintTest, ListHoldsTheSeventyFourNodesInOrderWithTheirValues) {
     // Every caption of a parameter control sits 2 pixels under it with its
     // width; the mode button's caption is the one exception.
     for (int i = 0; i <= 27; ++i) {
-        const ControlNode& c = engine().parameterControls[i];
-        const ControlNode& cap = engine().parameterCaptions[i];
+        const ControlNode& c = core().parameterControls[i];
+        const ControlNode& cap = core().parameterCaptions[i];
         EXPECT_EQ(c.index, i);
         EXPECT_EQ(cap.kind, kindLabel);
         if (i == 5) {
@@ -83,9 +83,9 @@ TEST_F(LayoutPaintTest, ListHoldsTheSeventyFourNodesInOrderWithTheirValues) {
         EXPECT_EQ(cap.width, c.width) << i;
         EXPECT_EQ(cap.y, c.y + c.height + 2) << i;
     }
-    EXPECT_LT(engine().panelNodes[17].kind, 0) << "the waveform view starts hidden";
-    EXPECT_STREQ(engine().parameterControls[5].text, "1:Mono");
-    EXPECT_EQ(engine().panelNodes[12].text, engine().editBuffer.programName);
+    EXPECT_LT(core().panelNodes[17].kind, 0) << "the waveform view starts hidden";
+    EXPECT_STREQ(core().parameterControls[5].text, "1:Mono");
+    EXPECT_EQ(core().panelNodes[12].text, engine().editBuffer.programName);
     for (int i = 0; i < kParams; ++i)
         EXPECT_FLOAT_EQ(core().paramValues[i], core().readParameter(i, core().scratchText)) << i;
 }
@@ -97,18 +97,18 @@ TEST_F(LayoutPaintTest, TheListIsBuiltOncePerCoreAndARebuildStartsAfresh) {
         return n;
     };
     editor->click(490, 78);   // View: the waveform view shows
-    ASSERT_GE(engine().panelNodes[17].kind, 0);
+    ASSERT_GE(core().panelNodes[17].kind, 0);
     {
         // Another editor object of the same core finds the list built.
-        HeadlessEditor second(core(), plugin);
+        HeadlessEditor second(core(), plugin->constructedFlag());
         editor->close();
         second.open();
-        EXPECT_GE(engine().panelNodes[17].kind, 0) << "the list and its state are kept";
+        EXPECT_GE(core().panelNodes[17].kind, 0) << "the list and its state are kept";
         EXPECT_EQ(listLength(), 74);
     }
     core().buildLayout();
     EXPECT_EQ(listLength(), 74);
-    EXPECT_LT(engine().panelNodes[17].kind, 0);
+    EXPECT_LT(core().panelNodes[17].kind, 0);
     editor->open();
 }
 
@@ -166,29 +166,29 @@ TEST_F(LayoutPaintTest, OpenGivesTwoFullPaintsThenPartialOnes) {
 TEST_F(LayoutPaintTest, PartialPaintRedrawsOnlyDirtyVisibleNodesAndFullPaintKeepsFlags) {
     // Every node starts dirty, and full paints leave the flags: the first
     // partial paint draws them all once.
-    EXPECT_EQ(engine().parameterControls[24].dirty, 1);
+    EXPECT_EQ(core().parameterControls[24].dirty, 1);
     editor->paint();
-    EXPECT_EQ(engine().parameterControls[24].dirty, 0);
+    EXPECT_EQ(core().parameterControls[24].dirty, 0);
     scribble();
     hostSetValue(23, 0.7f);   // marks the HP knob, asks for no paint
     editor->paint();
     EXPECT_EQ(colourText(px(256, 95)), colourText(0x5555FF)) << "HP knob body redrawn";
     EXPECT_EQ(px(316, 95), kScribble) << "LP knob left alone";
-    EXPECT_EQ(engine().parameterControls[23].dirty, 0);
+    EXPECT_EQ(core().parameterControls[23].dirty, 0);
 
     editor->click(490, 78);   // View: the Chorus knobs hide under the waveform view
     settleFully();
     editor->paint();
     hostSetValue(25, 0.3f);
-    ASSERT_EQ(engine().parameterControls[25].dirty, 1);
+    ASSERT_EQ(core().parameterControls[25].dirty, 1);
     scribble();
     editor->paint();
     EXPECT_EQ(px(376, 95), kScribble) << "a hidden node is neither erased nor drawn";
-    EXPECT_EQ(engine().parameterControls[25].dirty, 1) << "and keeps its flag";
+    EXPECT_EQ(core().parameterControls[25].dirty, 1) << "and keeps its flag";
 
     core().redrawCounter = 1;
     editor->paint();
-    EXPECT_EQ(engine().parameterControls[25].dirty, 1) << "full paints do not touch the flags";
+    EXPECT_EQ(core().parameterControls[25].dirty, 1) << "full paints do not touch the flags";
 }
 
 TEST_F(LayoutPaintTest, KnobValueArcPointerAndTrack) {

@@ -1,10 +1,13 @@
 // Presses, drags and releases on the controls, and the name field.
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
-#include "editor/dropped_uri.h"
-#include "editor/editor_commands.h"
-#include "editor/input.h"
-#include "tests/editor/editor_fixture.h"
+#include "dropped_uri.h"
+#include "editor_commands.h"
+#include "input.h"
+#include "editor_fixture.h"
 
 using MouseInputTest = EditorTest;
 
@@ -66,7 +69,7 @@ TEST_F(MouseInputTest, ModeButtonStepsThroughTheThreeModes) {
     for (const Step& s : steps) {
         editor->click(30, 110);
         EXPECT_FLOAT_EQ(hostValue(5), s.value);
-        EXPECT_STREQ(engine().parameterControls[5].text, s.caption);
+        EXPECT_STREQ(core().parameterControls[5].text, s.caption);
     }
     hostSetValue(5, 0.3f);   // matches no step
     editor->click(30, 110);
@@ -74,16 +77,16 @@ TEST_F(MouseInputTest, ModeButtonStepsThroughTheThreeModes) {
 }
 
 TEST_F(MouseInputTest, HitTestIncludesBothEdgesAndTakesTheFirstNodeInListOrder) {
-    EXPECT_EQ(hitTest(core(), 120, 110, false), &engine().parameterControls[6]) << "left + width still hits";
+    EXPECT_EQ(hitTest(core(), 120, 110, false), &core().parameterControls[6]) << "left + width still hits";
     EXPECT_EQ(hitTest(core(), 126, 110, false), nullptr);
-    EXPECT_EQ(hitTest(core(), 350, 90, false), &engine().parameterControls[25]);
+    EXPECT_EQ(hitTest(core(), 350, 90, false), &core().parameterControls[25]);
     editor->click(490, 78);   // View: the waveform view covers the Chorus knobs
-    EXPECT_EQ(hitTest(core(), 350, 90, false), &engine().parameterControls[25]);
+    EXPECT_EQ(hitTest(core(), 350, 90, false), &core().parameterControls[25]);
 
     // A press there captures the hidden knob, and dragging changes nothing.
     const float before = hostValue(25);
     editor->press(376, 110);
-    EXPECT_EQ(editor->session.capturedNode, &engine().parameterControls[25]);
+    EXPECT_EQ(editor->session.capturedNode, &core().parameterControls[25]);
     editor->moveTo(376, 40);
     editor->release(376, 40);
     EXPECT_FLOAT_EQ(hostValue(25), before);
@@ -211,4 +214,50 @@ TEST(DoubleClickFilter, SecondQuickPressNearTheFirstIsADoubleClick) {
     };
     DoubleClickFilter filter;
     for (const Press& p : presses) EXPECT_EQ(filter.isDoubleClick(p.ms, p.x, p.y), p.doubleClick) << p.ms;
+}
+
+namespace {
+
+// What the editor reported to its host, one line per call.
+struct HostRecorder {
+    std::vector<std::string> calls;
+    static HostRecorder& of(void* context) { return *static_cast<HostRecorder*>(context); }
+    void install(SynthCore& core) {
+        core.host.context = this;
+        core.host.beginEdit = [](void* c, int32_t i) { of(c).calls.push_back("begin " + std::to_string(i)); };
+        core.host.endEdit = [](void* c, int32_t i) { of(c).calls.push_back("end " + std::to_string(i)); };
+        core.host.parameterEdited = [](void* c, int32_t i, float v) {
+            char text[32];
+            std::snprintf(text, sizeof text, "set %d %.2f", static_cast<int>(i), static_cast<double>(v));
+            of(c).calls.push_back(text);
+        };
+        core.host.displayChanged = [](void* c) { of(c).calls.push_back("display"); };
+    }
+};
+
+}  // namespace
+
+TEST_F(MouseInputTest, EditsReachTheHostBetweenPressAndRelease) {
+    HostRecorder host;
+    host.install(core());
+    using Calls = std::vector<std::string>;
+
+    hostSetValue(6, 0.5f);
+    editor->drag(92, 110, 92, 70);   // Range knob, 40 of its 200 pixels up
+    EXPECT_EQ(host.calls, (Calls{"begin 6", "set 6 0.70", "end 6"}));
+
+    host.calls.clear();
+    hostSetValue(5, 0.0f);
+    editor->click(30, 110);   // the mode button steps at the press, again at the release
+    EXPECT_EQ(host.calls, (Calls{"begin 5", "set 5 0.50", "set 5 0.50", "end 5"}));
+
+    host.calls.clear();
+    editor->press(18, 296);   // a slider, and the window closes before the release
+    editor->close();
+    EXPECT_EQ(host.calls, (Calls{"begin 7", "set 7 0.50", "end 7"}));
+
+    host.calls.clear();
+    editor->open();
+    editor->click(490, 56);   // Keep: no parameter edit, the whole sound changed
+    EXPECT_EQ(host.calls, (Calls{"display"}));
 }

@@ -27,8 +27,8 @@
 #include <utility>
 #include <vector>
 
-#include "plugin/vst2_abi.h"
-#include "tests/editor/fake_chooser.h"
+#include "vst2_abi.h"
+#include "fake_chooser.h"
 
 extern char** environ;
 

@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "editor/drawing.h"
-#include "editor/editor_settings.h"
-#include "editor/editor_zoom.h"
-#include "editor/input.h"
-#include "editor/overlays.h"
-#include "editor/platform/user_settings_file.h"
-#include "editor/zoom.h"
-#include "tests/editor/editor_fixture.h"
+#include "drawing.h"
+#include "editor_settings.h"
+#include "editor_zoom.h"
+#include "input.h"
+#include "overlays.h"
+#include "platform/user_settings_file.h"
+#include "zoom.h"
+#include "editor_fixture.h"
 
 namespace {
 
@@ -63,10 +63,10 @@ protected:
         else unsetenv("XDG_CONFIG_HOME");
     }
     void linkHost(HeadlessEditor& e) {
-        e.session.host.context = &host;
-        e.session.host.beginEdit = HostLog::begin;
-        e.session.host.endEdit = HostLog::end;
-        e.session.host.resize = HostLog::resize;
+        e.session.core->host.context = &host;
+        e.session.core->host.beginEdit = HostLog::begin;
+        e.session.core->host.endEdit = HostLog::end;
+        e.session.core->host.resize = HostLog::resize;
     }
     void reopenAt(int32_t percent) {
         editor->close();
@@ -191,7 +191,7 @@ TEST_F(ZoomInputTest, TheMenuOnThePanelBackgroundChangesTheZoomOfThisAndEveryLat
     // Another instance's editor, open already, follows at its next idle;
     // a later one opens at the choice, whatever the display suggests.
     korVst other(editorTestHost);
-    HeadlessEditor second(other.synthCore(), &other);
+    HeadlessEditor second(other.synthCore(), other.constructedFlag());
     second.open();
     EXPECT_EQ(openingZoom(100), 200);
     editor->rightPress(480, 100);
@@ -258,7 +258,7 @@ TEST_F(ZoomInputTest, TheValueShowsOverAKnobOrSliderWhileDraggedOrPointedAt) {
     // Pointing at the Range knob: a tag in the knob's colours over it, as
     // wide as the knob at least.
     editor->moveTo(92, 110);
-    EXPECT_EQ(editor->session.readoutNode, &engine().parameterControls[6]);
+    EXPECT_EQ(editor->session.readoutNode, &core().parameterControls[6]);
     const OverlayBox box = editor->session.drawnReadout;
     ASSERT_FALSE(box.empty());
     EXPECT_LT(box.bottom, 82) << "above the knob";
@@ -270,7 +270,7 @@ TEST_F(ZoomInputTest, TheValueShowsOverAKnobOrSliderWhileDraggedOrPointedAt) {
     editor->moveTo(92, 70);
     readoutText(core(), 6, text, sizeof text);
     EXPECT_STREQ(text, "20 %");
-    EXPECT_EQ(editor->session.readoutNode, &engine().parameterControls[6]);
+    EXPECT_EQ(editor->session.readoutNode, &core().parameterControls[6]);
     editor->release(92, 70);   // released off the knob: the readout goes
     EXPECT_EQ(editor->session.readoutNode, nullptr);
     hostSetValue(6, 0.0f);
@@ -278,12 +278,12 @@ TEST_F(ZoomInputTest, TheValueShowsOverAKnobOrSliderWhileDraggedOrPointedAt) {
 
     // A knob at the panel's top edge shows it below; sliders have one too.
     editor->moveTo(32, 30);
-    EXPECT_EQ(editor->session.readoutNode, &engine().parameterControls[0]);
+    EXPECT_EQ(editor->session.readoutNode, &core().parameterControls[0]);
     EXPECT_GT(editor->session.drawnReadout.top, 58);
     editor->moveTo(142, 60);
-    EXPECT_EQ(editor->session.readoutNode, &engine().parameterControls[1]);
+    EXPECT_EQ(editor->session.readoutNode, &core().parameterControls[1]);
     editor->moveTo(18, 296);
-    EXPECT_EQ(editor->session.readoutNode, &engine().parameterControls[7]);
+    EXPECT_EQ(editor->session.readoutNode, &core().parameterControls[7]);
     // Labels and buttons have none; leaving the window takes it away, and
     // what it covered is drawn back exactly.
     editor->moveTo(34, 110);

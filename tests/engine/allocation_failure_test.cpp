@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <new>
 #include <vector>
-#include "engine/waveform.h"
-#include "tests/engine/engine_fixture.h"
+#include "waveform.h"
+#include "engine_fixture.h"
 
 namespace {
 // Requests of at least this many bytes fail while it is not 0.

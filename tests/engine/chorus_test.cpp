@@ -2,7 +2,7 @@
 #include <cmath>
 #include <limits>
 #include <vector>
-#include "engine/chorus.h"
+#include "chorus.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "patch/synth_core.h"
+#include "synth_core.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ double measure(const Sound& sound, VoicePath path, int voices, int block, const 
         Core c;
         EngineState& e = *c.core.engine;
         if (sound.program >= 0) {
-            const PatchRecord program = e.programBank.slots[sound.program];
+            const PatchRecord program = c.core.programBank.slots[sound.program];
             c.core.loadPatch(reinterpret_cast<const uint8_t*>(&program), kRecordSize);
         }
         if (sound.range >= 0.0f) e.editBuffer.range = sound.range;

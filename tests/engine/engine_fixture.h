@@ -1,7 +1,7 @@
 #pragma once
 #include <cstring>
 #include <memory>
-#include "engine/engine_state.h"
+#include "engine_state.h"
 
 // A zero-filled engine with the defaults the core set-up gives it, driven
 // directly without the plug-in. Form preset 0 holds one component of kind 2

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/vst2_abi.h"
+#include "vst2_abi.h"
 
 namespace fs = std::filesystem;
 

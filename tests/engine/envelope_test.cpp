@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstdint>
-#include "engine/engine_state.h"
+#include "engine_state.h"
 
 namespace {
 

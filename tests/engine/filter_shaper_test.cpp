@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 #include <vector>
-#include "engine/engine_state.h"
-#include "tests/engine/engine_fixture.h"
+#include "engine_state.h"
+#include "engine_fixture.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <cmath>
 #include <limits>
 #include <vector>
-#include "engine/waveform.h"
-#include "tests/engine/engine_fixture.h"
+#include "waveform.h"
+#include "engine_fixture.h"
 
 namespace {
 

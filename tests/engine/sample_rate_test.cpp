@@ -2,7 +2,7 @@
 #include <cmath>
 #include <limits>
 #include <vector>
-#include "tests/engine/engine_fixture.h"
+#include "engine_fixture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
-#include "tests/engine/engine_fixture.h"
+#include "engine_fixture.h"
 
 namespace {
 

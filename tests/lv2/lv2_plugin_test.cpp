@@ -6,9 +6,9 @@
 #include <cstring>
 #include <lv2/presets/presets.h>
 
-#include "lv2/lv2_uris.h"
-#include "tests/lv2/lv2_test_host.h"
-#include "tools/korhost/render.h"
+#include "lv2_uris.h"
+#include "lv2_test_host.h"
+#include "render.h"
 
 namespace {
 

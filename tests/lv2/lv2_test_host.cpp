@@ -1,4 +1,4 @@
-#include "tests/lv2/lv2_test_host.h"
+#include "lv2_test_host.h"
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "lv2/lv2_uris.h"
+#include "lv2_uris.h"
 
 LV2_URID UridMap::id(const char* uri) {
     auto found = ids.find(uri);

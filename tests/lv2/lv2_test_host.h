@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/korhost/midi_file.h"
+#include "midi_file.h"
 
 struct UridMap {
     std::map<std::string, LV2_URID> ids;

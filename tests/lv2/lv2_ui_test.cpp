@@ -22,9 +22,9 @@
 #include <thread>
 #include <vector>
 
-#include "lv2/lv2_uris.h"
-#include "patch/patch_record.h"
-#include "tests/lv2/lv2_test_host.h"
+#include "lv2_uris.h"
+#include "patch_record.h"
+#include "lv2_test_host.h"
 
 extern char** environ;
 

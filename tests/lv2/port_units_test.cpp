@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "lv2/port_units.h"
-#include "patch/parameter_table.h"
+#include "port_units.h"
+#include "parameter_table.h"
 
 namespace {
 

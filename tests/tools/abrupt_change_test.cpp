@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "tests/tools/held_chord.h"
+#include "held_chord.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
-#include "plugin/vst2_abi.h"
+#include "vst2_abi.h"
 
 namespace {
 

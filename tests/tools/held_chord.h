@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "patch/patch_record.h"
-#include "tools/korhost/event_list.h"
-#include "tools/korhost/plugin_host.h"
+#include "patch_record.h"
+#include "event_list.h"
+#include "plugin_host.h"
 
 class HeldChord {
 public:

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "tests/tools/smf_builder.h"
-#include "tools/korhost/plugin_info.h"
-#include "tools/korhost/render.h"
+#include "smf_builder.h"
+#include "plugin_info.h"
+#include "render.h"
 
 namespace {
 

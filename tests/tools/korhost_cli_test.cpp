@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string>
 
-#include "tests/tools/smf_builder.h"
+#include "smf_builder.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <random>
 
-#include "tests/tools/smf_builder.h"
-#include "tools/korhost/midi_file.h"
+#include "smf_builder.h"
+#include "midi_file.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/korhost/wav_writer.h"
+#include "wav_writer.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "tools/korhost/plugin_info.h"
-#include "tools/korhost/render.h"
+#include "plugin_info.h"
+#include "render.h"
 
 namespace {
 

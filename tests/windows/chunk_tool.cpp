@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/korhost/plugin_host.h"
-#include "tools/korhost/render.h"
+#include "plugin_host.h"
+#include "render.h"
 
 namespace {
 

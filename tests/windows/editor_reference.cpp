@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "editor/headless/headless_editor.h"
-#include "plugin/kor_vst.h"
-#include "tests/windows/editor_script.h"
+#include "headless/headless_editor.h"
+#include "kor_vst.h"
+#include "editor_script.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     auto* plugin = new korVst(referenceHost);
     bool ok = true;
     {
-        HeadlessEditor editor(plugin->synthCore(), plugin);
+        HeadlessEditor editor(plugin->synthCore(), plugin->constructedFlag());
         const SynthCore& core = plugin->synthCore();
         editor.open();
         editor.settle();

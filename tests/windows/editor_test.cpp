@@ -13,11 +13,11 @@
 #include <thread>
 #include <vector>
 
-#include "editor/editor_commands.h"
-#include "plugin/kor_vst.h"
-#include "tests/windows/editor_script.h"
-#include "tests/windows/win32_host_window.h"
-#include "tests/windows/windows_test_support.h"
+#include "editor_commands.h"
+#include "kor_vst.h"
+#include "editor_script.h"
+#include "win32_host_window.h"
+#include "windows_test_support.h"
 
 using namespace wintest;
 

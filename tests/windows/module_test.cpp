@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "patch/patch_record.h"
-#include "tests/windows/windows_test_support.h"
+#include "patch_record.h"
+#include "windows_test_support.h"
 
 using namespace wintest;
 

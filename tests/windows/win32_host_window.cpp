@@ -1,4 +1,4 @@
-#include "tests/windows/win32_host_window.h"
+#include "win32_host_window.h"
 
 #include <dlgs.h>
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "plugin/vst2_abi.h"
+#include "vst2_abi.h"
 
 namespace wintest {
 

@@ -1,9 +1,9 @@
-#include "tools/korhost/bench.h"
+#include "bench.h"
 
 #include <cmath>
 
-#include "tools/korhost/event_list.h"
-#include "tools/korhost/platform.h"
+#include "event_list.h"
+#include "platform.h"
 
 namespace {
 

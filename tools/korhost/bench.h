@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 #include <vector>
-#include "tools/korhost/plugin_host.h"
-#include "tools/korhost/render.h"
+#include "plugin_host.h"
+#include "render.h"
 
 struct BenchSettings {
     SessionSettings session;            // rate, block size, parameters

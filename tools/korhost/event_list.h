@@ -4,7 +4,7 @@
 // count, with the same head.
 #include <cstdint>
 #include <vector>
-#include "plugin/vst2_abi.h"
+#include "vst2_abi.h"
 
 struct EventList {
     std::vector<VstMidiEvent> events;

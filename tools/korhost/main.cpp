@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "tools/korhost/bench.h"
-#include "tools/korhost/midi_file.h"
-#include "tools/korhost/platform.h"
-#include "tools/korhost/plugin_info.h"
-#include "tools/korhost/render.h"
-#include "tools/korhost/wav_writer.h"
+#include "bench.h"
+#include "midi_file.h"
+#include "platform.h"
+#include "plugin_info.h"
+#include "render.h"
+#include "wav_writer.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/korhost/midi_file.h"
+#include "midi_file.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "tools/korhost/platform.h"
+#include "platform.h"
 
 #if defined(_WIN32)
 #include <io.h>

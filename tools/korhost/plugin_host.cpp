@@ -1,4 +1,4 @@
-#include "tools/korhost/plugin_host.h"
+#include "plugin_host.h"
 
 #include <cstring>
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-#include "plugin/vst2_abi.h"
-#include "tools/korhost/platform.h"
+#include "vst2_abi.h"
+#include "platform.h"
 
 // One module file, opened once; any number of instances come from it.
 struct PluginModule {

@@ -1,4 +1,4 @@
-#include "tools/korhost/plugin_info.h"
+#include "plugin_info.h"
 
 namespace {
 

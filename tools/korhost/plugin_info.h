@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 #include <vector>
-#include "tools/korhost/plugin_host.h"
+#include "plugin_host.h"
 
 struct ParameterInfo {
     std::string name, label, display;

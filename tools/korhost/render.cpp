@@ -1,4 +1,4 @@
-#include "tools/korhost/render.h"
+#include "render.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "tools/korhost/event_list.h"
+#include "event_list.h"
 
 namespace {
 

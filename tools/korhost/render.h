@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 #include <vector>
-#include "tools/korhost/midi_file.h"
-#include "tools/korhost/plugin_host.h"
+#include "midi_file.h"
+#include "plugin_host.h"
 
 struct SessionSettings {
     float sampleRate = 44100.0f;

@@ -1,4 +1,4 @@
-#include "tools/korhost/wav_writer.h"
+#include "wav_writer.h"
 
 #include <sndfile.h>
 

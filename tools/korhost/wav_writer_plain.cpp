@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tools/korhost/wav_writer.h"
+#include "wav_writer.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/korpatch/file_bytes.h"
+#include "file_bytes.h"
 
 #include <cstdio>
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "patch/form_bank.h"
-#include "tools/korpatch/file_bytes.h"
-#include "tools/korpatch/patch_text.h"
-#include "tools/korpatch/record_report.h"
+#include "form_bank.h"
+#include "file_bytes.h"
+#include "patch_text.h"
+#include "record_report.h"
 #ifdef KOR_HAVE_CAIRO
-#include "tools/korpatch/pictures.h"
+#include "pictures.h"
 #endif
 
 namespace {

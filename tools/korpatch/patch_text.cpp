@@ -1,4 +1,4 @@
-#include "tools/korpatch/patch_text.h"
+#include "patch_text.h"
 
 #include <charconv>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-#include "patch/record_check.h"
+#include "record_check.h"
 
 namespace {
 

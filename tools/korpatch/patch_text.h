@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
-#include "patch/form_bank.h"
-#include "patch/patch_record.h"
+#include "form_bank.h"
+#include "patch_record.h"
 
 // A readable text form of a patch record, one setting per line:
 //

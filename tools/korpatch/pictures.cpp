@@ -1,4 +1,4 @@
-#include "tools/korpatch/pictures.h"
+#include "pictures.h"
 
 #include <cairo.h>
 
@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "engine/waveform.h"
-#include "patch/form_bank.h"
-#include "patch/synth_core.h"
-#include "tools/korpatch/file_bytes.h"
+#include "waveform.h"
+#include "form_bank.h"
+#include "synth_core.h"
+#include "file_bytes.h"
 
 namespace {
 

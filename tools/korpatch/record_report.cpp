@@ -1,9 +1,9 @@
-#include "tools/korpatch/record_report.h"
+#include "record_report.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "patch/record_check.h"
+#include "record_check.h"
 
 namespace {
 

@@ -1,0 +1,195 @@
+// setUp and tearDown: the core from nothing to a playable default sound and
+// back. Every default of the instrument is set here.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "file_access.h"
+#include "preset_paths.h"
+#include "program_bank_scan.h"
+#include "synth_core.h"
+
+namespace {
+
+constexpr int32_t kUniqueID = 1467626347;   // 0x577A336B
+constexpr int32_t kVersion = 103;
+constexpr int32_t kHasEditor = 4;
+
+void setEnvelope(EnvelopeSettings& s, int8_t initial, int8_t sustain, int8_t hold, int8_t end, int32_t attack,
+                 int32_t peak, int32_t decay, int32_t sustainTime, int32_t release) {
+    s.keyPivot = 0;
+    s.keyFollow = 0;
+    s.initialLevel = initial;
+    s.peakLevel = 100;
+    s.sustainLevel = sustain;
+    s.holdLevel = hold;
+    s.endLevel = end;
+    s.attackTime = attack;
+    s.peakTime = peak;
+    s.decayTime = decay;
+    s.sustainTime = sustainTime;
+    s.releaseTime = release;
+}
+
+void releaseVoiceBuffers(Voice& v) {
+    std::free(v.envelopes);
+    std::free(v.levels);
+    std::free(v.releaseLevels);
+    v.envelopes = nullptr;
+    v.levels = nullptr;
+    v.releaseLevels = nullptr;
+    v.envelopeCount = 0;
+}
+
+// A voice whose buffers cannot all be had keeps none and an envelope count of
+// 0: its envelopes then read 0 and it stays silent.
+void giveVoiceBuffers(Voice& v) {
+    releaseVoiceBuffers(v);
+    v.envelopes = static_cast<EnvelopeDescriptor*>(std::calloc(2, sizeof(EnvelopeDescriptor)));
+    v.levels = static_cast<float*>(std::calloc(2, sizeof(float)));
+    v.releaseLevels = static_cast<float*>(std::calloc(2, sizeof(float)));
+    if (v.envelopes && v.levels && v.releaseLevels)
+        v.envelopeCount = 2;
+    else
+        releaseVoiceBuffers(v);
+}
+
+void fillNoteFrequenciesOnce() {
+    // Module-wide and the same for every instance: filled by the first set-up,
+    // under the guard of a function-local static.
+    static const bool filled = (fillNoteFrequencies(), true);
+    (void)filled;
+}
+
+}  // namespace
+
+void SynthCore::prepareForSetUp(const char* path, Handshake* exchange, float rate) {
+    std::memset(static_cast<void*>(this), 0, sizeof *this);
+    sampleRate = rate;
+    samplePeriod = 1.0f / rate;
+    blockSize = 1024;
+    flags = 3;   // receives events, receives MIDI
+    for (ChannelState& channel : channels) channel.reset();
+    handshake = exchange;
+    modulePath = path;
+}
+
+void SynthCore::setUp() {
+    flags |= kHasEditor;
+    nameTable = ::nameTable;
+    version = kVersion;
+    numPrograms = kProgramSlots;
+    numParams = kParams;
+    uniqueID = kUniqueID;
+    numInputs = 2;
+    numOutputs = 2;
+    vendorLength = 16;
+    productLength = 16;
+    paramTextLength = 16;
+    isSynth = 1;
+    programsAreChunks = 1;
+
+    editorWidth = 516;
+    editorHeight = 456;
+    editorScale = 1.0f;
+    // The plug-in shell points editorCommand at the editor's handler after
+    // set-up, so this library does not depend on the editor's.
+
+    // Zero-filled: everything without a default below starts at zero, false
+    // or none, the four table pointers included. Without an engine the
+    // instance still answers the host but makes no sound.
+    engine = new (std::nothrow) EngineState();
+    if (!engine) {
+        numPrograms = 1;
+        return;
+    }
+    EngineState& e = *engine;
+    e.shaper.shaperSize = 256;
+    e.shaper.shaperTable = nullptr;
+    e.shaper.shaperGain = 1.0f;
+    // No sample rate is 1.0, so the chorus's first set-up sizes its delay line.
+    e.chorus.activeRate = 1.0f;
+
+    std::string path;
+    if (presetFilePath(modulePath, "form.txt", path)) e.formBank.readFormFile(path.c_str());
+    formDebugMode = 0;
+    if (presetFilePath(modulePath, "form_debug.txt", path)) {
+        // Present means a regular file that can be opened: its contents are
+        // read only when the form-design commands ask for them.
+        std::vector<uint8_t> nothing;
+        if (readRegularFile(path, 0, nothing)) formDebugMode = 1;
+    }
+    e.waveTable = e.waveBuild = e.modTable = e.sineTable = nullptr;
+
+    PatchRecord& p = e.editBuffer;
+    p.programName[0] = 0;
+    p.range = 0.0f;
+    e.lfoPhase = 0.0f;
+    e.vibratoPhase = 0.0f;
+    p.form = 0;
+    p.alias = 100;
+    p.modMode = 1;
+    e.vibratoDepth = 0.05f;
+    e.vibratoRate = 0.7f;
+    std::memcpy(p.formName, e.formBank.formNames[0], kNameCapacity);
+
+    setEnvelope(e.ampEnvelope, 0, 50, 30, 0, 20, 10, 10, 500, 100);
+    setEnvelope(e.modEnvelope, 0, 5, 10, 0, 0, 10, 10, 800, 10);
+
+    for (Voice& v : e.voices) {
+        if (sampleRate != 0.0f) v.samplePeriodUs = 1000000.0f / sampleRate;
+        v.state = voiceFree;
+        v.velocity = 0;
+        v.releaseVelocity = 0;
+        v.sampleCount = 0;
+        giveVoiceBuffers(v);
+    }
+
+    fillNoteFrequenciesOnce();
+
+    e.hpf.filterType = filterHighPass;
+    e.hpf.q = 0.9f;
+    e.hpf.cutoff = 10.0f;
+    e.lpf.filterType = filterLowPass;
+    e.lpf.q = 0.9f;
+    e.lpf.cutoff = 20000.0f;
+    e.chorus.chorusRate = 6.9f;
+    e.chorus.chorusDepth = 0.0f;
+    e.chorus.chorusShape = 2;
+    e.chorus.baseDelay = 0.01f;
+    e.chorus.chorusMix = 0.5f;
+
+    numPrograms = 1 + scanProgramBank(modulePath, programBank);
+
+    e.shaper.createTable();
+    e.prepareSampleRate(sampleRate);
+
+    char discarded[sizeof scratchText];
+    for (int32_t i = 0; i < kParams; ++i) defaultValues[i] = readParameter(i, discarded);
+}
+
+bool SynthCore::acceptsSampleRate(double rate) {
+    return std::isfinite(rate) && rate >= kMinSampleRate && rate <= kMaxSampleRate;
+}
+
+bool SynthCore::changeSampleRate(float rate) {
+    if (!acceptsSampleRate(rate)) return false;
+    samplePeriod = 1.0f / rate;
+    prepareSampleRate(rate);
+    sampleRate = rate;
+    return true;
+}
+
+void SynthCore::tearDown() {
+    if (!engine) return;
+    EngineState& e = *engine;
+    e.releaseTables();   // the four tables, then the chorus's delay line
+    e.shaper.releaseTable();
+    for (int i = kVoices - 1; i >= 0; --i) releaseVoiceBuffers(e.voices[i]);
+    delete engine;
+    engine = nullptr;
+}

@@ -1,0 +1,156 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include "channel_state.h"
+#include "control_node.h"
+#include "counts.h"
+#include "engine_state.h"
+#include "handshake.h"
+#include "host_link.h"
+#include "patch_record.h"
+#include "queued_event.h"
+
+constexpr int32_t kMaxBuses = 16;    // inputs or outputs a shell reports at most
+// Sample rates outside this range are refused: the tables cannot be built for them.
+constexpr float kMinSampleRate = 10.0f;
+constexpr float kMaxSampleRate = 1536000.0f;
+constexpr int kPathCapacity = 4096;   // module path buffer, characters with the NUL
+
+#ifdef _WIN32
+constexpr char kPathSeparator = '\\';
+#else
+constexpr char kPathSeparator = '/';
+#endif
+
+struct SynthCore;
+using EditorCommandFn = void (*)(SynthCore* core, int32_t command, int32_t event);
+
+// Entries 0..2 identity strings, then (name, label) for each of the 29 parameters.
+constexpr int kNameTableEntries = 3 + 2 * kParams;
+using NameTable = const char* const[kNameTableEntries];
+
+// The synthesiser core embedded in the plug-in instance.
+struct SynthCore {
+    // Settings header reported to the host.
+    int32_t uniqueID;
+    int32_t version;
+    int32_t flags;
+    int32_t numPrograms;
+    int32_t numParams;
+    uint8_t numInputs;
+    uint8_t numOutputs;
+    uint8_t vendorLength;
+    uint8_t productLength;
+    uint8_t paramTextLength;
+    uint8_t isSynth;
+    uint8_t programsAreChunks;
+
+    const char* modulePath;
+    char scratchText[44];
+    const char* const* nameTable;
+    float sampleRate;
+    float samplePeriod;
+    int32_t blockSize;
+    int32_t currentProgram;
+    ChannelState channels[kChannels];
+    float* paramValues;
+    EngineState* engine;
+    Handshake* handshake;    // the owning instance's flag exchange
+    HostLink host;           // filled by the plug-in shell; the editor reports edits through it
+
+    // The program bank and its state.
+    ProgramBank programBank;
+    uint8_t formDebugMode;
+    uint8_t programSelected;
+
+    // Editor fields.
+    int32_t editorWidth;
+    int32_t editorHeight;
+    float editorScale;
+    void* editorWindow;      // platform window of the open editor, null when closed
+    ControlNode* controlList;
+    EditorCommandFn editorCommand;
+    int32_t redrawCounter;
+    Colour outlineColour;
+    Colour backgroundColour;
+    char droppedFile[kPathCapacity];
+    // The normalised value of every parameter in the default sound, as set-up
+    // left it (the editor's double-click goes back to it).
+    float defaultValues[kParams];
+    // The editor's control storage, laid out by buildLayout.
+    ControlNode parameterControls[kParams];
+    ControlNode parameterCaptions[kParams];
+    ControlNode panelNodes[kPanelNodes];
+    WaveView waveViewRecord;
+
+    // Zero-fills the core and gives it what the plug-in instance sets before
+    // set-up: the sample rate, the slice length, the event flags, default
+    // channels, the module path and the instance's flag exchange.
+    void prepareForSetUp(const char* path, Handshake* exchange, float rate = 44100.0f);
+
+    // Core set-up and tear-down.
+    void setUp();
+    void tearDown();
+
+    // Parameter conversions.
+    void applyParameter(int32_t index, float value);
+    float readParameter(int32_t index, char* text);
+
+    // Patch record operations. loadPatch takes a record from outside (a
+    // host's chunk, a file) and makes it the current sound and the user
+    // program, slot 0; loadProgram makes bank slot `slot` the current sound
+    // and leaves slot 0 as it was. Both return 0 for a refused record and
+    // change nothing then; otherwise the byte count used.
+    void capturePatch();
+    int32_t loadPatch(const uint8_t* record, int32_t length);
+    int32_t loadProgram(int32_t slot);
+
+    // Engine entry points used by the plug-in shell. Without an engine (its
+    // allocation failed) notes are ignored and the outputs stay silent.
+    int32_t noteEvent(int32_t status, int32_t data1, int32_t data2) {
+        return engine ? engine->noteEvent(status, data1, data2) : 0;
+    }
+    int32_t renderBlock(float** outputs, int32_t n) {
+        if (engine) return engine->renderBlock(outputs, n, channels[0].bendFactor, channels[0].modWheel);
+        for (int32_t c = 0; c < 2; ++c)
+            for (int32_t i = 0; i < n; ++i) outputs[c][i] = 0.0f;
+        return 0;
+    }
+    void prepareSampleRate(float rate) {
+        if (engine) engine->prepareSampleRate(rate);
+    }
+    static bool acceptsSampleRate(double rate);
+    // Prepares everything for a new sample rate; a refused rate changes
+    // nothing and gives false. Callers hold the writer side of the handshake.
+    bool changeSampleRate(float rate);
+
+    // The audio path of every plug-in shell. Renders sampleFrames frames into
+    // the numOutputs channels in slices of at most blockSize frames that end
+    // at the events' frames, and applies each event, in order, between two
+    // slices: an event at or beyond the block's end is applied after its last
+    // frame, one behind the current frame at once. While *suspended (if
+    // given) is raised the rest of the block is silence and the remaining
+    // events are not applied.
+    void renderEvents(float* const* outputs, int32_t sampleFrames, const QueuedEvent* events, int32_t count,
+                      const std::atomic<uint8_t>* suspended);
+    // One MIDI message: the channel's bookkeeping, then the voice pool, each
+    // engine call under the audio side of the handshake.
+    void handleMidiMessage(uint8_t status, uint8_t data1, uint8_t data2);
+    // A host resumes processing: every take of a session starts the
+    // modulation at the same place, so exports repeat sample for sample.
+    // Takes the writer side, for a host that resumes while processing.
+    void resumeProcessing();
+    void engineNoteEvent(int32_t status, int32_t data1, int32_t data2);
+
+    // Makes an accepted, in-range record the current sound: edit buffer,
+    // envelopes, filters, chorus, wave and modulation tables.
+    void installPatch(const PatchRecord& record);
+
+    // Editor layout (built by the editor on its first open).
+    void buildLayout();
+    void appendControl(ControlNode* node);
+};
+
+// The static name table shared by all instances.
+extern NameTable nameTable;
+extern const char* const modeNames[3];

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "parameter_table.h"
+#include "patch_fixture.h"
+
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+struct ParameterTest : ::testing::Test {
+    TempFolder folder;
+    void SetUp() override {
+        std::string text;
+        for (int i = 0; i < 31; ++i) text += "[PRESET],Form" + std::to_string(i) + "\n[FORM],0,1,1,1,1,0,0,0,0,0,0\n";
+        text += "[PRESET],Middle\n"
+                "[FORM],0,1,1,1.0,1,0,0,0,0,0,0\n"
+                "[FORM],1,4,2,-0.5,1,1,3,0,0,0,0\n"
+                "[FORM],2,2,1,0,1,1,1,1,1,1,1\n"
+                "[FORM],3,3,3,0.25,1,1,1,1,1,1,1\n";
+        folder.writeText("preset/form.txt", text);
+    }
+};
+
+struct ConversionCase {
+    int index;
+    float x;
+    const char* text;
+    float value;
+};
+
+// Value set, text and value read back, including values a host may send
+// outside 0..1.
+const ConversionCase kConversions[] = {
+    {0, 0.0f, "0", 0.0f},        {0, 0.5f, "31", 31.0f / 63.0f}, {0, 1.0f, "63", 1.0f},
+    {0, 2.0f, "63", 1.0f},       {0, -1.0f, "0", 0.0f},         {0, kNaN, "0", 0.0f},
+    {1, 0.0f, "-100", 0.0f},     {1, 0.5f, "0", 0.5f},          {1, 1.0f, "100", 1.0f},
+    {4, 0.25f, "-50", 0.25f},    {4, -kInf, "-100", 0.0f},
+    {5, 0.0f, "1:Mono", 0.0f},   {5, 0.5f, "2:Di", 0.5f},       {5, 1.0f, "3:Tri", 1.0f},
+    {5, 7.0f, "3:Tri", 1.0f},    {5, -kInf, "1:Mono", 0.0f},
+    {6, 1.0f, "100", 1.0f},      {6, 0.25f, "25", 0.25f},
+    {7, 0.5f, "50", 0.5f},       {8, 1.0f, "100", 1.0f},        {14, 0.07f, "7", 0.07f},
+    {17, 0.999f, "99", 0.99f},
+    {9, 0.5f, "500", 0.5f},      {9, 1.0f, "2000", 1.0f},       {12, 1.0f, "5000", 1.0f},
+    {12, 0.5f, "1250", 0.5f},    {22, 0.1f, "20", 0.1f},        {18, kInf, "2000", 1.0f},
+    {23, 0.0f, "10", 0.1f},      {23, 0.5f, "250", 0.5f},       {23, 1.0f, "1000", 1.0f},
+    {24, 0.0f, "100", 0.0707107f}, {24, 1.0f, "20000", 1.0f},   {24, kNaN, "100", 0.0707107f},
+    {25, 0.0f, "0.01", 0.0f},    {25, 0.5f, "9.96", 0.5f},      {25, 1.0f, "19.91", 1.0f},
+    {26, 0.5f, "50", 0.5f},      {26, 1.0f, "100", 1.0f},
+    {27, 0.5f, "50", 0.5f},      {27, 0.999f, "100", 1.0f},     {27, 1e9f, "100", 1.0f},
+};
+
+TEST_F(ParameterTest, EveryConversionSetsReadsAndDisplays) {
+    CoreFixture f(folder.modulePath());
+    for (const ConversionCase& c : kConversions) {
+        SCOPED_TRACE("parameter " + std::to_string(c.index) + " x " + std::to_string(c.x));
+        f.core.applyParameter(c.index, c.x);
+        char text[16] = "untouched";
+        const float value = f.core.readParameter(c.index, text);
+        EXPECT_STREQ(text, c.text);
+        EXPECT_NEAR(value, c.value, 1e-5f);
+    }
+}
+
+TEST_F(ParameterTest, SettingsLandWhereTheEngineReadsThem) {
+    CoreFixture f(folder.modulePath());
+    EngineState& e = f.engine();
+    f.core.applyParameter(1, 0.0f);
+    EXPECT_EQ(e.editBuffer.components[0].volume, -1.0f);
+    f.core.applyParameter(6, 1.0f);
+    EXPECT_EQ(e.editBuffer.range, 0.5f);
+    f.core.applyParameter(10, 0.5f);
+    EXPECT_EQ(e.ampEnvelope.peakTime, 500);
+    f.core.applyParameter(21, 1.0f);
+    EXPECT_EQ(e.modEnvelope.sustainTime, 5000);
+    f.core.applyParameter(16, 0.42f);
+    EXPECT_EQ(e.modEnvelope.holdLevel, 42);
+    EXPECT_EQ(e.ampEnvelope.holdLevel, 30);   // same name, other envelope
+    f.core.applyParameter(26, 1.0f);
+    EXPECT_EQ(e.chorus.chorusDepth, 2.0f);
+    f.core.applyParameter(25, 0.0f);
+    EXPECT_EQ(e.chorus.chorusRate, 0.01f);
+}
+
+TEST_F(ParameterTest, FormCopiesThePresetAndRefreshesItsVolumes) {
+    CoreFixture f(folder.modulePath());
+    EngineState& e = f.engine();
+    f.core.applyParameter(0, 0.5f);
+    EXPECT_EQ(e.editBuffer.form, 31);
+    EXPECT_EQ(0, std::memcmp(e.editBuffer.components, e.formBank.forms[31].components, sizeof(FormPreset)));
+    EXPECT_STREQ(e.editBuffer.formName, "Middle");
+    const float volumes[4] = {1.0f, -0.5f, 0.0f, 0.25f};
+    for (int i = 1; i <= 4; ++i) {
+        EXPECT_FLOAT_EQ(f.params[i], (volumes[i - 1] + 1.0f) * 0.5f) << i;
+        EXPECT_EQ(f.core.parameterControls[i].dirty, 1) << i;
+    }
+    EXPECT_EQ(f.core.panelNodes[14].dirty, 1);   // form name
+    EXPECT_EQ(f.core.panelNodes[17].dirty, 1);   // waveform view
+}
+
+TEST_F(ParameterTest, VolumeAndAliasRebuildTheWave) {
+    CoreFixture f(folder.modulePath());
+    EngineState& e = f.engine();
+    const int W = e.tableLength;
+    ASSERT_GT(W, 0);
+    auto peak = [&] {
+        float p = 0.0f;
+        for (int i = 0; i < W; ++i) p = std::fmax(p, std::fabs(e.waveTable[i]));
+        return p;
+    };
+    EXPECT_NEAR(peak(), 0.95f, 1e-5f);   // preset 0: one sine component
+    f.core.applyParameter(1, 0.5f);      // its volume to 0: nothing is left
+    EXPECT_EQ(peak(), 0.0f);
+    EXPECT_EQ(f.core.panelNodes[17].dirty, 1);
+
+    f.core.applyParameter(1, 1.0f);
+    f.core.applyParameter(27, 0.0f);     // no taper: the sine's peak stays where it was
+    const float untapered = e.waveTable[W / 8];
+    f.core.applyParameter(27, 1.0f);
+    EXPECT_LT(e.waveTable[W / 8], untapered);
+}
+
+TEST_F(ParameterTest, ModeRebuildsTheModulationTableAndRenamesTheButton) {
+    CoreFixture f(folder.modulePath());
+    EngineState& e = f.engine();
+    f.core.applyParameter(5, 0.5f);
+    EXPECT_STREQ(f.core.parameterControls[5].text, "2:Di");
+    const int W = e.tableLength;
+    EXPECT_NEAR(e.modTable[W / 2], 1.0f, 1e-4f);
+    for (int i = 0; i < W; ++i) ASSERT_GE(e.modTable[i], 0.0f) << i;
+    f.core.applyParameter(5, 1.0f);
+    EXPECT_STREQ(f.core.parameterControls[5].text, "3:Tri");
+}
+
+TEST_F(ParameterTest, FiltersAndChorusAreDesignedAtTheCoreRate) {
+    CoreFixture f(folder.modulePath(), 32000.0f);
+    EngineState& e = f.engine();
+    char text[16];
+    f.core.applyParameter(24, 1.0f);
+    f.core.readParameter(24, text);
+    EXPECT_STREQ(text, "20000");   // only the design is kept below half the rate
+    FilterSection limited = e.lpf;
+    limited.cutoff = 15680.0f;
+    limited.designFilter(32000.0f);
+    EXPECT_EQ(e.lpf.b0, limited.b0);
+    EXPECT_EQ(e.lpf.a1, limited.a1);
+
+    const float b0 = e.hpf.b0;
+    f.core.applyParameter(23, 1.0f);
+    EXPECT_NE(e.hpf.b0, b0);
+
+    EXPECT_EQ(e.chorus.activeRate, 0.0f);   // off at depth 0
+    f.core.applyParameter(26, 0.5f);
+    EXPECT_EQ(e.chorus.activeRate, 32000.0f);
+}
+
+TEST_F(ParameterTest, NamesAndUnknownIndexesChangeAndWriteNothing) {
+    CoreFixture f(folder.modulePath());
+    EngineState& e = f.engine();
+    const PatchRecord before = e.editBuffer;
+    for (int index : {28, -1, 29, 1000}) {
+        f.core.applyParameter(index, 1.0f);
+        char text[16] = "kept";
+        EXPECT_EQ(f.core.readParameter(index, text), 0.0f);
+        EXPECT_STREQ(text, "kept");
+    }
+    EXPECT_EQ(0, std::memcmp(&before, &e.editBuffer, sizeof before));
+}
+
+TEST(NameTable, IdentityThenNameAndLabelOfEachParameter) {
+    const char* const expected[kParams][2] = {
+        {"Form", ""},     {"Vol.A", "%"},    {"Vol.B", "%"},    {"Vol.C", "%"},      {"Vol.D", "%"},
+        {"Freq.", ""},    {"Range", "%"},    {"Sustain", "%"},  {"Hold", "%"},       {"Attack", "ms"},
+        {"Peak", "ms"},   {"Decay", "ms"},   {"Sustain", "ms"}, {"Release", "ms"},   {"Initial", "%"},
+        {"Sustain", "%"}, {"Hold", "%"},     {"End", "%"},      {"Attack", "ms"},    {"Peak", "ms"},
+        {"Decay", "ms"},  {"Sustain", "ms"}, {"Release", "ms"}, {"HPF", "Hz"},       {"LPF", "Hz"},
+        {"Chorus", "Hz"}, {"Chorus", "%"},   {"Alias", "%"},    {"Names", ""},
+    };
+    EXPECT_STREQ(nameTable[0], "kor041");
+    EXPECT_STREQ(nameTable[1], "kor");
+    EXPECT_STREQ(nameTable[2], "Velum K");
+    for (int i = 0; i < kParams; ++i) {
+        EXPECT_STREQ(nameTable[3 + 2 * i], expected[i][0]) << i;
+        EXPECT_STREQ(nameTable[4 + 2 * i], expected[i][1]) << i;
+    }
+    EXPECT_STREQ(modeNames[0], "1:Mono");
+    EXPECT_STREQ(modeNames[1], "2:Di");
+    EXPECT_STREQ(modeNames[2], "3:Tri");
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "synth_core.h"
+
+// Every vector path of this processor against the one-voice loop: the same
+// sounds, notes and host blocks must give the same output, byte for byte.
+namespace {
+
+// A core as the plug-in sets it up, beside the factory programs of the build
+// (the module file itself is not opened).
+struct Core {
+    SynthCore core;
+    float params[kParams] = {};
+    Handshake handshake;
+    std::string path = std::string(KOR_PRESET_DIR) + kPathSeparator + ".." + kPathSeparator + "kor041_x64.so";
+    explicit Core(float rate = 44100.0f) {
+        core.prepareForSetUp(path.c_str(), &handshake, rate);
+        core.setUp();
+        core.paramValues = params;
+    }
+    ~Core() { core.tearDown(); }
+    EngineState& engine() { return *core.engine; }
+};
+
+std::vector<VoicePath> pathsOfThisMachine() {
+    std::vector<VoicePath> paths;
+    for (VoicePath p : {voicePathSse2, voicePathAvx2, voicePathAvx512})
+        if (resolveVoicePath(p) == p) paths.push_back(p);
+    return paths;
+}
+
+struct Cue {
+    int32_t frame;   // at 44.1 kHz; scaled to the rate
+    uint8_t status, data1, data2;
+    float bend, wheel;
+};
+
+// Sixteen notes, none on a slice boundary; releases early enough that most
+// voices die away and are freed mid-slice while others still start; bends
+// and wheel moves in between, and a note-on to a full pool.
+std::vector<Cue> script() {
+    std::vector<Cue> cues;
+    float bend = 1.0f, wheel = 0.0f;
+    for (int v = 0; v < 16; ++v) {
+        if (v == 5) bend = 1.0594631f;
+        if (v == 9) wheel = 0.6f;
+        if (v == 12) bend = 0.8908987f;
+        cues.push_back({3 + 611 * v, 0x90, uint8_t(28 + 6 * v), uint8_t(40 + 5 * v), bend, wheel});
+    }
+    cues.push_back({9900, 0x90, 100, 90, bend, wheel});
+    for (int v = 0; v < 16; ++v) {
+        if (v == 4) wheel = 1.0f;
+        if (v == 10) bend = 1.0f;
+        cues.push_back({11000 + 1733 * v, 0x80, uint8_t(28 + 6 * ((v * 7) % 16)), 64, bend, wheel});
+        if (v == 8) cues.push_back({11000 + 1733 * v + 5, 0x90, 61, 100, bend, wheel});
+    }
+    cues.push_back({50000, 0x80, 61, 0, 1.25f, 0.3f});
+    cues.push_back({70000, 0x90, 0, 0, 1.25f, 0.3f});   // the end
+    return cues;
+}
+
+struct Render {
+    std::vector<float> left, right;
+};
+
+// Renders the script as a host does, in blocks of `block` frames that split
+// where a cue falls.
+Render renderScript(const PatchRecord* program, float range, float rate, int32_t block, VoicePath path) {
+    Core f(rate);
+    if (program != nullptr) f.core.loadPatch(reinterpret_cast<const uint8_t*>(program), kRecordSize);
+    EngineState& e = f.engine();
+    if (range >= 0.0f) e.editBuffer.range = range;
+    e.voicePath = path;
+    const double scale = rate / 44100.0;
+    const std::vector<Cue> cues = script();
+    const int32_t total = int32_t(cues.back().frame * scale);
+    Render r{std::vector<float>(size_t(total)), std::vector<float>(size_t(total))};
+    int32_t pos = 0;
+    float bend = 1.0f, wheel = 0.0f;
+    for (const Cue& c : cues) {
+        const int32_t target = int32_t(c.frame * scale);
+        while (pos < target) {
+            const int32_t n = std::min(target - pos, block - pos % block);
+            float* outputs[2] = {r.left.data() + pos, r.right.data() + pos};
+            e.renderBlock(outputs, n, bend, wheel);
+            pos += n;
+        }
+        e.noteEvent(c.status, c.data1, c.data2);
+        bend = c.bend;
+        wheel = c.wheel;
+    }
+    return r;
+}
+
+void expectSameBytes(const Render& reference, const Render& lanes) {
+    ASSERT_EQ(reference.left.size(), lanes.left.size());
+    const size_t bytes = reference.left.size() * sizeof(float);
+    if (std::memcmp(reference.left.data(), lanes.left.data(), bytes) != 0) {
+        size_t i = 0;
+        while (std::memcmp(&reference.left[i], &lanes.left[i], sizeof(float)) == 0) ++i;
+        FAIL() << "first difference at frame " << i << ": " << reference.left[i] << " vs " << lanes.left[i];
+    }
+    EXPECT_EQ(std::memcmp(lanes.left.data(), lanes.right.data(), bytes), 0);
+}
+
+TEST(VoicePaths, ThisMachineHasAtLeastSse2) {
+    EXPECT_GE(bestVoicePath(), voicePathSse2);
+    EXPECT_EQ(resolveVoicePath(voicePathScalar), voicePathScalar);
+    EXPECT_EQ(resolveVoicePath(voicePathBest), bestVoicePath());
+    EXPECT_EQ(resolveVoicePath(200), bestVoicePath());
+}
+
+TEST(VoicePaths, EveryFactoryProgramRendersTheSameOnEveryPath) {
+    Core bank;
+    ASSERT_GE(bank.core.numPrograms, 33);
+    for (int p = 0; p < bank.core.numPrograms; ++p) {
+        const PatchRecord program = bank.core.programBank.slots[p];
+        SCOPED_TRACE(program.programName);
+        const Render reference = renderScript(&program, -1.0f, 44100.0f, 64, voicePathScalar);
+        for (VoicePath path : pathsOfThisMachine()) {
+            SCOPED_TRACE(voicePathName(path));
+            expectSameBytes(reference, renderScript(&program, -1.0f, 44100.0f, 64, path));
+        }
+    }
+}
+
+// The modulated sound (Range 0, 25 % and 50 %) in host blocks from one frame
+// to more than a slice, and at higher rates.
+TEST(VoicePaths, ModulatedSoundIsTheSameInEveryBlockAndRate) {
+    struct Case { float range, rate; int32_t block; };
+    std::vector<Case> cases;
+    for (float range : {0.0f, 0.125f, 0.25f}) {
+        for (int32_t block : {1, 7, 64, 4096}) cases.push_back({range, 44100.0f, block});
+        for (float rate : {96000.0f, 192000.0f}) cases.push_back({range, rate, 7});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE("range " + std::to_string(c.range) + ", rate " + std::to_string(c.rate) + ", block " +
+                     std::to_string(c.block));
+        const Render reference = renderScript(nullptr, c.range, c.rate, c.block, voicePathScalar);
+        for (VoicePath path : pathsOfThisMachine()) {
+            SCOPED_TRACE(voicePathName(path));
+            expectSameBytes(reference, renderScript(nullptr, c.range, c.rate, c.block, path));
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Checks that every include of the product's sources points down the layers:
+#
+#   tools   ->  anything below
+#   vst2    ->  editor, core, engine, common
+#   lv2     ->  editor, core, engine, common (the two shells know nothing of each other)
+#   editor  ->  core, engine, common
+#   core    ->  engine, common
+#   engine  ->  common
+#   common  ->  nothing of the product
+#
+# An include is resolved the way the compiler resolves it: beside the
+# including file first, then in the include folders of the layers. Header
+# names are unique across the layers, so each include names one layer.
+#
+#   check_includes.sh [SOURCE_ROOT]     prints every offending include, fails if any
+set -euo pipefail
+root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
+cd "$root"
+
+layers=(common engine core editor vst2 lv2 tools)
+declare -A allowed=(
+  [common]="common"
+  [engine]="common engine"
+  [core]="common engine core"
+  [editor]="common engine core editor"
+  [vst2]="common engine core editor vst2"
+  [lv2]="common engine core editor lv2"
+  [tools]="common engine core editor vst2 lv2 tools"
+)
+# The folders a layer's libraries name as include folders.
+roots=(common engine core editor vst2 lv2)
+for d in tools/*/; do [ -d "$d" ] && roots+=("${d%/}"); done
+
+layer_of() {   # path relative to the root -> its layer, or nothing
+  local top=${1%%/*}
+  for l in "${layers[@]}"; do [ "$top" = "$l" ] && { echo "$l"; return; }; done
+}
+
+resolve() {   # including file, included name -> the header's path, or nothing
+  local dir found=() r
+  dir=$(dirname "$1")
+  if [ -f "$dir/$2" ]; then realpath -m --relative-to=. "$dir/$2"; return; fi
+  for r in "${roots[@]}"; do [ -f "$r/$2" ] && found+=("$r/$2"); done
+  if [ "${#found[@]}" -gt 1 ]; then
+    echo "ambiguous: $1 includes \"$2\", found as ${found[*]}" >&2
+    echo "!"
+  elif [ "${#found[@]}" -eq 1 ]; then
+    echo "${found[0]}"
+  fi
+}
+
+failures=0
+checked=0
+while IFS= read -r file; do
+  from=$(layer_of "$file")
+  [ -n "$from" ] || continue
+  while IFS= read -r name; do
+    target=$(resolve "$file" "$name")
+    [ -n "$target" ] || continue   # a system or library header
+    checked=$((checked + 1))
+    if [ "$target" = "!" ]; then failures=$((failures + 1)); continue; fi
+    to=$(layer_of "$target")
+    if [ -z "$to" ] || [[ " ${allowed[$from]} " != *" $to "* ]]; then
+      echo "$file ($from) includes $target (${to:-outside the layers}): against the direction" >&2
+      failures=$((failures + 1))
+    fi
+  done < <(sed -nE 's@^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]([^">]+)[">].*@\1@p' "$file")
+done < <(find "${layers[@]}" -type f \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort)
+
+if [ "$failures" -ne 0 ]; then
+  echo "check_includes: $failures include(s) against the layers" >&2
+  exit 1
+fi
+echo "check_includes: $checked includes of the product's own headers, all pointing down"

@@ -1,0 +1,3 @@
+// An engine source that reaches up into the core: the check must refuse it.
+#include "patch_record.h"
+#include "synth_core.h"

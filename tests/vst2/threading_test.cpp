@@ -1,0 +1,169 @@
+// Setting changes from a host thread while the audio thread renders.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "editor_commands.h"
+#include "editor_session.h"
+#include "input.h"
+#include "shell_test_support.h"
+
+namespace {
+
+TEST(Threading, WritersAndTheRendererNeverOverlap) {
+    std::unique_ptr<korVst> fx(makeInstance());
+    AEffect* e = fx->getAeffect();
+    void* data = nullptr;
+    const VstIntPtr size = e->dispatcher(e, effGetChunk, 0, 0, &data, 0.0f);
+    std::vector<uint8_t> chunk(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+
+    std::atomic<bool> done{false};
+    std::atomic<bool> finite{true};
+    std::thread audio([&] {
+        StereoBuffer out(256);
+        for (int block = 0; block < 400; ++block) {
+            MidiBatch batch;
+            batch.add(block % 256, uint8_t(block % 2 ? 0x80 : 0x90), uint8_t(48 + block % 24), 100);
+            batch.send(fx.get());
+            out.render(fx.get(), 256);
+            for (float v : out.left)
+                if (!std::isfinite(v)) finite = false;
+        }
+        done = true;
+    });
+    // A second writer, as an editor or an automation thread would be.
+    std::thread automation([&] {
+        int step = 0;
+        while (!done) {
+            e->setParameter(e, (step * 7) % 28, float(step % 5) / 4.0f);
+            if (step % 3 == 0) {
+                void* captured = nullptr;
+                e->dispatcher(e, effGetChunk, 0, 0, &captured, 0.0f);
+            }
+            ++step;
+        }
+    });
+    int round = 0;
+    while (!done) {
+        const float x = float(round % 11) / 10.0f;
+        e->setParameter(e, round % 28, x);
+        if (round % 7 == 0) e->dispatcher(e, effSetProgram, 0, 0, nullptr, 0.0f);
+        if (round % 5 == 0) e->dispatcher(e, effSetChunk, 0, size, chunk.data(), 0.0f);
+        ++round;
+    }
+    audio.join();
+    automation.join();
+    EXPECT_TRUE(finite);
+    EXPECT_GT(round, 0);
+}
+
+std::string patchFileForLoad;
+
+bool answerWithPatchFile(const FileDialogRequest& request, char* path, int32_t capacity) {
+    if (request.forSaving || patchFileForLoad.size() >= size_t(capacity)) return false;
+    std::memcpy(path, patchFileForLoad.c_str(), patchFileForLoad.size() + 1);
+    return true;
+}
+
+// Everything that may reach one instance at once: eight host threads reading
+// and writing parameters, programs and chunks, the editor's knobs and
+// commands, and the audio thread rendering notes. Run under ThreadSanitizer,
+// every reader and writer must be ordered with the others.
+TEST(Threading, HostThreadsTheEditorAndTheAudioThreadTogether) {
+    std::unique_ptr<korVst> fx(makeInstance());
+    AEffect* e = fx->getAeffect();
+    SynthCore& core = fx->synthCore();
+    void* data = nullptr;
+    const VstIntPtr size = e->dispatcher(e, effGetChunk, 0, 0, &data, 0.0f);
+    std::vector<uint8_t> chunk(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    // Three programs to switch between, each a little different.
+    for (int slot = 1; slot <= 3; ++slot) {
+        PatchRecord record;
+        std::memcpy(&record, chunk.data(), sizeof record);
+        std::snprintf(record.programName, sizeof record.programName, "program %d", slot);
+        record.ampAttackMs = 100 * slot;
+        core.programBank.slots[slot] = record;
+    }
+    e->numPrograms = core.numPrograms = 4;
+    patchFileForLoad = (std::filesystem::temp_directory_path() / "kor041-threading.bin").string();
+    if (std::FILE* f = std::fopen(patchFileForLoad.c_str(), "wb")) {
+        std::fwrite(chunk.data(), 1, chunk.size(), f);
+        std::fclose(f);
+    }
+    fileDialogHook = answerWithPatchFile;
+
+    std::atomic<bool> done{false};
+    std::atomic<bool> finite{true};
+    std::atomic<int> badChunks{0};
+    std::thread audio([&] {
+        StereoBuffer out(256);
+        for (int block = 0; block < 300; ++block) {
+            MidiBatch batch;
+            batch.add(block % 256, uint8_t(block % 2 ? 0x80 : 0x90), uint8_t(48 + block % 24), 100);
+            batch.send(fx.get());
+            out.render(fx.get(), 256);
+            for (float v : out.left)
+                if (!std::isfinite(v)) finite = false;
+        }
+        done = true;
+    });
+    std::vector<std::thread> hosts;
+    for (int t = 0; t < 8; ++t)
+        hosts.emplace_back([&, t] {
+            char text[kVstMaxProgNameLen];
+            for (int step = t; !done; step += 8) {
+                const int32_t index = step % 29;
+                switch (step % 9) {
+                case 0: e->setParameter(e, index, float(step % 5) / 4.0f); break;
+                case 1: e->getParameter(e, index); break;
+                case 2: e->dispatcher(e, effGetParamDisplay, index, 0, text, 0.0f); break;
+                case 3: e->dispatcher(e, effGetProgramName, 0, 0, text, 0.0f); break;
+                case 4: e->dispatcher(e, effGetProgramNameIndexed, step % 4, 0, text, 0.0f); break;
+                case 5: e->dispatcher(e, effSetProgram, 0, step % 4, nullptr, 0.0f); break;
+                case 6: e->dispatcher(e, effSetChunk, 0, size, chunk.data(), 0.0f); break;
+                default: {
+                    // Chunks are only ever copied by the thread that asked,
+                    // and must hold a whole record.
+                    static std::mutex chunkCopy;
+                    std::lock_guard<std::mutex> lock(chunkCopy);
+                    void* captured = nullptr;
+                    const VstIntPtr n = e->dispatcher(e, effGetChunk, 0, 0, &captured, 0.0f);
+                    PatchRecord copy;
+                    std::memcpy(&copy, captured, size_t(n));
+                    if (n != kRecordSize || copy.recordSize != kRecordSize) ++badChunks;
+                    break;
+                }
+                }
+            }
+        });
+    std::thread editor([&] {
+        EditorSession session;
+        session.core = &core;
+        session.ownerConstructed = fx->constructedFlag();
+        ControlNode knob{};
+        for (int step = 0; !done; ++step) {
+            knob.index = step % 28;
+            setControlValue(session, &knob, float(step % 7) / 6.0f);
+            if (step % 5 == 0) core.editorCommand(&core, cmdKeep, eventRelease);
+            if (step % 11 == 0) core.editorCommand(&core, cmdLoadPatch, eventRelease);
+        }
+    });
+    audio.join();
+    for (std::thread& h : hosts) h.join();
+    editor.join();
+    fileDialogHook = nullptr;
+    std::filesystem::remove(patchFileForLoad);
+    EXPECT_TRUE(finite);
+    EXPECT_EQ(badChunks, 0);
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+#include "kor_gui.h"
+
+#include "editor_lifecycle.h"
+#include "editor_zoom.h"
+#include "zoom.h"
+#include "platform/platform_window.h"
+#include "kor_vst.h"
+
+korGui::korGui(korVst* owner) : AEffEditor(owner) {
+    SynthCore& core = owner->synthCore();
+    session.core = &core;
+    session.ownerConstructed = owner->constructedFlag();
+    core.host.resize = resizeHostFrame;
+    updateRect();
+}
+
+korGui::~korGui() { close(); }
+
+void korGui::updateRect() {
+    const SynthCore& core = *session.core;
+    editorRect.top = 0;
+    editorRect.left = 0;
+    editorRect.right = static_cast<int16_t>(editorPixelWidth(core));
+    editorRect.bottom = static_cast<int16_t>(editorPixelHeight(core));
+}
+
+bool korGui::resizeHostFrame(void* context, int32_t width, int32_t height) {
+    // The core's host link carries the instance; its editor is this class.
+    auto* owner = static_cast<korVst*>(context);
+    if (!owner) return false;
+    if (auto* gui = static_cast<korGui*>(owner->getEditor())) gui->updateRect();
+    AudioMasterCallback master = owner->getAudioMaster();
+    if (!master) return false;
+    return master(owner->getAeffect(), audioMasterSizeWindow, width, height, nullptr, 0.0f) != 0;
+}
+
+// While the editor is closed the size follows the user's latest choice (or
+// the display), so a host that asks before opening gets the size it opens at.
+bool korGui::getRect(ERect** rect) {
+    if (!rect) return false;
+    if (!window) session.core->editorScale = zoomScale(openingZoom(displayZoomPercent(nullptr, 0)));
+    updateRect();
+    *rect = &editorRect;
+    return true;
+}
+
+bool korGui::open(void* parent, VstIntPtr value) {
+    // Some hosts open again without closing first.
+    if (window) close();
+    systemWindow = parent;
+    session.core->editorScale = zoomScale(openingZoom(displayZoomPercent(parent, static_cast<intptr_t>(value))));
+    updateRect();
+    window = createPlatformWindow(session, handle, parent, static_cast<intptr_t>(value), editorRect.right,
+                                  editorRect.bottom);
+    if (window && !window->exists()) {
+        delete window;
+        window = nullptr;
+    }
+    if (!window) {
+        // No window could be made; the host still gets its answer, as a
+        // failed window creation is not reported.
+        ensureLayout(*session.core);
+        return true;
+    }
+    handle.platformWindow = window;
+    beginEditorSession(session, handle, window);
+    window->invalidate();
+    return true;
+}
+
+void korGui::close() {
+    if (window) {
+        endEditorSession(session, handle);
+        handle.platformWindow = nullptr;
+        delete window;
+        window = nullptr;
+    }
+    systemWindow = nullptr;
+}
+
+void korGui::idle() {
+    if (!window) return;
+    followChosenZoom(session);
+    window->processEvents();
+}

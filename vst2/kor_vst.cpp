@@ -1,0 +1,108 @@
+#include "kor_vst.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "editor_link.h"
+#include "host_text.h"
+
+namespace {
+
+// Far more events than any host delivers for one block; 256 KiB.
+constexpr int32_t kEventQueueCapacity = 32768;
+
+}  // namespace
+
+korVst::korVst(AudioMasterCallback master) : AudioEffectX(master, 1, kParams) {
+    sampleRate = 44100.0f;
+    blockSize = 1024;
+
+    eventQueue.create(kEventQueueCapacity);
+    displayCacheIndex = -1;
+    displayCacheValue = 0.0f;
+    displayText[0] = 0;
+    constructed = 0;
+    suspended.store(1);
+
+    core.prepareForSetUp(modulePathOfThisModule(), &handshake);
+
+    core.setUp();
+    core.editorCommand = editorCommandHandler();
+    core.host.context = this;
+
+    if (core.numInputs > kMaxBuses) core.numInputs = kMaxBuses;
+    if (core.numOutputs > kMaxBuses) core.numOutputs = kMaxBuses;
+
+    setNumInputs(core.numInputs);
+    setNumOutputs(core.numOutputs);
+    isSynth(core.isSynth != 0);
+    programsAreChunks(core.programsAreChunks != 0);
+    canProcessReplacing(true);
+    setUniqueID(core.uniqueID);
+    numPrograms = core.numPrograms;
+    numParams = core.numParams;
+    cEffect.numPrograms = core.numPrograms;
+    cEffect.numParams = core.numParams;
+
+    // The parameter values live in the instance itself, so nothing here can
+    // fail to be allocated.
+    for (float& v : paramStorage) v = 0.0f;
+    core.paramValues = paramStorage;
+
+    if (core.flags & 4) setEditor(createEditor(this));
+
+    constructed = 1;
+    suspended.store(1);
+}
+
+korVst::~korVst() {
+    suspended.store(1);
+    // The editor window draws from the engine, so it goes before the engine.
+    if (editor && editor->isOpen()) editor->close();
+    core.tearDown();
+    eventQueue.release();
+    core.paramValues = nullptr;
+}
+
+bool korVst::getEffectName(char* name) {
+    // Hosts give 32 bytes: 31 characters and the NUL.
+    copyHostText(name, nameEntry(core, 0), kVstMaxEffectNameLen - 1);
+    return true;
+}
+
+bool korVst::getVendorString(char* text) {
+    copyHostText(text, nameEntry(core, 1), core.vendorLength < kVstMaxVendorStrLen ? core.vendorLength : kVstMaxVendorStrLen - 1);
+    return true;
+}
+
+bool korVst::getProductString(char* text) {
+    copyHostText(text, nameEntry(core, 2), core.productLength < kVstMaxProductStrLen ? core.productLength : kVstMaxProductStrLen - 1);
+    return true;
+}
+
+int32_t korVst::getVendorVersion() { return core.version; }
+
+int32_t korVst::canDo(const char* text) {
+    if (!text) return -1;
+    if (std::strcmp(text, "receiveVstEvents") == 0) return (core.flags & 1) ? 1 : -1;
+    if (std::strcmp(text, "receiveVstMidiEvent") == 0) return (core.flags & 2) ? 1 : -1;
+    return -1;
+}
+
+void korVst::setSampleRate(float rate) {
+    // Rates the tables cannot be built for are refused, and the previous
+    // rate stays in force everywhere.
+    if (!SynthCore::acceptsSampleRate(rate)) return;
+    // Hosts should only change the rate while suspended; the writer's side of
+    // the exchange keeps a render from running on half-replaced tables when
+    // one does not.
+    WriteScope scope(handshake);
+    if (core.changeSampleRate(rate)) sampleRate = rate;
+}
+
+void korVst::suspend() { suspended.store(1); }
+
+void korVst::resume() {
+    core.resumeProcessing();
+    suspended.store(0);
+}

@@ -1,0 +1,86 @@
+#pragma once
+#include <cstdint>
+#include "synth_core.h"
+#include "audio_effect.h"
+#include "handshake.h"
+
+// MIDI events captured for the next block, in arrival order. The array is
+// allocated once, at its full size, because processEvents runs on the audio
+// thread, where nothing may be allocated; pages a host never fills are never
+// touched. When it is full, note-offs and all-notes-off still get in by
+// displacing the newest other events, so a flood cannot leave notes hanging.
+struct EventQueue {
+    QueuedEvent* events;
+    int32_t count;
+    int32_t capacity;
+    int32_t otherCount;   // queued events that are not releases
+
+    bool create(int32_t fullCapacity);
+    void release();
+    void push(const QueuedEvent& event);
+    void clear() {
+        count = 0;
+        otherCount = 0;
+    }
+
+private:
+    void dropNewestOthers();
+};
+
+
+// The plug-in instance the host gets from each call of the entry point.
+class korVst : public AudioEffectX {
+public:
+    explicit korVst(AudioMasterCallback audioMaster);
+    ~korVst() override;
+
+    // Identity and capabilities.
+    bool getEffectName(char* name) override;
+    bool getVendorString(char* text) override;
+    bool getProductString(char* text) override;
+    int32_t getVendorVersion() override;
+    int32_t canDo(const char* text) override;
+
+    void setSampleRate(float rate) override;
+    void suspend() override;
+    void resume() override;
+
+    // Parameters, programs and chunks.
+    void setParameter(int32_t index, float value) override;
+    float getParameter(int32_t index) override;
+    void getParameterDisplay(int32_t index, char* text) override;
+    void getParameterName(int32_t index, char* text) override;
+    void getParameterLabel(int32_t index, char* text) override;
+    bool getParameterProperties(int32_t index, VstParameterProperties* properties) override;
+    void setProgram(int32_t program) override;
+    void getProgramName(char* name) override;
+    bool getProgramNameIndexed(int32_t category, int32_t index, char* text) override;
+    int32_t getChunk(void** data, bool isPreset) override;
+    int32_t setChunk(void* data, int32_t byteSize, bool isPreset) override;
+
+    // Audio path.
+    int32_t processEvents(VstEvents* events) override;
+    void processReplacing(float** inputs, float** outputs, int32_t sampleFrames) override;
+
+    SynthCore& synthCore() { return core; }
+    Handshake& flags() { return handshake; }
+    // Set once the constructor has finished; the editor waits for it.
+    const uint8_t* constructedFlag() const { return &constructed; }
+
+private:
+    void refreshParameterValues();
+
+    EventQueue eventQueue;
+    int32_t displayCacheIndex;
+    float displayCacheValue;
+    char displayText[44];
+    SynthCore core;
+    PatchRecord chunkCopy;   // what the last getChunk handed out
+    float paramStorage[kParams];   // what core.paramValues points at
+    uint8_t constructed;
+    std::atomic<uint8_t> suspended;
+    Handshake handshake;     // the rendering and writingParameters flags
+};
+
+// Full path of the module file, read from the loader once per process.
+const char* modulePathOfThisModule();

@@ -1,0 +1,197 @@
+// The host's view of the sound: parameters, programs and chunks.
+#include <cmath>
+#include <cstring>
+
+#include "editor_link.h"
+#include "host_text.h"
+#include "kor_vst.h"
+#include "parameter_table.h"
+
+namespace {
+
+constexpr const char* kUserProgramName = "[user]";
+
+// Copies a 32-byte name field, which may lack its NUL, into a host buffer of
+// kVstMaxProgNameLen bytes.
+void copyProgramName(char* dest, const char* field) {
+    static_assert(kVstMaxProgNameLen - 1 <= kNameCapacity, "the host's limit ends the copy within the field");
+    copyHostText(dest, field, kVstMaxProgNameLen - 1);
+}
+
+// Parameter texts go into the host's 8-byte buffers: a value the knobs never
+// reach (a volume of -1e30 from a chunk reads as -2147483648) is cut, never
+// written past the end.
+int parameterTextChars(const SynthCore& core) {
+    const int limit = kVstMaxParamStrLen - 1;
+    return core.paramTextLength < limit ? core.paramTextLength : limit;
+}
+
+// The user program carries the name of the sound kept in it, so a host's
+// list tells it from the factory programs it may have come from; a sound
+// without a name, or an empty slot, is "[user]".
+void copyUserProgramName(char* dest, const SynthCore& core) {
+    const char* name = core.engine ? core.programBank.slots[0].programName : nullptr;
+    copyHostText(dest, name && name[0] ? name : kUserProgramName, kVstMaxProgNameLen - 1);
+}
+
+}  // namespace
+
+void korVst::setParameter(int32_t index, float value) {
+    if (index < 0 || index >= core.numParams || !core.engine) return;
+    WriteScope scope(handshake);
+    core.applyParameter(index, value);
+    // A NaN counts as equal to what is stored; other values are kept in the
+    // range the editor and the host expect.
+    if (std::isnan(value)) return;
+    const float stored = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
+    if (stored == core.paramValues[index]) return;
+    core.paramValues[index] = stored;
+    for (ControlNode* node = core.controlList; node; node = node->next)
+        if (node->index == index) node->dirty = 1;
+}
+
+// The queries below run on host threads, often several at once: they hold
+// the writers off (never the audio thread) while they read the settings, and
+// the display cache they share is theirs only inside that bracket.
+float korVst::getParameter(int32_t index) {
+    if (index < 0 || index >= core.numParams || !core.engine) return 0.0f;
+    SettingsReadScope scope(&handshake);
+    if (index == displayCacheIndex) {
+        displayCacheIndex = -1;
+        return displayCacheValue;
+    }
+    displayCacheIndex = index;
+    displayCacheValue = core.readParameter(index, displayText);
+    core.paramValues[index] = displayCacheValue;
+    return displayCacheValue;
+}
+
+void korVst::getParameterDisplay(int32_t index, char* text) {
+    if (index < 0 || index >= core.numParams || !core.engine) {
+        text[0] = 0;
+        return;
+    }
+    SettingsReadScope scope(&handshake);
+    if (index == displayCacheIndex) {
+        displayCacheIndex = -1;
+    } else {
+        displayCacheIndex = index;
+        displayCacheValue = core.readParameter(index, displayText);
+    }
+    copyHostText(text, displayText, parameterTextChars(core));
+}
+
+void korVst::getParameterName(int32_t index, char* text) {
+    const bool valid = index >= 0 && index < core.numParams;
+    copyHostText(text, valid ? nameEntry(core, 3 + 2 * index) : nullptr, parameterTextChars(core));
+}
+
+void korVst::getParameterLabel(int32_t index, char* text) {
+    const bool valid = index >= 0 && index < core.numParams;
+    copyHostText(text, valid ? nameEntry(core, 4 + 2 * index) : nullptr, parameterTextChars(core));
+}
+
+// The row's own texts and group; the names the host lists stay the short
+// repeated ones of effGetParamName.
+bool korVst::getParameterProperties(int32_t index, VstParameterProperties* properties) {
+    if (index < 0 || index >= core.numParams || index >= kParams) return false;
+    const ParameterRow& row = parameterTable[index];
+    VstParameterProperties p;
+    std::memset(&p, 0, sizeof p);
+    copyHostText(p.label, row.fullName, kVstMaxLabelLen - 1);
+    copyHostText(p.shortLabel, row.shortName, kVstMaxShortLabelLen - 1);
+    int32_t first = 0, last = 0;
+    if (row.choiceRange(first, last)) {
+        p.flags |= kVstParameterUsesIntegerMinMax | kVstParameterUsesIntStep;
+        p.minInteger = first;
+        p.maxInteger = last;
+        p.stepInteger = 1;
+        p.largeStepInteger = 1;
+    }
+    if (row.group != groupNone) {
+        p.flags |= kVstParameterSupportsDisplayCategory;
+        p.category = static_cast<int16_t>(row.group);
+        for (const ParameterRow& other : parameterTable) p.numParametersInCategory += other.group == row.group;
+        copyHostText(p.categoryLabel, parameterGroupNames[row.group], kVstMaxCategLabelLen - 1);
+    }
+    *properties = p;
+    return true;
+}
+
+void korVst::setProgram(int32_t program) {
+    {
+        WriteScope scope(handshake);
+        // Every request loads the program asked for, the first one too: a
+        // host restoring a project sends its chunk after the program, so the
+        // restored sound is the chunk's. The user program, slot 0, is not
+        // touched: browsing the bank keeps what Keep stored.
+        core.loadProgram(program);
+        curProgram = program;
+        core.currentProgram = program;
+        // Still inside the writers' bracket, so the values read back belong
+        // to the sound just loaded and not to a change from another thread.
+        refreshParameterValues();
+    }
+    if (core.editorWindow) {
+        core.redrawCounter = 1;
+        invalidateEditorWindow(core.editorWindow);
+    }
+}
+
+void korVst::getProgramName(char* name) {
+    SettingsReadScope scope(&handshake);
+    const int32_t program = core.currentProgram;
+    name[0] = 0;
+    if (program == 0) copyUserProgramName(name, core);
+    else if (core.engine && program > 0 && program < kProgramSlots)
+        copyProgramName(name, core.programBank.slots[program].programName);
+}
+
+bool korVst::getProgramNameIndexed(int32_t category, int32_t index, char* text) {
+    (void)category;
+    // The user program's name changes with Keep, Load and chunks.
+    SettingsReadScope scope(&handshake);
+    if (index == 0) {
+        copyUserProgramName(text, core);
+        return true;
+    }
+    if (!core.engine || index < 1 || index >= kProgramSlots) return false;
+    copyProgramName(text, core.programBank.slots[index].programName);
+    return true;
+}
+
+// The host copies the chunk after this returns, while other threads may
+// already be loading another sound into the edit buffer; so it gets a copy
+// of its own, which stays as it is until its next getChunk.
+int32_t korVst::getChunk(void** data, bool isPreset) {
+    (void)isPreset;
+    if (!core.engine) {
+        *data = nullptr;
+        return 0;
+    }
+    SettingsReadScope scope(&handshake);
+    core.capturePatch();
+    chunkCopy = core.engine->editBuffer;
+    *data = &chunkCopy;
+    return chunkCopy.recordSize;
+}
+
+int32_t korVst::setChunk(void* data, int32_t byteSize, bool isPreset) {
+    (void)isPreset;
+    int32_t result = 0;
+    {
+        WriteScope scope(handshake);
+        if (data && byteSize > 0) result = core.loadPatch(static_cast<const uint8_t*>(data), byteSize);
+        refreshParameterValues();
+    }
+    if (core.editorWindow) {
+        ++core.redrawCounter;
+        invalidateEditorWindow(core.editorWindow);
+    }
+    return result;
+}
+
+void korVst::refreshParameterValues() {
+    if (!core.paramValues || !core.engine) return;
+    for (int32_t i = 0; i < core.numParams; ++i) core.paramValues[i] = core.readParameter(i, core.scratchText);
+}
