@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <lv2/ui/ui.h>
@@ -251,6 +252,150 @@ TEST_F(Lv2UiTest, HostValuesRedrawItAndADragWritesThePluginsPort) {
     idleUntil([&] { return log.size() >= 3; });
     const std::vector<std::string> gesture = {"grab 6", "write 6", "release 6"};
     EXPECT_EQ(log, gesture);
+}
+
+
+// A child process of the test, ended in all cases.
+struct Child {
+    pid_t pid = -1;
+    bool start(std::vector<std::string> args, const std::vector<std::string>& environment) {
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        std::vector<std::string> envStore;
+        for (char** e = environ; *e; ++e) envStore.push_back(*e);
+        for (const std::string& e : environment) envStore.push_back(e);
+        std::vector<char*> envp;
+        for (std::string& e : envStore) envp.push_back(&e[0]);
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) pid = -1;
+        return pid > 0;
+    }
+    // Waits at most `seconds` for the exit; the exit status, or -1.
+    int wait(double seconds) {
+        if (pid <= 0) return -1;
+        for (int i = 0; i < int(seconds * 100); ++i) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return -1;
+    }
+    void stop() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        if (wait(3.0) == -1 && pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+    }
+    ~Child() { stop(); }
+};
+
+// The UI in Debian's jalv (its GTK front end), a JACK client of a server on
+// the dummy back end that the test starts and stops.
+class JalvTest : public Lv2UiTest {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"jackd", "jack_wait", "jalv.gtk3"})
+            if (!onPath(tool)) GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
+        Lv2UiTest::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        serverName = "kor041test" + std::to_string(getpid());
+        environment = {"JACK_DEFAULT_SERVER=" + serverName, "JACK_NO_START_SERVER=1",
+                       "LV2_PATH=" + std::string(KOR_LV2_BUNDLE_DIR) + "/..",
+                       "XDG_CONFIG_HOME=" + scratch("config"), "XDG_CACHE_HOME=" + scratch("cache")};
+        ASSERT_TRUE(jack.start({"jackd", "-n", serverName, "-d", "dummy", "-r", "48000", "-p", "256"}, {}));
+        Child waiter;
+        ASSERT_TRUE(waiter.start({"jack_wait", "-w", "-s", serverName, "-t", "10"}, {}));
+        ASSERT_EQ(waiter.wait(12.0), 0) << "the JACK server did not come up";
+    }
+    void TearDown() override {
+        jalv.stop();
+        jack.stop();
+        Lv2UiTest::TearDown();
+    }
+    std::string scratch(const char* name) {
+        const std::string path = std::string(KOR_LV2_TEST_SCRATCH) + "/" + name;
+        mkdir(KOR_LV2_TEST_SCRATCH, 0755);
+        mkdir(path.c_str(), 0755);
+        return path;
+    }
+
+    // jalv with the plug-in's UI; the editor's window, found in jalv's
+    // window as the 516 by 456 window that holds the hidden edit box.
+    Window runJalv(const std::vector<std::string>& extra) {
+        std::vector<std::string> args = {"jalv.gtk3", "--jack-name", "kor041test"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.push_back(KOR_LV2_URI);
+        if (!jalv.start(args, environment)) return 0;
+        Window editor = 0;
+        for (int i = 0; i < 500 && !editor && jalv.wait(0.0) == -1 && jalv.pid > 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            editor = findEditor(DefaultRootWindow(display));
+        }
+        return editor;
+    }
+    Window findEditor(Window w) {
+        Window root, up, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(display, w, &root, &up, &children, &n)) return 0;
+        Window found = 0;
+        for (unsigned i = 0; i < n && !found; ++i) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(display, children[i], &a) && a.width == 516 && a.height == 456 &&
+                a.map_state == IsViewable) {
+                Window r, p, *inner = nullptr;
+                unsigned m = 0;
+                XQueryTree(display, children[i], &r, &p, &inner, &m);
+                XWindowAttributes box;
+                if (m == 1 && XGetWindowAttributes(display, inner[0], &box) && box.width <= 1) found = children[i];
+                if (inner) XFree(inner);
+            }
+            if (!found) found = findEditor(children[i]);
+        }
+        if (children) XFree(children);
+        return found;
+    }
+    // Waits until the pixel shows the colour (the UI paints on its idle).
+    uint32_t settledPixel(Window w, int x, int y, uint32_t hoped) {
+        uint32_t colour = 0;
+        for (int i = 0; i < 150; ++i) {
+            colour = pixelAt(w, x, y);
+            if (colour == hoped) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return colour;
+    }
+
+    std::string serverName;
+    std::vector<std::string> environment;
+    Child jack, jalv;
+};
+
+TEST_F(JalvTest, OpensInJalvAndShowsTheHostsPortValues) {
+    Window editor = runJalv({});
+    ASSERT_NE(editor, 0u) << "jalv did not show the editor";
+    EXPECT_EQ(settledPixel(editor, 230, 50, 0x888888u), 0x888888u) << "background";
+    EXPECT_EQ(settledPixel(editor, 18, 296, 0xBBBBBBu), 0xBBBBBBu) << "amp sustain at 50 %: thumb centred";
+    jalv.stop();
+
+    // The host's value for the port reaches the editor: the thumb moves up.
+    editor = runJalv({"-c", "amp_sustain=100"});
+    ASSERT_NE(editor, 0u) << "jalv did not show the editor";
+    EXPECT_EQ(settledPixel(editor, 230, 50, 0x888888u), 0x888888u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_NE(pixelAt(editor, 18, 296), 0xBBBBBBu) << "thumb still centred";
 }
 
 }  // namespace
