@@ -41,7 +41,6 @@ void Chorus::clearState() {
     if (delayLine != nullptr)
         for (int32_t i = 0; i < delayCapacity; ++i) delayLine[i] = 0.0f;
     writePos = 0;
-    sweepPhase = 0.0f;
 }
 
 void Chorus::setUpChorus(float sampleRate) {

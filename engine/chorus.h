@@ -21,6 +21,7 @@ struct Chorus {
     void setUpChorus(float sampleRate);
     void runChorus(float* buffer, int32_t n);
     void releaseDelayLine();
-    // Silences the delay memory and starts the sweep and the ring over.
+    // Silences the delay memory and starts the ring over; the sweep, a
+    // fraction of its period at any rate, goes on where it is.
     void clearState();
 };

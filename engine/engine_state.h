@@ -64,6 +64,9 @@ struct EngineState {
 
     // Recomputes everything that depends on the sample rate.
     void prepareSampleRate(float sampleRate);
+    // Rescales the playing voices' phases and sample counts, and the LFO and
+    // vibrato phases, from the current table length and sample period to new ones.
+    void carryVoicesOver(int32_t newLength, float newPeriodUs);
 
     // Releases the four tables and the chorus delay memory (all allocated
     // with new[]); the pointers become null.

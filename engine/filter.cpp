@@ -1,6 +1,7 @@
 #include "filter.h"
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include "numeric.h"
 #include "single_math.h"
 
@@ -11,6 +12,43 @@ constexpr float kFlush = 1e-25f;
 constexpr float kSilentTail = 1e-15f;
 
 inline float flushed(float v) { return std::fabs(v) < kFlush ? 0.0f : v; }
+
+// A biquad's state is the signal it produced with its old coefficients; under
+// new ones that history no longer fits the recursion, and near DC (a
+// high-pass dropping to 10 Hz) the mismatch rings out many times above full
+// scale. So a new design starts from the state it would have reached on the
+// recent input: its slowest pole (10 Hz at 192 kHz or below, designs above
+// 192 kHz are held to the same relative cut-off) decays to 3 % within a
+// tenth of a second, so that much input makes the start-up error small. The
+// output then fades from the old design, which runs on, to the new one, so
+// the change itself makes no step.
+constexpr float kHistorySeconds = 0.1f;
+constexpr float kFadeSeconds = 0.005f;
+constexpr float kRiseSeconds = 0.01f;
+
+// One sample of the recursion. Values below 1e-25 are flushed at the input
+// and in the recursion, so a decaying tail never runs into denormals. The
+// flush alone does not end a tail, though: in a section whose poles sit close
+// to DC (the 10 Hz high-pass) each zero crossing of the tail flushes one
+// state value, which kicks the filter anew, and the tail circles just above
+// the flush level for seconds. So once the input has been silent for three
+// samples and the output history is far below audibility, the state is
+// cleared and silence comes out as exact zeros.
+inline float filterStep(float input, const BiquadCoefficients& c, float& sx1, float& sx2, float& sy1,
+                        float& sy2) {
+    const float x = flushed(input);
+    sx1 = flushed(sx1);
+    sy1 = flushed(sy1);
+    if (x == 0.0f && sx1 == 0.0f && sx2 == 0.0f && std::fabs(sy1) < kSilentTail &&
+        std::fabs(sy2) < kSilentTail)
+        sy1 = sy2 = 0.0f;
+    const float y = ((c.b1 * sx1 + c.b0 * x) + c.b2 * sx2) - c.a1 * sy1 - c.a2 * sy2;
+    sx2 = sx1;
+    sx1 = x;
+    sy2 = sy1;
+    sy1 = y;
+    return y;
+}
 
 // The poles of these sections sit about w0 inside the unit circle, and
 // single-precision coefficients resolve 1 + a1 + a2 (about w0 squared) only
@@ -69,40 +107,156 @@ void FilterSection::designFilter(float sampleRate) {
     const float a0 = 1.0f + alpha;
     const float ra2 = 1.0f - alpha;
     const float r = 1.0f / a0;
-    b0 = flushed(rb0 * r);
-    b1 = flushed(rb1 * r);
-    b2 = flushed(rb2 * r);
-    a1 = flushed(ra1 * r);
-    a2 = flushed(ra2 * r);
+    install({flushed(rb0 * r), flushed(rb1 * r), flushed(rb2 * r), flushed(ra1 * r), flushed(ra2 * r)},
+            sampleRate);
 }
 
-void FilterSection::clearState() { x1 = x2 = y1 = y2 = 0.0f; }
+void FilterSection::use(const BiquadCoefficients& c) {
+    b0 = c.b0;
+    b1 = c.b1;
+    b2 = c.b2;
+    a1 = c.a1;
+    a2 = c.a2;
+}
 
-// Values below 1e-25 are flushed at the input and in the recursion, so a
-// decaying tail never runs into denormals. The flush alone does not end a
-// tail, though: in a section whose poles sit close to DC (the 10 Hz
-// high-pass) each zero crossing of the tail flushes one state value, which
-// kicks the filter anew, and the tail circles just above the flush level
-// for seconds. So once the input has been silent for three samples and the
-// output history is far below audibility, the state is cleared and silence
-// comes out as exact zeros.
-void FilterSection::runFilter(float* buffer, int32_t n) {
-    if (buffer == nullptr) return;
-    float sx1 = x1, sx2 = x2, sy1 = y1, sy2 = y2;
-    const float c0 = b0, c1 = b1, c2 = b2, d1 = a1, d2 = a2;
-    for (int32_t i = 0; i < n; ++i) {
-        const float x = flushed(buffer[i]);
-        sx1 = flushed(sx1);
-        sy1 = flushed(sy1);
-        if (x == 0.0f && sx1 == 0.0f && sx2 == 0.0f && std::fabs(sy1) < kSilentTail &&
-            std::fabs(sy2) < kSilentTail)
-            sy1 = sy2 = 0.0f;
-        const float y = ((c1 * sx1 + c0 * x) + c2 * sx2) - d1 * sy1 - d2 * sy2;
-        sx2 = sx1;
-        sx1 = x;
-        sy2 = sy1;
-        sy1 = y;
-        buffer[i] = y;
+// A section at rest (nothing has passed it, or its tail has ended in exact
+// zeros) takes a new design at once, as does one without input memory; a
+// design equal to the one it is using or changing to changes nothing, so a
+// setting that stays where it is leaves the output as it was.
+void FilterSection::install(const BiquadCoefficients& next, float sampleRate) {
+    fadeSamples = truncClamped(sampleRate * kFadeSeconds, 1, INT32_MAX);
+    const bool resting = x1 == 0.0f && x2 == 0.0f && y1 == 0.0f && y2 == 0.0f && fadeLength == 0;
+    if (resting || history == nullptr) {
+        use(next);
+        changePending = 0;
+        return;
     }
+    if (next == (changePending ? pending : inUse())) return;
+    if (next == inUse()) {
+        changePending = 0;
+        return;
+    }
+    pending = next;
+    changePending = 1;
+}
+
+bool FilterSection::prepareHistory(float sampleRate) {
+    const float covered = static_cast<double>(sampleRate) > kHighestPlainRate
+                              ? static_cast<float>(kHighestPlainRate)
+                              : sampleRate;
+    const int32_t length = truncClamped(covered * kHistorySeconds, 0, INT32_MAX);
+    if (history != nullptr && length == historyLength) return true;
+    releaseHistory();
+    if (length <= 0) return false;
+    history = new (std::nothrow) float[length];
+    if (history == nullptr) return false;
+    historyLength = length;
+    for (int32_t i = 0; i < length; ++i) history[i] = 0.0f;
+    return true;
+}
+
+void FilterSection::releaseHistory() {
+    delete[] history;
+    history = nullptr;
+    historyLength = 0;
+    historyPos = 0;
+}
+
+void FilterSection::clearState(float sampleRate) {
+    const bool resting = x1 == 0.0f && x2 == 0.0f && y1 == 0.0f && y2 == 0.0f && fadeLength == 0;
+    riseLength = resting ? 0 : truncClamped(sampleRate * kRiseSeconds, 0, INT32_MAX);
+    risePosition = 0;
+    x1 = x2 = y1 = y2 = 0.0f;
+    if (changePending) use(pending);
+    changePending = 0;
+    fadeLength = 0;
+    fadePosition = 0;
+    if (history != nullptr)
+        for (int32_t i = 0; i < historyLength; ++i) history[i] = 0.0f;
+    historyPos = 0;
+}
+
+// Audio thread, at the start of the block after a design arrived: the new
+// design runs over the remembered input from silence, the old one goes on
+// as the fading voice. A change in the middle of a fade lets the fade end
+// where it is.
+void FilterSection::beginChange() {
+    changePending = 0;
+    fading = inUse();
+    fadeX1 = x1;
+    fadeX2 = x2;
+    fadeY1 = y1;
+    fadeY2 = y2;
+    const BiquadCoefficients next = pending;
+    float sx1 = 0.0f, sx2 = 0.0f, sy1 = 0.0f, sy2 = 0.0f;
+    for (int32_t i = historyPos; i < historyLength; ++i) filterStep(history[i], next, sx1, sx2, sy1, sy2);
+    for (int32_t i = 0; i < historyPos; ++i) filterStep(history[i], next, sx1, sx2, sy1, sy2);
+    x1 = sx1; x2 = sx2; y1 = sy1; y2 = sy2;
+    use(next);
+    fadeLength = fadeSamples;
+    fadePosition = 0;
+}
+
+void FilterSection::remember(const float* input, int32_t n) {
+    if (history == nullptr || historyLength <= 0) return;
+    if (n > historyLength) {
+        input += n - historyLength;
+        n = historyLength;
+    }
+    const int32_t first = historyLength - historyPos < n ? historyLength - historyPos : n;
+    for (int32_t i = 0; i < first; ++i) history[historyPos + i] = input[i];
+    for (int32_t i = first; i < n; ++i) history[i - first] = input[i];
+    historyPos += n;
+    if (historyPos >= historyLength) historyPos -= historyLength;
+}
+
+// Both designs run on the same input; the output moves from the old one's to
+// the new one's along a straight line, so it never leaves the range the two
+// span.
+int32_t FilterSection::runFade(float* buffer, int32_t n) {
+    float sx1 = x1, sx2 = x2, sy1 = y1, sy2 = y2;
+    float ox1 = fadeX1, ox2 = fadeX2, oy1 = fadeY1, oy2 = fadeY2;
+    const BiquadCoefficients next = inUse(), old = fading;
+    const float inverseLength = 1.0f / static_cast<float>(fadeLength);
+    int32_t i = 0;
+    for (; i < n && fadePosition < fadeLength; ++i) {
+        const float x = buffer[i];
+        const float before = filterStep(x, old, ox1, ox2, oy1, oy2);
+        const float after = filterStep(x, next, sx1, sx2, sy1, sy2);
+        ++fadePosition;
+        buffer[i] = before + (after - before) * (static_cast<float>(fadePosition) * inverseLength);
+    }
+    x1 = sx1; x2 = sx2; y1 = sy1; y2 = sy2;
+    fadeX1 = ox1; fadeX2 = ox2; fadeY1 = oy1; fadeY2 = oy2;
+    if (fadePosition >= fadeLength) {
+        fadeLength = 0;
+        fadePosition = 0;
+    }
+    return i;
+}
+
+// A raised-cosine ramp from silence over riseLength samples.
+void FilterSection::rise(float* buffer, int32_t n) {
+    const double step = kPi / static_cast<double>(riseLength);
+    for (int32_t i = 0; i < n && risePosition < riseLength; ++i) {
+        ++risePosition;
+        buffer[i] *= (1.0f - cosSingle(static_cast<float>(risePosition * step))) * 0.5f;
+    }
+    if (risePosition >= riseLength) {
+        riseLength = 0;
+        risePosition = 0;
+    }
+}
+
+void FilterSection::runFilter(float* buffer, int32_t n) {
+    if (buffer == nullptr || n <= 0) return;
+    if (riseLength > 0) rise(buffer, n);
+    if (changePending) beginChange();
+    remember(buffer, n);
+    int32_t start = 0;
+    if (fadeLength > 0) start = runFade(buffer, n);
+    float sx1 = x1, sx2 = x2, sy1 = y1, sy2 = y2;
+    const BiquadCoefficients c = inUse();
+    for (int32_t i = start; i < n; ++i) buffer[i] = filterStep(buffer[i], c, sx1, sx2, sy1, sy2);
     x1 = sx1; x2 = sx2; y1 = sy1; y2 = sy2;
 }

@@ -4,6 +4,13 @@
 constexpr int8_t filterHighPass = 1;
 constexpr int8_t filterLowPass = 3;
 
+struct BiquadCoefficients {
+    float b0, b1, b2, a1, a2;
+    bool operator==(const BiquadCoefficients& o) const {
+        return b0 == o.b0 && b1 == o.b1 && b2 == o.b2 && a1 == o.a1 && a2 == o.a2;
+    }
+};
+
 // One biquad section with coefficients already divided by a0.
 struct FilterSection {
     float b0, b1, b2;
@@ -14,8 +21,43 @@ struct FilterSection {
     float cutoff;
     float q;
 
+    // A new design that arrives while the section holds a signal starts
+    // with the state it would have reached on the recent input (kept in
+    // `history`), and the output fades over to it from the old design, which
+    // runs on meanwhile (see designFilter).
+    float* history;               // the last historyLength inputs; owned
+    int32_t historyLength;
+    int32_t historyPos;           // the slot written next, the oldest input
+    BiquadCoefficients pending;   // the design to change to at the next block
+    uint8_t changePending;
+    BiquadCoefficients fading;    // the old design while the output fades
+    float fadeX1, fadeX2, fadeY1, fadeY2;
+    int32_t fadeLength;           // samples; 0: no fade under way
+    int32_t fadePosition;
+    int32_t fadeSamples;          // the length of a fade at the design's rate
+    // After a clear that cut a signal off, the input comes in along a ramp.
+    int32_t riseLength;           // samples; 0: no ramp under way
+    int32_t risePosition;
+
     void designFilter(float sampleRate);
     void runFilter(float* buffer, int32_t n);
-    // Forgets the signal: the section starts as if nothing had passed it.
-    void clearState();
+    // Forgets the signal: the section starts as if nothing had passed it,
+    // with its latest design in use. One that was holding a signal lets its
+    // input in over a few milliseconds at the given rate, so that notes
+    // still sounding do not start in it with a step.
+    void clearState(float sampleRate);
+    // Sizes the input memory for a rate (off the audio path); false and no
+    // memory when it cannot be allocated, and then a new design takes effect
+    // at once, state carried over as it is.
+    bool prepareHistory(float sampleRate);
+    void releaseHistory();
+
+private:
+    BiquadCoefficients inUse() const { return {b0, b1, b2, a1, a2}; }
+    void use(const BiquadCoefficients& c);
+    void install(const BiquadCoefficients& next, float sampleRate);
+    void beginChange();
+    void remember(const float* input, int32_t n);
+    int32_t runFade(float* buffer, int32_t n);
+    void rise(float* buffer, int32_t n);
 };

@@ -43,6 +43,36 @@ void EngineState::releaseTables() {
     replace(modTable, nullptr);
     replace(sineTable, nullptr);
     chorus.releaseDelayLine();
+    hpf.releaseHistory();
+    lpf.releaseHistory();
+}
+
+// Notes held across a rate change go on where they were: each voice's place
+// in the wave cycle, the LFO and the vibrato keep their fraction of the
+// table, and the envelopes, which count samples, keep the time they had
+// reached. Read against the new table and period unchanged, a chord jumped
+// to another point of its cycle and of its envelopes (from the attack of a
+// slow pad to its full level at once, a rate a quarter as high).
+void EngineState::carryVoicesOver(int32_t newLength, float newPeriodUs) {
+    if (tableLength > 0 && newLength != tableLength) {
+        const double scale = static_cast<double>(newLength) / static_cast<double>(tableLength);
+        const float span = static_cast<float>(newLength);
+        auto carried = [&](float position) {
+            const float p = static_cast<float>(static_cast<double>(position) * scale);
+            return p >= 0.0f && p < span ? p : 0.0f;
+        };
+        for (Voice& v : voices)
+            if (v.state != voiceFree) v.phase = carried(v.phase);
+        lfoPhase = carried(lfoPhase);
+        vibratoPhase = carried(vibratoPhase);
+    }
+    for (Voice& v : voices) {
+        const float oldPeriodUs = v.samplePeriodUs;
+        if (v.state == voiceFree || v.sampleCount <= 0 || !(oldPeriodUs > 0.0f) || oldPeriodUs == newPeriodUs)
+            continue;
+        const double count = static_cast<double>(v.sampleCount) * oldPeriodUs / newPeriodUs;
+        v.sampleCount = count < 2147483520.0 ? static_cast<int32_t>(count) : 2147483520;
+    }
 }
 
 // A rate that is no number, below 10 Hz (no table sample) or absurdly high is
@@ -99,15 +129,17 @@ void EngineState::prepareSampleRate(float sampleRate) {
     for (int32_t i = 0; i < W; ++i) sineTable[i] = sinSingle(static_cast<float>(i) * sineStep);
 
     const float periodUs = 1e6f / sampleRate;
+    carryVoicesOver(W, periodUs);
     for (Voice& v : voices) v.samplePeriodUs = periodUs;
 
     // What the filters and the chorus hold belongs to the old rate (and at
     // a rate a section could not handle it may have grown without bound):
     // the output chain starts from silence.
-    hpf.designFilter(sampleRate);
-    lpf.designFilter(sampleRate);
-    hpf.clearState();
-    lpf.clearState();
+    for (FilterSection* f : {&hpf, &lpf}) {
+        f->prepareHistory(sampleRate);
+        f->clearState(sampleRate);
+        f->designFilter(sampleRate);
+    }
     chorus.setUpChorus(sampleRate);
     chorus.clearState();
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 #include <vector>
 #include "engine_state.h"
 #include "engine_fixture.h"
@@ -158,6 +159,56 @@ TEST(Filter, TinyValuesFlushAndStateCarriesOver) {
     c.runFilter(one.data() + 256, 256);
     d.runFilter(two.data() + 256, 256);
     EXPECT_EQ(one, two);
+}
+
+// A design arriving while the section holds a signal starts from the state it
+// would have reached on the remembered input and fades in over 5 ms: the
+// output stays within what the two designs give and soon equals a section
+// that had the new design all along. A section at rest takes it at once.
+TEST(Filter, NewDesignUnderASignalStartsSettled) {
+    constexpr float rate = 44100.0f;
+    const int32_t second = 44100;
+    std::vector<float> input(size_t(second) * 3 / 2);
+    for (size_t i = 0; i < input.size(); ++i) {
+        const float t = static_cast<float>(i) / rate;
+        input[i] = std::sin(6.2831853f * 65.0f * t) + std::sin(6.2831853f * 131.0f * t) +
+                   0.5f * std::sin(6.2831853f * 440.0f * t);
+    }
+    for (auto [type, from, to] : {std::tuple{filterHighPass, 1000.0f, 10.0f}, std::tuple{filterHighPass, 10.0f, 1000.0f},
+                                  std::tuple{filterLowPass, 20000.0f, 100.0f}, std::tuple{filterLowPass, 100.0f, 20000.0f}}) {
+        FilterSection changed = section(type, from), steady = section(type, to);
+        for (FilterSection* f : {&changed, &steady}) {
+            ASSERT_TRUE(f->prepareHistory(rate));
+            f->designFilter(rate);
+        }
+        std::vector<float> a = input, b = input;
+        changed.runFilter(a.data(), second);
+        steady.runFilter(b.data(), second);
+        float before = 0.0f;
+        for (int32_t i = second - 4410; i < second; ++i) before = std::max(before, std::fabs(a[size_t(i)]));
+        changed.cutoff = to;
+        changed.designFilter(rate);
+        const int32_t rest = static_cast<int32_t>(a.size()) - second;
+        changed.runFilter(a.data() + second, rest);
+        steady.runFilter(b.data() + second, rest);
+        float after = 0.0f, reached = 0.0f;
+        for (int32_t i = second; i < second + rest; ++i) {
+            after = std::max(after, std::fabs(b[size_t(i)]));
+            if (i >= second + 220) reached = std::max(reached, std::fabs(a[size_t(i)] - b[size_t(i)]));
+        }
+        for (int32_t i = second; i < second + rest; ++i)
+            ASSERT_LE(std::fabs(a[size_t(i)]), 1.01f * std::max(before, after)) << int(type) << " " << to << " " << i;
+        EXPECT_LT(reached, 0.03f * after) << int(type) << " " << to;
+    }
+
+    FilterSection resting = section(filterHighPass, 1000.0f);
+    ASSERT_TRUE(resting.prepareHistory(rate));
+    resting.designFilter(rate);
+    resting.cutoff = 10.0f;
+    resting.designFilter(rate);
+    FilterSection direct = section(filterHighPass, 10.0f);
+    direct.designFilter(rate);
+    EXPECT_TRUE(sameCoefficients(resting, direct));
 }
 
 TEST(Shaper, CurveFigures) {

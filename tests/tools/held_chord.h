@@ -64,6 +64,10 @@ public:
         return record;
     }
 
+    void load(PatchRecord record) {
+        instance.dispatch(effSetChunk, 0, VstIntPtr(sizeof record), &record);
+    }
+
     PluginInstance instance;
     float rate = 44100.0f;
 
