@@ -26,8 +26,13 @@ bool isCommandControl(const SynthCore& core, const ControlNode& node) {
 
 // A press on a parameter's control opens an edit with the host and the
 // release closes it, so the host can group the values in between.
+// The controls that move a parameter's value: a press on one of them opens
+// an edit for the host. Captions and the name field carry a parameter's
+// index too, but change no value.
 bool editsParameter(const SynthCore& core, const ControlNode* node) {
-    return node && isParameterIndex(core, node->index) && core.paramValues;
+    if (!node || !isParameterIndex(core, node->index) || !core.paramValues) return false;
+    const int8_t kind = static_cast<int8_t>(node->kind & ~hiddenBit);
+    return kind == kindKnob || kind == kindVSlider || kind == kindButton;
 }
 
 
@@ -44,16 +49,22 @@ void releaseFocus(EditorSession& session) {
     SynthCore& core = *session.core;
     reapplyControlValue(session, node);
     if (node->kind != kindTextField) return;
+    bool renamed = false;
     if (session.window) {
         if (node->text && node->textCapacity > 0) {
             // The name lives in the edit buffer, which a host's program or
             // chunk load rewrites: keep those writers off meanwhile.
             SettingsReadScope scope(core.handshake);
+            char before[kNameCapacity + 1] = {};
+            std::strncpy(before, node->text, sizeof before - 1);
             session.window->editBoxText(node->text, node->textCapacity);
+            renamed = std::strncmp(before, node->text, sizeof before - 1) != 0;
         }
         session.window->moveEditBox(editorPixelWidth(core), 0, 0, 1);
     }
     ++core.redrawCounter;
+    // The sound's name is part of what the host saves: it reads it again.
+    if (renamed) core.host.reportDisplayChange();
 }
 
 void showReadout(EditorSession& session, const ControlNode* node) {
@@ -332,12 +343,15 @@ void applyControl(EditorSession& session, ControlNode* node, bool store, float v
         // to end, so no slice renders with half-rebuilt tables; the bracket
         // also keeps a host thread's parameter write out meanwhile.
         if (core.handshake) core.handshake->beginWrite();
+        // The host hears of changes of a value control only: a button's
+        // release stores the value its press already set.
+        const bool changed = stored && core.paramValues[index] != value && editsParameter(core, node);
         if (stored) core.paramValues[index] = value;
         core.applyParameter(index, core.paramValues[index]);
         for (ControlNode* n = core.controlList; n; n = n->next)
             if (n->index == index) n->dirty = 1;
         if (core.handshake) core.handshake->endWrite();
-        if (stored) core.host.reportEdit(index, value);
+        if (changed) core.host.reportEdit(index, value);
     }
     if (core.editorWindow && session.window) session.window->invalidate();
 }

@@ -11,6 +11,24 @@ namespace {
 // Far more events than any host delivers for one block; 256 KiB.
 constexpr int32_t kEventQueueCapacity = 32768;
 
+// The editor's edits, passed on to the host so that it can record them as
+// automation, move its own controls and keep its undo and "modified" state.
+// The editor reports on its own thread, after the change is in the core and
+// with no lock held; the audio path reports nothing.
+VstIntPtr tellHost(void* context, int32_t opcode, int32_t index, float value) {
+    auto* self = static_cast<korVst*>(context);
+    AudioMasterCallback master = self ? self->getAudioMaster() : nullptr;
+    return master ? master(self->getAeffect(), opcode, index, 0, nullptr, value) : 0;
+}
+void beginEditForHost(void* context, int32_t index) { tellHost(context, audioMasterBeginEdit, index, 0.0f); }
+void parameterEditedForHost(void* context, int32_t index, float value) {
+    tellHost(context, audioMasterAutomate, index, value);
+}
+void endEditForHost(void* context, int32_t index) { tellHost(context, audioMasterEndEdit, index, 0.0f); }
+// The host reads the parameters, the program names and the current program
+// again, and counts its project as modified.
+void displayChangedForHost(void* context) { tellHost(context, audioMasterUpdateDisplay, 0, 0.0f); }
+
 }  // namespace
 
 korVst::korVst(AudioMasterCallback master) : AudioEffectX(master, 1, kParams) {
@@ -29,6 +47,10 @@ korVst::korVst(AudioMasterCallback master) : AudioEffectX(master, 1, kParams) {
     core.setUp();
     core.editorCommand = editorCommandHandler();
     core.host.context = this;
+    core.host.beginEdit = beginEditForHost;
+    core.host.parameterEdited = parameterEditedForHost;
+    core.host.endEdit = endEditForHost;
+    core.host.displayChanged = displayChangedForHost;
 
     if (core.numInputs > kMaxBuses) core.numInputs = kMaxBuses;
     if (core.numOutputs > kMaxBuses) core.numOutputs = kMaxBuses;

@@ -3,9 +3,45 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 
-VstIntPtr editorTestHost(AEffect*, int32_t opcode, int32_t, VstIntPtr, void*, float) {
+namespace {
+
+std::mutex reportsHeld;
+std::vector<HostReport> reports;
+
+}  // namespace
+
+VstIntPtr editorTestHost(AEffect*, int32_t opcode, int32_t index, VstIntPtr, void*, float opt) {
+    if (opcode == audioMasterBeginEdit || opcode == audioMasterAutomate || opcode == audioMasterEndEdit ||
+        opcode == audioMasterUpdateDisplay) {
+        std::lock_guard<std::mutex> hold(reportsHeld);
+        reports.push_back({opcode, index, opt, std::this_thread::get_id()});
+        return opcode == audioMasterUpdateDisplay ? 1 : 0;
+    }
     return opcode == audioMasterVersion ? kVstVersion : 0;
+}
+
+std::vector<HostReport> takeHostReports() {
+    std::lock_guard<std::mutex> hold(reportsHeld);
+    std::vector<HostReport> taken;
+    taken.swap(reports);
+    return taken;
+}
+
+std::string describeReports(const std::vector<HostReport>& list) {
+    std::string text;
+    char item[48];
+    for (const HostReport& r : list) {
+        switch (r.opcode) {
+        case audioMasterBeginEdit: std::snprintf(item, sizeof item, "begin %d", r.index); break;
+        case audioMasterAutomate: std::snprintf(item, sizeof item, "set %d %.4f", r.index, double(r.value)); break;
+        case audioMasterEndEdit: std::snprintf(item, sizeof item, "end %d", r.index); break;
+        default: std::snprintf(item, sizeof item, "display"); break;
+        }
+        text += (text.empty() ? "" : ", ") + std::string(item);
+    }
+    return text;
 }
 
 void EditorTest::SetUp() {
@@ -14,6 +50,7 @@ void EditorTest::SetUp() {
     editor = new HeadlessEditor(plugin->synthCore(), plugin->constructedFlag());
     editor->open();
     settleFully();
+    takeHostReports();
 }
 
 void EditorTest::TearDown() {

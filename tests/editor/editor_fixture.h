@@ -6,11 +6,25 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "headless/headless_editor.h"
 #include "kor_vst.h"
 
 VstIntPtr editorTestHost(AEffect*, int32_t opcode, int32_t, VstIntPtr, void*, float);
+
+// What the instance told the host about the editor's edits (begin-edit,
+// automate, end-edit, update-display), in order, with the calling thread.
+struct HostReport {
+    int32_t opcode;
+    int32_t index;
+    float value;
+    std::thread::id thread;
+};
+std::vector<HostReport> takeHostReports();
+// "begin 6, set 6 0.7000, end 6, display": the reports as one line.
+std::string describeReports(const std::vector<HostReport>& reports);
 
 class EditorTest : public ::testing::Test {
 protected:

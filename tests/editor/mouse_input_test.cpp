@@ -223,6 +223,7 @@ struct HostRecorder {
     std::vector<std::string> calls;
     static HostRecorder& of(void* context) { return *static_cast<HostRecorder*>(context); }
     void install(SynthCore& core) {
+        core.host = HostLink{};   // every entry is the recorder's, with it as context
         core.host.context = this;
         core.host.beginEdit = [](void* c, int32_t i) { of(c).calls.push_back("begin " + std::to_string(i)); };
         core.host.endEdit = [](void* c, int32_t i) { of(c).calls.push_back("end " + std::to_string(i)); };
@@ -248,10 +249,11 @@ TEST_F(MouseInputTest, EditsReachTheHostBetweenPressAndRelease) {
 
     host.calls.clear();
     hostSetValue(5, 0.0f);
-    editor->click(30, 110);   // the mode button steps at the press, again at the release
-    EXPECT_EQ(host.calls, (Calls{"begin 5", "set 5 0.50", "set 5 0.50", "end 5"}));
+    editor->click(30, 110);   // the mode button steps at the press; the release changes nothing more
+    EXPECT_EQ(host.calls, (Calls{"begin 5", "set 5 0.50", "end 5"}));
 
     host.calls.clear();
+    hostSetValue(7, 0.2f);
     editor->press(18, 296);   // a slider, and the window closes before the release
     editor->close();
     EXPECT_EQ(host.calls, (Calls{"begin 7", "set 7 0.50", "end 7"}));

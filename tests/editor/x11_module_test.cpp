@@ -37,12 +37,23 @@ namespace {
 // The frame sizes the editor asked for, in order.
 std::vector<std::pair<int, int>> sizeRequests;
 
-VstIntPtr moduleHost(AEffect*, int32_t opcode, int32_t index, VstIntPtr value, void*, float) {
-    if (opcode == audioMasterSizeWindow) {
-        sizeRequests.emplace_back(index, static_cast<int>(value));
-        return 1;
+// What the editor's edits told the host, in order: "begin 6", "set 6 0.70",
+// "end 6", "display".
+std::vector<std::string> editReports;
+
+VstIntPtr moduleHost(AEffect*, int32_t opcode, int32_t index, VstIntPtr value, void*, float opt) {
+    char text[32];
+    switch (opcode) {
+    case audioMasterSizeWindow: sizeRequests.emplace_back(index, static_cast<int>(value)); return 1;
+    case audioMasterBeginEdit: editReports.push_back("begin " + std::to_string(index)); return 0;
+    case audioMasterEndEdit: editReports.push_back("end " + std::to_string(index)); return 0;
+    case audioMasterAutomate:
+        std::snprintf(text, sizeof text, "set %d %.2f", static_cast<int>(index), static_cast<double>(opt));
+        editReports.push_back(text);
+        return 0;
+    case audioMasterUpdateDisplay: editReports.push_back("display"); return 1;
+    default: return opcode == audioMasterVersion ? kVstVersion : 0;
     }
-    return opcode == audioMasterVersion ? kVstVersion : 0;
 }
 
 bool onPath(const char* program) {
@@ -70,6 +81,7 @@ protected:
         setenv("XDG_CONFIG_HOME", config, 1);
         unsetenv("GDK_SCALE");
         sizeRequests.clear();
+        editReports.clear();
         startServer();
         ASSERT_NE(display, nullptr) << "Xvfb did not come up";
         module = dlopen(KOR_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
@@ -565,4 +577,41 @@ TEST_F(X11ModuleTest, TheFileChooserLeavesTheEditorWorking) {
     idleUntil([&] { return hostValue(6) > 0.69f; });
     EXPECT_NEAR(hostValue(6), 0.7f, 1e-5);
     std::remove(file.c_str());
+}
+
+// The host hears every edit made in the editor on the X server, in order.
+TEST_F(X11ModuleTest, TheHostHearsEveryEditInOrder) {
+    using Reports = std::vector<std::string>;
+    ASSERT_NE(openEditor(), 0u);
+    effect->setParameter(effect, 6, 0.5f);
+    effect->setParameter(effect, 5, 0.0f);
+    editReports.clear();
+
+    pointerTo(92, 110);   // the Range knob, dragged 40 pixels up
+    button(true);
+    pointerTo(92, 70);
+    button(false);
+    idleUntil([&] { return !editReports.empty() && editReports.back() == "end 6"; });
+    EXPECT_EQ(editReports, (Reports{"begin 6", "set 6 0.70", "end 6"}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(550));
+
+    editReports.clear();
+    clickAt(30, 110);   // the Freq. mode button
+    idleUntil([&] { return !editReports.empty() && editReports.back() == "end 5"; });
+    EXPECT_EQ(editReports, (Reports{"begin 5", "set 5 0.50", "end 5"}));
+
+    editReports.clear();
+    clickAt(300, 10);   // the name field: typed, then a press elsewhere
+    clickAt(460, 10);
+    for (KeySym k : {XK_End, XK_x}) typeKey(k);
+    clickAt(240, 50);
+    idleUntil([&] { return !editReports.empty(); });
+    EXPECT_EQ(editReports, (Reports{"display"}));
+
+    editReports.clear();
+    clickAt(490, 56);   // Keep
+    idleUntil([&] { return !editReports.empty(); });
+    EXPECT_EQ(editReports, (Reports{"display"}));
+    EXPECT_NEAR(hostValue(6), 0.7f, 1e-5);
+    EXPECT_NEAR(hostValue(5), 0.5f, 1e-5);
 }

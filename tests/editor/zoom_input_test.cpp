@@ -63,6 +63,8 @@ protected:
         else unsetenv("XDG_CONFIG_HOME");
     }
     void linkHost(HeadlessEditor& e) {
+        // The whole link is the log's: every entry gets the log as context.
+        e.session.core->host = HostLink{};
         e.session.core->host.context = &host;
         e.session.core->host.beginEdit = HostLog::begin;
         e.session.core->host.endEdit = HostLog::end;

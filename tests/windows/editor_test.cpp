@@ -28,12 +28,23 @@ constexpr int32_t kWidth = 516, kHeight = 456;
 // The frame sizes the editor asked the host for, in order.
 std::vector<std::pair<int32_t, int32_t>> sizeRequests;
 
-VstIntPtr editorHost(AEffect*, int32_t opcode, int32_t index, VstIntPtr value, void*, float) {
-    if (opcode == audioMasterSizeWindow) {
-        sizeRequests.emplace_back(index, int32_t(value));
-        return 1;
+// What the editor's edits told the host, in order, and on which thread.
+std::vector<std::string> editReports;
+std::vector<DWORD> editReportThreads;
+
+VstIntPtr editorHost(AEffect*, int32_t opcode, int32_t index, VstIntPtr value, void*, float opt) {
+    char text[32] = {};
+    switch (opcode) {
+    case audioMasterSizeWindow: sizeRequests.emplace_back(index, int32_t(value)); return 1;
+    case audioMasterBeginEdit: std::snprintf(text, sizeof text, "begin %d", int(index)); break;
+    case audioMasterEndEdit: std::snprintf(text, sizeof text, "end %d", int(index)); break;
+    case audioMasterAutomate: std::snprintf(text, sizeof text, "set %d %.2f", int(index), double(opt)); break;
+    case audioMasterUpdateDisplay: std::snprintf(text, sizeof text, "display"); break;
+    default: return opcode == audioMasterVersion ? kVstVersion : 0;
     }
-    return opcode == audioMasterVersion ? kVstVersion : 0;
+    editReports.push_back(text);
+    editReportThreads.push_back(GetCurrentThreadId());
+    return 0;
 }
 
 // The editor's settings file in this test's Wine prefix (%APPDATA%).
@@ -115,6 +126,8 @@ protected:
         std::error_code ignored;
         fs::remove(settingsFile(), ignored);   // every test starts without a chosen zoom
         sizeRequests.clear();
+        editReports.clear();
+        editReportThreads.clear();
         fileDialogHook = nullptr;
         dispatch(effEditClose);
         dispatch(effClose);   // deletes the instance
@@ -208,6 +221,36 @@ TEST_F(WindowsEditor, PostedMouseMessagesChangeWhatTheHostReads) {
     HostWindow::post(child, WM_LBUTTONDBLCLK, 34, 110);
     HostWindow::post(child, WM_LBUTTONUP, 34, 110);
     EXPECT_FLOAT_EQ(parameter(5), stepped == 0.0f ? 0.5f : stepped == 0.5f ? 1.0f : 0.0f);
+}
+
+// Posted mouse messages reach the host as edits: begin at the press, every
+// value, end at the release; a typed name and Keep as a display update.
+TEST_F(WindowsEditor, TheHostHearsEveryEditInOrder) {
+    using Reports = std::vector<std::string>;
+    HWND child = openEditor();
+    ASSERT_NE(child, nullptr);
+    effect->setParameter(effect, 6, 0.5f);
+    effect->setParameter(effect, 5, 0.0f);
+    editReports.clear();
+    editReportThreads.clear();
+
+    HostWindow::drag(child, 92, 110, 92, 70);   // the Range knob, 40 pixels up
+    EXPECT_EQ(editReports, (Reports{"begin 6", "set 6 0.70", "end 6"}));
+    editReports.clear();
+    HostWindow::click(child, 34, 110);   // the Freq. mode button
+    EXPECT_EQ(editReports, (Reports{"begin 5", "set 5 0.50", "end 5"}));
+
+    editReports.clear();
+    HWND edit = FindWindowExA(child, nullptr, "edit", nullptr);
+    ASSERT_NE(edit, nullptr);
+    HostWindow::click(child, 300, 12);
+    SetWindowTextA(edit, "Typed");
+    HostWindow::click(child, 240, 50);   // bare background
+    EXPECT_EQ(editReports, (Reports{"display"})) << "the typed name";
+    editReports.clear();
+    HostWindow::click(child, 490, 56);   // Keep
+    EXPECT_EQ(editReports, (Reports{"display"}));
+    for (DWORD thread : editReportThreads) EXPECT_EQ(thread, GetCurrentThreadId()) << "the window's thread";
 }
 
 // The program name is typed into a real edit box laid over the name field;
