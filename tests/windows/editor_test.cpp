@@ -531,3 +531,37 @@ TEST_F(WindowsEditor, TheWheelStepsAKnobAndADoubleClickResetsIt) {
     HostWindow::post(child, WM_LBUTTONUP, 92, 110);
     EXPECT_EQ(parameter(6), 0.0f) << "the default sound's Range";
 }
+
+// Return in the name field's edit box keeps what was typed, Escape goes back
+// to the name as it was; either takes the box out of sight.
+TEST_F(WindowsEditor, ReturnAndEscapeEndTheTypingInTheNameField) {
+    HWND child = openEditor();
+    ASSERT_NE(child, nullptr);
+    HWND edit = FindWindowExA(child, nullptr, "edit", nullptr);
+    ASSERT_NE(edit, nullptr);
+    auto programName = [&] {
+        void* chunk = nullptr;
+        if (dispatch(effGetChunk, 0, 0, &chunk) != 436) return std::string("?");
+        const char* name = static_cast<const char*>(chunk) + 28;
+        return std::string(name, strnlen(name, 32));
+    };
+    auto boxHidden = [&] {
+        RECT box;
+        GetWindowRect(edit, &box);
+        return box.right == box.left || box.bottom == box.top;
+    };
+    HostWindow::click(child, 300, 12);
+    SetWindowTextA(edit, "Kept");
+    PostMessageA(edit, WM_KEYDOWN, VK_RETURN, 0);
+    HostWindow::pump();
+    EXPECT_EQ(programName(), "Kept");
+    EXPECT_TRUE(boxHidden());
+
+    HostWindow::click(child, 300, 12);
+    SetWindowTextA(edit, "Dropped");
+    PostMessageA(edit, WM_KEYDOWN, VK_ESCAPE, 0);
+    HostWindow::pump();
+    EXPECT_TRUE(boxHidden());
+    HostWindow::click(child, 250, 300);   // elsewhere: nothing is taken from the box
+    EXPECT_EQ(programName(), "Kept");
+}
