@@ -12,14 +12,15 @@ seconds=${FUZZ_SECONDS:-20}
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DKOR_FUZZ=ON -DKOR_BUILD_TESTS=OFF -DKOR_BUILD_TOOLS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" >/dev/null
-ninja -C "$build" fuzz_load_patch fuzz_form_file factory_presets >/dev/null
+ninja -C "$build" fuzz_load_patch fuzz_form_file fuzz_host_calls factory_presets >/dev/null
 
 corpus="$build/fuzz-corpus"
-mkdir -p "$corpus/load_patch" "$corpus/form_file"
+mkdir -p "$corpus/load_patch" "$corpus/form_file" "$corpus/host_calls"
 cp "$build"/bin/preset/*.bin "$corpus/load_patch/"
 cp preset/form.txt "$corpus/form_file/"
 
-for target in load_patch form_file; do
+# The host-call target starts from no seed: its inputs are call sequences.
+for target in load_patch form_file host_calls; do
   echo "fuzz_$target: ${seconds}s"
   (cd "$build" && "./bin/fuzz_$target" -max_total_time="$seconds" -timeout=10 -max_len=4096 \
      -print_final_stats=0 "fuzz-corpus/$target" 2>"fuzz_$target.log") || {
