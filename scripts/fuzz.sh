@@ -19,7 +19,13 @@ mkdir -p "$corpus/load_patch" "$corpus/form_file" "$corpus/host_calls"
 cp "$build"/bin/preset/*.bin "$corpus/load_patch/"
 cp preset/form.txt "$corpus/form_file/"
 
-# The host-call target starts from no seed: its inputs are call sequences.
+# Host-call seeds, in the byte layout fuzz_host_calls.cpp describes: a chord
+# at 768 kHz; a chord with the high-pass jumping to its top; a chord across a
+# program change.
+printf '\007\001\016\014\060' >"$corpus/host_calls/chord-768k"
+printf '\014\060\011\000\020\000\031\001\377\011\000\020' >"$corpus/host_calls/high-pass-jump"
+printf '\014\060\011\000\020\004\033\011\000\020' >"$corpus/host_calls/program-change"
+
 for target in load_patch form_file host_calls; do
   echo "fuzz_$target: ${seconds}s"
   (cd "$build" && "./bin/fuzz_$target" -max_total_time="$seconds" -timeout=10 -max_len=4096 \
