@@ -13,8 +13,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/shaper.h"
-#include "plugin/vst2_abi.h"
+#include "shaper.h"
+#include "vst2_abi.h"
 
 extern "C" AEffect* VSTPluginMain(AudioMasterCallback audioMaster);
 
