@@ -74,12 +74,30 @@ bool answerWithPatchFile(const FileDialogRequest& request, char* path, int32_t c
     return true;
 }
 
+// A host that, like most, reads the value and its text back whenever the
+// editor reports an edit or a changed display, on the editor's thread, from
+// inside the report.
+std::atomic<int> hostReadBacks{0};
+
+VstIntPtr readingHost(AEffect* e, int32_t opcode, int32_t index, VstIntPtr, void*, float) {
+    if (opcode == audioMasterVersion) return kVstVersion;
+    if (e && (opcode == audioMasterAutomate || opcode == audioMasterBeginEdit || opcode == audioMasterUpdateDisplay)) {
+        ++hostReadBacks;
+        char text[kVstMaxProgNameLen];
+        e->getParameter(e, index);
+        e->dispatcher(e, effGetParamDisplay, index, 0, text, 0.0f);
+        e->dispatcher(e, effGetProgramName, 0, 0, text, 0.0f);
+    }
+    return 0;
+}
+
 // Everything that may reach one instance at once: eight host threads reading
 // and writing parameters, programs and chunks, the editor's knobs and
 // commands, and the audio thread rendering notes. Run under ThreadSanitizer,
 // every reader and writer must be ordered with the others.
 TEST(Threading, HostThreadsTheEditorAndTheAudioThreadTogether) {
-    std::unique_ptr<korVst> fx(makeInstance());
+    std::unique_ptr<korVst> fx(new korVst(readingHost));
+    fx->getAeffect()->dispatcher(fx->getAeffect(), effMainsChanged, 0, 1, nullptr, 0.0f);
     AEffect* e = fx->getAeffect();
     SynthCore& core = fx->synthCore();
     void* data = nullptr;
@@ -150,6 +168,7 @@ TEST(Threading, HostThreadsTheEditorAndTheAudioThreadTogether) {
         session.core = &core;
         session.ownerConstructed = fx->constructedFlag();
         ControlNode knob{};
+        knob.kind = kindKnob;   // an edit the host hears of
         for (int step = 0; !done; ++step) {
             knob.index = step % 28;
             setControlValue(session, &knob, float(step % 7) / 6.0f);
@@ -164,6 +183,7 @@ TEST(Threading, HostThreadsTheEditorAndTheAudioThreadTogether) {
     std::filesystem::remove(patchFileForLoad);
     EXPECT_TRUE(finite);
     EXPECT_EQ(badChunks, 0);
+    EXPECT_GT(hostReadBacks, 0);
 }
 
 }  // namespace
