@@ -123,7 +123,7 @@ void SynthCore::setUp() {
         std::vector<uint8_t> nothing;
         if (readRegularFile(path, 0, nothing)) formDebugMode = 1;
     }
-    e.waveTable = e.waveBuild = e.modTable = e.sineTable = nullptr;
+    e.waveTable = e.waveBuild = e.modTable = e.sineTable = e.componentScratch = nullptr;
 
     PatchRecord& p = e.editBuffer;
     p.programName[0] = 0;

@@ -43,6 +43,23 @@ void Chorus::clearState() {
     writePos = 0;
 }
 
+void Chorus::reserveDelayLine(float sampleRate) {
+    if (!(sampleRate > 0.0f) || !std::isfinite(sampleRate) || !(sampleRate * 0.2f <= kMaxDelayFloats)) return;
+    const int32_t size = static_cast<int32_t>(sampleRate * 0.2f);
+    if (size != 0 && (size != delayCapacity || delayLine == nullptr)) {
+        // Allocation happens off the audio path; when it fails the
+        // previous memory stays in use, with the ring held to its size.
+        float* fresh = new (std::nothrow) float[size];
+        if (fresh != nullptr) {
+            for (int32_t i = 0; i < size; ++i) fresh[i] = 0.0f;
+            delete[] delayLine;
+            delayLine = fresh;
+            delayCapacity = size;
+        }
+    }
+    if (delayLine == nullptr) delayCapacity = 0;
+}
+
 void Chorus::setUpChorus(float sampleRate) {
     if (!(sampleRate > 0.0f) || !std::isfinite(sampleRate) || !(baseDelay > 0.0f) ||
         !(chorusDepth > 0.0f) || !(sampleRate * 0.2f <= kMaxDelayFloats)) {
@@ -55,18 +72,9 @@ void Chorus::setUpChorus(float sampleRate) {
     if (chorusMix > 1.0f) chorusMix = 1.0f;
 
     if (sampleRate != activeRate) {
-        const int32_t size = static_cast<int32_t>(sampleRate * 0.2f);
-        if (size != 0) {
-            // Allocation happens off the audio path; when it fails the
-            // previous memory stays in use, with the ring held to its size.
-            float* fresh = new (std::nothrow) float[size];
-            if (fresh != nullptr) {
-                delete[] delayLine;
-                delayLine = fresh;
-                delayCapacity = size;
-            }
-        }
-        if (delayLine == nullptr) delayCapacity = 0;
+        // The memory reserved for this rate is used as it is: a chorus
+        // switched on from the audio thread (an LV2 port) allocates nothing.
+        reserveDelayLine(sampleRate);
         for (int32_t i = 0; i < delayCapacity; ++i) delayLine[i] = 0.0f;
         activeRate = sampleRate;
     }

@@ -18,6 +18,10 @@ struct Chorus {
     float chorusMix;
     int32_t delayCapacity;   // floats allocated in delayLine
 
+    // Sizes the delay memory for the rate (a fifth of a second), keeping
+    // memory of the right size. The only allocation of the chorus: set-up
+    // and rate changes call it, so switching the chorus on never allocates.
+    void reserveDelayLine(float sampleRate);
     void setUpChorus(float sampleRate);
     void runChorus(float* buffer, int32_t n);
     void releaseDelayLine();

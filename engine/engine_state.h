@@ -29,6 +29,7 @@ struct EngineState {
     float* waveBuild;
     float* modTable;
     float* sineTable;
+    float* componentScratch;   // tableLength floats where each wave component is drawn first
     int32_t tableLength;
     float lfoPhase;
     float vibratoPhase;

@@ -42,6 +42,7 @@ void EngineState::releaseTables() {
     replace(waveBuild, nullptr);
     replace(modTable, nullptr);
     replace(sineTable, nullptr);
+    replace(componentScratch, nullptr);
     chorus.releaseDelayLine();
     hpf.releaseHistory();
     lpf.releaseHistory();
@@ -98,11 +99,13 @@ void EngineState::prepareSampleRate(float sampleRate) {
     float* build = newTable(W);
     float* mod = newTable(W);
     float* sine = newTable(W);
-    if (wave == nullptr || build == nullptr || mod == nullptr || sine == nullptr) {
+    float* scratch = newTable(W);
+    if (wave == nullptr || build == nullptr || mod == nullptr || sine == nullptr || scratch == nullptr) {
         delete[] wave;
         delete[] build;
         delete[] mod;
         delete[] sine;
+        delete[] scratch;
         return;
     }
     for (int32_t n = 0; n < kNotes; ++n) noteIncrement[n] = increments[n];
@@ -110,6 +113,7 @@ void EngineState::prepareSampleRate(float sampleRate) {
     replace(waveBuild, build);
     replace(modTable, mod);
     replace(sineTable, sine);
+    replace(componentScratch, scratch);
 
     // The waveform comes back from the selected form preset, volumes
     // included. A form index outside the presets (only a patch record can
@@ -119,7 +123,7 @@ void EngineState::prepareSampleRate(float sampleRate) {
     clearWave(W, waveBuild);
     for (int32_t c = 0; c < 4; ++c) {
         if (formValid) editBuffer.components[c] = formBank.forms[form].components[c];
-        addComponent(editBuffer.components[c], W, waveBuild);
+        addComponent(editBuffer.components[c], W, waveBuild, componentScratch);
     }
     finishWave(waveBuild, waveTable, W, editBuffer.alias);
 
@@ -140,6 +144,7 @@ void EngineState::prepareSampleRate(float sampleRate) {
         f->clearState(sampleRate);
         f->designFilter(sampleRate);
     }
+    chorus.reserveDelayLine(sampleRate);
     chorus.setUpChorus(sampleRate);
     chorus.clearState();
 

@@ -17,7 +17,7 @@ void clearWave(int32_t n, float* buffer) {
 // Draws every segment of the component into a scratch array of n samples
 // first, so that a component whose drawing or sum would not be finite (any
 // byte pattern can arrive from a form file or a patch) adds nothing at all.
-void addComponent(const FormComponent& component, int32_t n, float* buffer) {
+void addComponent(const FormComponent& component, int32_t n, float* buffer, float* scratch) {
     if (n <= 0 || buffer == nullptr) return;
     if (component.kind < 1 || component.kind > 5) return;
     int32_t repeats = component.repeat < 0 ? -static_cast<int32_t>(component.repeat)
@@ -26,8 +26,14 @@ void addComponent(const FormComponent& component, int32_t n, float* buffer) {
     if (repeats > 3) repeats = 3;
     const int32_t segment = n / repeats;
 
-    float* scratch = new (std::nothrow) float[n];
-    if (scratch == nullptr) return;
+    // The engine hands in memory of its own: a rebuild on the audio thread
+    // (an LV2 port) allocates nothing.
+    float* owned = nullptr;
+    if (scratch == nullptr) {
+        owned = new (std::nothrow) float[n];
+        if (owned == nullptr) return;
+        scratch = owned;
+    }
 
     bool drawn = true;
     int32_t pos = 0;
@@ -49,7 +55,7 @@ void addComponent(const FormComponent& component, int32_t n, float* buffer) {
     }
     if (drawn)
         for (int32_t i = 0; i < pos; ++i) buffer[i] += scratch[i];
-    delete[] scratch;
+    delete[] owned;
 }
 
 void normaliseWave(int32_t n, float* buffer) {
@@ -95,9 +101,9 @@ void finishWave(float* build, float* table, int32_t length, int8_t alias) {
 
 void EngineState::rebuildWaveform() {
     const int32_t length = tableLength;
-    if (length <= 0 || waveBuild == nullptr || waveTable == nullptr) return;
+    if (length <= 0 || waveBuild == nullptr || waveTable == nullptr || componentScratch == nullptr) return;
     clearWave(length, waveBuild);
     for (const FormComponent& component : editBuffer.components)
-        addComponent(component, length, waveBuild);
+        addComponent(component, length, waveBuild, componentScratch);
     finishWave(waveBuild, waveTable, length, editBuffer.alias);
 }

@@ -9,6 +9,7 @@
 #include <lv2/core/lv2.h>
 #include <lv2/midi/midi.h>
 #include <lv2/options/options.h>
+#include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
@@ -42,6 +43,13 @@ struct KorLv2 {
     LV2_URID midiEventType;
     LV2_URID chunkType;
     LV2_URID patchKey;
+    LV2_URID objectType;
+    LV2_URID stringType;
+    LV2_URID uridType;
+    LV2_URID patchSet;
+    LV2_URID patchProperty;
+    LV2_URID patchValue;
+    LV2_URID programNameKey;
     LV2_URID intType;
     LV2_URID maxBlockLengthKey;
     LV2_URID nominalBlockLengthKey;
@@ -49,12 +57,21 @@ struct KorLv2 {
     int32_t nominalBlockLength;
     std::string modulePath;
     QueuedEvent events[kEventBatch];
+    // What the editor sent as a whole, waiting for the writers' lock.
+    PatchRecord pendingRecord;
+    char pendingName[kNameCapacity];
+    bool recordPending;
+    bool namePending;
 };
 
+// After the sound changed as a whole (a state restore, the editor's record):
+// the ports' values as they stand count as applied, so only a later change
+// of a port changes the sound again, and a host that then sets the ports to
+// the sound's own values changes nothing either (applyPortChanges).
 void refreshFromSettings(KorLv2& k) {
     for (int32_t i = 0; i < kParams; ++i) {
         k.core.paramValues[i] = k.core.readParameter(i, k.core.scratchText);
-        k.appliedPortValue[i] = portValueOf(k.core, i);
+        k.appliedPortValue[i] = k.controls[i] ? *k.controls[i] : portValueOf(k.core, i);
     }
 }
 
@@ -93,6 +110,13 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char* bundlePat
     k->chunkType = map->map(map->handle, LV2_ATOM__Chunk);
     k->patchKey = map->map(map->handle, KOR_LV2_PATCH_URI);
     k->intType = map->map(map->handle, LV2_ATOM__Int);
+    k->objectType = map->map(map->handle, LV2_ATOM__Object);
+    k->stringType = map->map(map->handle, LV2_ATOM__String);
+    k->uridType = map->map(map->handle, LV2_ATOM__URID);
+    k->patchSet = map->map(map->handle, LV2_PATCH__Set);
+    k->patchProperty = map->map(map->handle, LV2_PATCH__property);
+    k->patchValue = map->map(map->handle, LV2_PATCH__value);
+    k->programNameKey = map->map(map->handle, KOR_LV2_PROGRAM_NAME_URI);
     k->maxBlockLengthKey = map->map(map->handle, LV2_BUF_SIZE__maxBlockLength);
     k->nominalBlockLengthKey = map->map(map->handle, LV2_BUF_SIZE__nominalBlockLength);
     readOptions(*k, options);
@@ -149,6 +173,10 @@ void applyPortChanges(KorLv2& k) {
         const float value = *k.controls[i];
         if (samePortValue(value, k.appliedPortValue[i])) continue;
         k.appliedPortValue[i] = value;
+        // A value that names the setting the core already has changes
+        // nothing: the volumes a new form brought, written back by the UI, or
+        // a host's saved port values after the state they belong to.
+        if (samePortValue(value, portValueOf(k.core, i))) continue;
         const float x = normalisedFromPort(i, value);
         k.core.applyParameter(i, x);
         k.core.paramValues[i] = x;
@@ -156,16 +184,60 @@ void applyPortChanges(KorLv2& k) {
     k.handshake.writers.unlock();
 }
 
+// A patch:Set of the record or of the program name, as the editor sends
+// them; anything else on the input is not ours to read.
+void takePatchMessage(KorLv2& k, const LV2_Atom_Object* object) {
+    if (object->body.otype != k.patchSet) return;
+    const LV2_Atom* property = nullptr;
+    const LV2_Atom* value = nullptr;
+    lv2_atom_object_get(object, k.patchProperty, &property, k.patchValue, &value, 0);
+    if (!property || !value || property->type != k.uridType || property->size < sizeof(LV2_URID)) return;
+    const LV2_URID key = reinterpret_cast<const LV2_Atom_URID*>(property)->body;
+    if (key == k.patchKey && value->type == k.chunkType && value->size == sizeof(PatchRecord)) {
+        std::memcpy(&k.pendingRecord, value + 1, sizeof(PatchRecord));
+        k.recordPending = true;
+        k.namePending = false;   // the record carries its own name
+    } else if (key == k.programNameKey && value->type == k.stringType) {
+        const char* text = reinterpret_cast<const char*>(value + 1);
+        size_t length = 0;
+        while (length < value->size && length < size_t(kNameCapacity - 1) && text[length]) ++length;
+        std::memcpy(k.pendingName, text, length);
+        std::memset(k.pendingName + length, 0, size_t(kNameCapacity) - length);
+        k.namePending = true;
+    }
+}
+
+// The editor's record is checked as a chunk from a host is: a rejected one
+// changes nothing.
+void applyPatchMessages(KorLv2& k) {
+    if (!(k.recordPending || k.namePending) || !k.handshake.writers.try_lock()) return;
+    if (k.recordPending && k.core.loadPatch(reinterpret_cast<const uint8_t*>(&k.pendingRecord), kRecordSize))
+        refreshFromSettings(k);
+    if (k.namePending && k.core.engine)
+        std::memcpy(k.core.engine->editBuffer.programName, k.pendingName, kNameCapacity);
+    k.recordPending = k.namePending = false;
+    k.handshake.writers.unlock();
+}
+
 void run(LV2_Handle handle, uint32_t sampleCount) {
     KorLv2& k = *static_cast<KorLv2*>(handle);
     if (!k.outputs[0] || !k.outputs[1] || sampleCount == 0) return;
     const int32_t frames = sampleCount > uint32_t(INT32_MAX) ? INT32_MAX : int32_t(sampleCount);
+    const bool haveInput = k.midiInput && k.midiInput->atom.size >= sizeof(LV2_Atom_Sequence_Body);
+    if (haveInput) {
+        LV2_ATOM_SEQUENCE_FOREACH(k.midiInput, ev) {
+            if (ev->body.type == k.objectType && ev->body.size >= sizeof(LV2_Atom_Object_Body))
+                takePatchMessage(k, reinterpret_cast<const LV2_Atom_Object*>(&ev->body));
+        }
+    }
+    // The whole sound first, then the ports, which then name it already.
+    applyPatchMessages(k);
     applyPortChanges(k);
 
     // The frames up to `done` are rendered; events are queued relative to it.
     int32_t done = 0;
     int32_t count = 0;
-    if (k.midiInput && k.midiInput->atom.size >= sizeof(LV2_Atom_Sequence_Body)) {
+    if (haveInput) {
         LV2_ATOM_SEQUENCE_FOREACH(k.midiInput, ev) {
             if (ev->body.type != k.midiEventType || ev->body.size == 0) continue;
             const uint8_t* message = reinterpret_cast<const uint8_t*>(ev + 1);
@@ -233,8 +305,6 @@ LV2_State_Status restoreState(LV2_Handle handle, LV2_State_Retrieve_Function ret
         // The record is checked before a byte of it reaches the engine; a
         // rejected one changes nothing.
         accepted = k.core.loadPatch(static_cast<const uint8_t*>(data), int32_t(size));
-        // The ports now stand for the restored sound: a host that sets them to
-        // the values saved with it changes nothing more.
         if (accepted) refreshFromSettings(k);
     }
     return accepted ? LV2_STATE_SUCCESS : LV2_STATE_ERR_UNKNOWN;

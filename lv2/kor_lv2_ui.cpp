@@ -1,9 +1,13 @@
 // The editor as an LV2 UI. The UI has a core of its own that it shows, fed
 // with the plug-in's port values through port_event; what the editor changes
-// in it reaches the plug-in as port writes in the musician's units, reported
-// from the idle call. The editor code is the VST module's, unchanged: it only
-// ever sees a core.
+// in it reaches the plug-in as port writes in the musician's units, through
+// the core's host link as the VST shell gets them. The editor code is the VST
+// module's, unchanged: it only ever sees a core.
+#include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
+#include <lv2/patch/patch.h>
 #include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
 
 #include <cstring>
 #include <new>
@@ -34,18 +38,72 @@ struct KorLv2Ui {
     const LV2UI_Resize* resize = nullptr;   // optional host features
     const LV2UI_Touch* touch = nullptr;
     std::string modulePath;
+    // The record as the plug-in has it, to the UI's knowledge: what the
+    // editor changes beyond the parameters (a loaded file, the name) is sent
+    // whole.
+    PatchRecord shown;
+    LV2_URID eventTransfer = 0;
+    LV2_URID patchKey = 0;
+    LV2_URID programNameKey = 0;
+    LV2_URID patchSet = 0;
+    LV2_URID patchProperty = 0;
+    LV2_URID patchValue = 0;
+    LV2_Atom_Forge forge;
 };
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+void writePort(KorLv2Ui& ui, int32_t index) {
+    ui.knownValues[index] = ui.core.paramValues[index];
+    const float value = portValueOf(ui.core, index);
+    ui.write(ui.controller, uint32_t(index), sizeof value, 0, &value);
+}
+
+// Every parameter whose value the plug-in does not know yet, in port order:
+// also those a change brought along (the volumes of a new form), so the
+// host's ports keep naming the sound the plug-in plays.
 void reportChanges(KorLv2Ui& ui) {
-    SynthCore& core = ui.core;
-    for (int32_t i = 0; i < kParams; ++i) {
-        if (sameBits(core.paramValues[i], ui.knownValues[i])) continue;
-        ui.knownValues[i] = core.paramValues[i];
-        const float value = portValueOf(core, i);
-        ui.write(ui.controller, uint32_t(i), sizeof value, 0, &value);
+    for (int32_t i = 0; i < kParams; ++i)
+        if (!sameBits(ui.core.paramValues[i], ui.knownValues[i])) writePort(ui, i);
+}
+
+PatchRecord capturedRecord(SynthCore& core) {
+    if (!core.engine) return PatchRecord{};
+    core.capturePatch();
+    return core.engine->editBuffer;
+}
+
+// A patch:Set on the plug-in's MIDI input, which the host delivers in the
+// next run.
+void sendPatchSet(KorLv2Ui& ui, LV2_URID key, LV2_URID valueType, const void* value, uint32_t size) {
+    alignas(8) uint8_t buffer[1024];
+    LV2_Atom_Forge& forge = ui.forge;
+    lv2_atom_forge_set_buffer(&forge, buffer, sizeof buffer);
+    LV2_Atom_Forge_Frame frame;
+    const LV2_Atom_Forge_Ref ref = lv2_atom_forge_object(&forge, &frame, 0, ui.patchSet);
+    lv2_atom_forge_key(&forge, ui.patchProperty);
+    lv2_atom_forge_urid(&forge, key);
+    lv2_atom_forge_key(&forge, ui.patchValue);
+    lv2_atom_forge_atom(&forge, size, valueType);
+    lv2_atom_forge_write(&forge, value, size);
+    lv2_atom_forge_pad(&forge, size);
+    lv2_atom_forge_pop(&forge, &frame);
+    if (!ref) return;
+    const LV2_Atom* message = lv2_atom_forge_deref(&forge, ref);
+    ui.write(ui.controller, kMidiInputPort, lv2_atom_total_size(message), ui.eventTransfer, message);
+}
+
+// What the editor changed that no port carries: a record it loaded (or a
+// form it reloaded) goes over whole, a name typed into its field alone.
+void sendWholeChanges(KorLv2Ui& ui) {
+    const PatchRecord now = capturedRecord(ui.core);
+    if (std::memcmp(now.programName, ui.shown.programName, kNameCapacity) != 0) {
+        char name[kNameCapacity];
+        std::memcpy(name, now.programName, kNameCapacity);
+        name[kNameCapacity - 1] = 0;
+        sendPatchSet(ui, ui.programNameKey, ui.forge.String, name, uint32_t(std::strlen(name) + 1));
     }
+    ui.shown = now;
 }
 
 // The editor's requests to its host, in the UI's protocol.
@@ -54,12 +112,30 @@ bool resizeHostFrame(void* context, int32_t width, int32_t height) {
     return ui->resize && ui->resize->ui_resize(ui->resize->handle, width, height) == 0;
 }
 
-// A gesture's writes lie between its touch and its release: what the editor
-// changed so far is written before either.
+// A gesture's writes lie between its touch and its release.
 void beginEdit(void* context, int32_t index) {
     auto* ui = static_cast<KorLv2Ui*>(context);
     reportChanges(*ui);
     if (ui->touch && index >= 0 && index < kParams) ui->touch->touch(ui->touch->handle, uint32_t(index), true);
+}
+
+void parameterEdited(void* context, int32_t index, float) {
+    auto* ui = static_cast<KorLv2Ui*>(context);
+    if (index < 0 || index >= kParams) return;
+    writePort(*ui, index);
+    reportChanges(*ui);
+}
+
+// Keep, Load or a form reload: a sound that changed as a whole goes to the
+// plug-in as a record (Keep changes the sound of neither).
+void displayChanged(void* context) {
+    auto* ui = static_cast<KorLv2Ui*>(context);
+    const PatchRecord now = capturedRecord(ui->core);
+    if (std::memcmp(&now, &ui->shown, sizeof now) != 0) {
+        sendPatchSet(*ui, ui->patchKey, ui->forge.Chunk, &now, sizeof now);
+        ui->shown = now;
+    }
+    reportChanges(*ui);
 }
 
 void endEdit(void* context, int32_t index) {
@@ -73,14 +149,16 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char* bundl
     void* parent = nullptr;
     const LV2UI_Resize* resize = nullptr;
     const LV2UI_Touch* touch = nullptr;
+    LV2_URID_Map* map = nullptr;
     for (int i = 0; features && features[i]; ++i) {
         const char* uri = features[i]->URI;
+        if (!std::strcmp(uri, LV2_URID__map)) map = static_cast<LV2_URID_Map*>(features[i]->data);
         if (!std::strcmp(uri, LV2_UI__parent)) parent = features[i]->data;
         if (!std::strcmp(uri, LV2_UI__resize)) resize = static_cast<const LV2UI_Resize*>(features[i]->data);
         if (!std::strcmp(uri, LV2_UI__touch)) touch = static_cast<const LV2UI_Touch*>(features[i]->data);
     }
     // The editor is a child window: without a parent there is nowhere to put it.
-    if (!parent || !write || !bundlePath) return nullptr;
+    if (!parent || !map || !write || !bundlePath) return nullptr;
 
     KorLv2Ui* ui = new (std::nothrow) KorLv2Ui();
     if (!ui) return nullptr;
@@ -88,6 +166,13 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char* bundl
     ui->controller = controller;
     ui->resize = resize;
     ui->touch = touch;
+    lv2_atom_forge_init(&ui->forge, map);
+    ui->eventTransfer = map->map(map->handle, LV2_ATOM__eventTransfer);
+    ui->patchKey = map->map(map->handle, KOR_LV2_PATCH_URI);
+    ui->programNameKey = map->map(map->handle, KOR_LV2_PROGRAM_NAME_URI);
+    ui->patchSet = map->map(map->handle, LV2_PATCH__Set);
+    ui->patchProperty = map->map(map->handle, LV2_PATCH__property);
+    ui->patchValue = map->map(map->handle, LV2_PATCH__value);
     ui->modulePath = bundlePath;
     if (!ui->modulePath.empty() && ui->modulePath.back() != kPathSeparator) ui->modulePath += kPathSeparator;
     ui->modulePath += kPluginBinary;   // the core reads preset/form.txt beside it
@@ -102,11 +187,14 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char* bundl
         ui->knownValues[i] = ui->paramStorage[i];
     }
 
+    ui->shown = capturedRecord(core);
     ui->session.core = &core;
     core.host.context = ui;
     core.host.resize = resizeHostFrame;
     core.host.beginEdit = beginEdit;
     core.host.endEdit = endEdit;
+    core.host.parameterEdited = parameterEdited;
+    core.host.displayChanged = displayChanged;
     core.editorScale = zoomScale(openingZoom(displayZoomPercent(parent, 0)));
     const int32_t width = editorPixelWidth(core);
     const int32_t height = editorPixelHeight(core);
@@ -159,6 +247,7 @@ void portEvent(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t forma
     // What follows from the host's own change (the volumes a form brings)
     // is the plug-in's already.
     for (int32_t i = 0; i < kParams; ++i) ui.knownValues[i] = core.paramValues[i];
+    ui.shown = capturedRecord(core);
     ui.window->invalidate();
 }
 
@@ -167,6 +256,7 @@ int idle(LV2UI_Handle handle) {
     followChosenZoom(ui.session);
     ui.window->processEvents();
     reportChanges(ui);
+    sendWholeChanges(ui);
     return 0;
 }
 

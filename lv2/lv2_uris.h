@@ -4,6 +4,9 @@
 #define KOR_LV2_UI_URI KOR_LV2_URI "#ui"
 // State key of the 436-byte patch record.
 #define KOR_LV2_PATCH_URI KOR_LV2_URI "#patch"
+// The program name, set from the editor's name field through a patch:Set on
+// the MIDI input (the patch record comes the same way from the editor's Load).
+#define KOR_LV2_PROGRAM_NAME_URI KOR_LV2_URI "#programName"
 #define KOR_LV2_PRESET_URI_PREFIX KOR_LV2_URI "#program"
 
 #include <cstdint>

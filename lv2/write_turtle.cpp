@@ -34,6 +34,7 @@ const char* kPrefixes =
     "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
     "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
     "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
+    "@prefix patch: <http://lv2plug.in/ns/ext/patch#> .\n"
     "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
     "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
     "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
@@ -156,7 +157,7 @@ void writePlugin(std::ostream& out, const SynthCore& core) {
         out << " ,\n";
     }
     out << "    [\n        a lv2:InputPort , atom:AtomPort ;\n";
-    out << "        atom:bufferType atom:Sequence ;\n        atom:supports midi:MidiEvent ;\n";
+    out << "        atom:bufferType atom:Sequence ;\n        atom:supports midi:MidiEvent , patch:Message ;\n";
     out << "        lv2:designation lv2:control ;\n";
     out << "        lv2:index " << kMidiInputPort << " ;\n        lv2:symbol \"midi_in\" ;\n";
     out << "        lv2:name \"MIDI input\"\n    ] ,\n";
@@ -171,6 +172,9 @@ void writePlugin(std::ostream& out, const SynthCore& core) {
     out << "\n<" KOR_LV2_PATCH_URI ">\n    a rdf:Property ;\n    rdfs:label \"patch record\" ;\n";
     out << "    rdfs:comment \"The 436-byte patch record of the sound, as the VST module's chunk holds it.\" ;\n";
     out << "    rdfs:range atom:Chunk .\n";
+    out << "\n<" KOR_LV2_PROGRAM_NAME_URI ">\n    a rdf:Property ;\n    rdfs:label \"program name\" ;\n";
+    out << "    rdfs:comment \"The name of the sound, at most 31 characters, as the editor's name field sets it.\" ;\n";
+    out << "    rdfs:range atom:String .\n";
 }
 
 struct Preset {
@@ -185,7 +189,7 @@ void writeManifest(std::ostream& out, const std::vector<Preset>& presets) {
     out << "<" KOR_LV2_URI ">\n    a lv2:Plugin ;\n    lv2:binary <" << kPluginBinary << "> ;\n";
     out << "    rdfs:seeAlso <kor041.ttl> .\n\n";
     out << "<" KOR_LV2_UI_URI ">\n    a ui:X11UI ;\n    ui:binary <" << kUiBinary << "> ;\n";
-    out << "    lv2:requiredFeature ui:idleInterface , ui:parent ;\n";
+    out << "    lv2:requiredFeature ui:idleInterface , ui:parent , urid:map ;\n";
     out << "    lv2:optionalFeature ui:resize , ui:touch ;\n";
     out << "    lv2:extensionData ui:idleInterface .\n";
     for (const Preset& p : presets) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <lv2/atom/atom.h>
 #include <lv2/presets/presets.h>
 
 #include "lv2_uris.h"
@@ -194,6 +195,11 @@ TEST_F(Lv2Plugin, SavedStateRestoresTheSameSound) {
     Lv2Instance second(world);
     ASSERT_TRUE(second.create(44100.0, 1024));
     second.restore(reread);
+    // A host that restores the state and leaves its ports as they were.
+    Lv2Instance third(world);
+    ASSERT_TRUE(third.create(44100.0, 1024));
+    third.restore(reread, false);
+    third.run(16, {});
     lilv_state_free(reread);
     second.run(16, {});   // the LFO and chorus move on as in the first
     for (int32_t i = 0; i < kParams; ++i) EXPECT_EQ(second.controls[size_t(i)], first.controls[size_t(i)]) << i;
@@ -202,6 +208,49 @@ TEST_F(Lv2Plugin, SavedStateRestoresTheSameSound) {
     const std::vector<float> b = renderSongLv2(second, song, 44100.0f, 1024, 0.5);
     EXPECT_GT(peak(a), 0.01f);
     EXPECT_TRUE(sameSamples(b, a));
+    EXPECT_TRUE(sameSamples(renderSongLv2(third, song, 44100.0f, 1024, 0.5), a));
+}
+
+TEST_F(Lv2Plugin, TheEditorsRecordAndNameArriveOnTheMidiInput) {
+    PluginModule module;
+    PluginInstance vst;
+    std::string error;
+    ASSERT_TRUE(module.open(KOR_MODULE_PATH, error)) << error;
+    ASSERT_TRUE(vst.create(module, error)) << error;
+    vst.openAt(44100.0f, 512);
+    ASSERT_TRUE(vst.selectProgram(13));
+    void* chunk = nullptr;
+    ASSERT_EQ(vst.dispatch(effGetChunk, 0, 0, &chunk), kRecordSize);
+    std::vector<uint8_t> record(static_cast<uint8_t*>(chunk), static_cast<uint8_t*>(chunk) + kRecordSize);
+
+    Lv2Instance lv2(world);
+    ASSERT_TRUE(lv2.create(44100.0, 512));
+    // A record that fails the checks changes nothing.
+    std::vector<uint8_t> broken = record;
+    broken[5] ^= 0x20;
+    lv2.queuePatchSet(KOR_LV2_PATCH_URI, LV2_ATOM__Chunk, broken.data(), kRecordSize);
+    lv2.run(16, {});
+    EXPECT_EQ(lv2.savedPatch()[30], 0) << "no name: the default sound";
+
+    lv2.queuePatchSet(KOR_LV2_PATCH_URI, LV2_ATOM__Chunk, record.data(), kRecordSize);
+    lv2.run(16, {});
+    const char name[] = "Night Bass";
+    lv2.queuePatchSet(KOR_LV2_PROGRAM_NAME_URI, LV2_ATOM__String, name, sizeof name);
+    lv2.run(16, {});
+    const std::vector<uint8_t> saved = lv2.savedPatch();
+    ASSERT_EQ(saved.size(), size_t(kRecordSize));
+    EXPECT_STREQ(reinterpret_cast<const char*>(saved.data()) + 28, "Night Bass");
+
+    // It sounds as the program does through the VST module, after the same
+    // 48 frames of silence.
+    MidiSong song = chord();
+    for (SongEvent& e : song.events) e.seconds += 48.0 / 44100.0;
+    song.lengthSeconds += 48.0 / 44100.0;
+    std::vector<float> out = renderSongLv2(lv2, chord(), 44100.0f, 512, 0.5);
+    std::vector<float> reference = renderVst(song, 44100.0f, 512, 0.5, 13);
+    reference.erase(reference.begin(), reference.begin() + 96);
+    EXPECT_GT(peak(out), 0.01f);
+    EXPECT_TRUE(sameSamples(out, reference));
 }
 
 TEST_F(Lv2Plugin, RatesSetSampleRateRefusesAreRefusedAtInstantiation) {

@@ -3,7 +3,9 @@
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
+#include <lv2/atom/forge.h>
 #include <lv2/midi/midi.h>
+#include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
 
 #include <algorithm>
@@ -65,6 +67,8 @@ bool Lv2Instance::create(double rate, int32_t blockLength) {
     maxBlock = blockLength;
     optionBlock = blockLength;
     const LV2_URID intType = u.id(LV2_ATOM__Int);
+    sequenceType = u.id(LV2_ATOM__Sequence);
+    midiType = u.id(LV2_MIDI__MidiEvent);
     options[0] = {LV2_OPTIONS_INSTANCE, 0, u.id(LV2_BUF_SIZE__maxBlockLength), sizeof(int32_t), intType, &maxBlock};
     options[1] = {LV2_OPTIONS_INSTANCE, 0, u.id(LV2_BUF_SIZE__nominalBlockLength), sizeof(int32_t), intType,
                   &optionBlock};
@@ -100,13 +104,20 @@ bool Lv2Instance::create(double rate, int32_t blockLength) {
 }
 
 void Lv2Instance::run(int32_t frames, const std::vector<MidiAt>& events) {
-    UridMap& u = world.urids;
     auto* seq = reinterpret_cast<LV2_Atom_Sequence*>(sequence);
-    seq->atom.type = u.id(LV2_ATOM__Sequence);
+    seq->atom.type = sequenceType;
     seq->atom.size = sizeof(LV2_Atom_Sequence_Body);
     seq->body.unit = 0;
     seq->body.pad = 0;
-    const LV2_URID midiType = u.id(LV2_MIDI__MidiEvent);
+    for (const std::vector<uint8_t>& atom : pendingAtoms) {
+        const uint32_t needed = uint32_t(sizeof(LV2_Atom_Event) - sizeof(LV2_Atom)) + ((uint32_t(atom.size()) + 7u) & ~7u);
+        if (atom.size() < sizeof(LV2_Atom) || sizeof(LV2_Atom) + seq->atom.size + needed > sizeof sequence) continue;
+        auto* ev = reinterpret_cast<LV2_Atom_Event*>(sequence + sizeof(LV2_Atom) + seq->atom.size);
+        ev->time.frames = 0;
+        std::memcpy(&ev->body, atom.data(), atom.size());
+        seq->atom.size += needed;
+    }
+    pendingAtoms.clear();
     for (const MidiAt& e : events) {
         const uint32_t length = (e.status & 0xF0) == 0xC0 || (e.status & 0xF0) == 0xD0 ? 2 : 3;
         const uint32_t needed = uint32_t(sizeof(LV2_Atom_Event)) + ((length + 7u) & ~7u);
@@ -155,8 +166,8 @@ uint32_t Lv2Instance::portIndex(const char* symbol) const {
     return port ? lilv_port_get_index(world.plugin, port) : UINT32_MAX;
 }
 
-void Lv2Instance::restore(const LilvState* state) {
-    lilv_state_restore(state, instance, setPortValue, this, 0, features);
+void Lv2Instance::restore(const LilvState* state, bool setPorts) {
+    lilv_state_restore(state, instance, setPorts ? setPortValue : nullptr, this, 0, features);
 }
 
 LilvState* Lv2Instance::save() {
@@ -242,4 +253,24 @@ std::vector<uint8_t> Lv2Instance::savedPatch() {
     StoredPatch stored{world.urids.id(KOR_LV2_PATCH_URI), {}};
     if (state) state->save(lilv_instance_get_handle(instance), storeProperty, &stored, 0, features);
     return stored.bytes;
+}
+
+void Lv2Instance::queuePatchSet(const char* key, const char* valueType, const void* value, uint32_t size) {
+    UridMap& u = world.urids;
+    std::vector<uint8_t> buffer(size + 256, 0);
+    LV2_Atom_Forge forge;
+    lv2_atom_forge_init(&forge, &u.map);
+    lv2_atom_forge_set_buffer(&forge, buffer.data(), buffer.size());
+    LV2_Atom_Forge_Frame frame;
+    const LV2_Atom_Forge_Ref ref = lv2_atom_forge_object(&forge, &frame, 0, u.id(LV2_PATCH__Set));
+    lv2_atom_forge_key(&forge, u.id(LV2_PATCH__property));
+    lv2_atom_forge_urid(&forge, u.id(key));
+    lv2_atom_forge_key(&forge, u.id(LV2_PATCH__value));
+    lv2_atom_forge_atom(&forge, size, u.id(valueType));
+    lv2_atom_forge_write(&forge, value, size);
+    lv2_atom_forge_pad(&forge, size);
+    lv2_atom_forge_pop(&forge, &frame);
+    const auto* atom = reinterpret_cast<const LV2_Atom*>(lv2_atom_forge_deref(&forge, ref));
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(atom);
+    pendingAtoms.emplace_back(bytes, bytes + lv2_atom_total_size(atom));
 }

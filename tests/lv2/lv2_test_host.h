@@ -53,6 +53,8 @@ struct Lv2Instance {
     std::vector<float> controls;     // one value per port; only control ports are read
     std::vector<float> left, right;
     alignas(8) uint8_t sequence[1 << 16];
+    LV2_URID sequenceType = 0;   // looked up once: run() allocates nothing of its own
+    LV2_URID midiType = 0;
     int32_t maxBlock = 0;
     int32_t optionBlock = 0;
     LV2_Options_Option options[3];
@@ -69,7 +71,14 @@ struct Lv2Instance {
     // Runs `frames` frames (at most the block length given to create) with
     // the events, whose frames are relative to the block.
     void run(int32_t frames, const std::vector<MidiAt>& events);
-    void restore(const LilvState* state);
+    // Atoms (as a UI writes them with atom:eventTransfer) for the next run,
+    // at its frame 0, ahead of the MIDI events.
+    std::vector<std::vector<uint8_t>> pendingAtoms;
+    // A patch:Set of `key` to the value, as the plug-in's editor sends it.
+    void queuePatchSet(const char* key, const char* valueType, const void* value, uint32_t size);
+    // As lilv restores: the plug-in's state, then the ports' values (unless
+    // the host leaves its ports alone).
+    void restore(const LilvState* state, bool setPorts = true);
     LilvState* save();
     // The bytes the plug-in's state save stores under its patch key.
     std::vector<uint8_t> savedPatch();

@@ -53,6 +53,11 @@ class Lv2UiTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+        // The editor's zoom comes from the user's settings and the display:
+        // neither may reach the test.
+        mkdir(KOR_LV2_TEST_SCRATCH, 0755);
+        setenv("XDG_CONFIG_HOME", KOR_LV2_TEST_SCRATCH, 1);
+        unsetenv("GDK_SCALE");
         startServer();
         ASSERT_NE(display, nullptr) << "Xvfb did not come up";
         ASSERT_NE(world.plugin, nullptr);
