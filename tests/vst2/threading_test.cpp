@@ -134,11 +134,13 @@ TEST(Threading, HostThreadsTheEditorAndTheAudioThreadTogether) {
         }
         done = true;
     });
+    // Every thread makes a few dozen calls at least, however soon the audio
+    // thread is done.
     std::vector<std::thread> hosts;
     for (int t = 0; t < 8; ++t)
         hosts.emplace_back([&, t] {
             char text[kVstMaxProgNameLen];
-            for (int step = t; !done; step += 8) {
+            for (int step = t; !done || step < 8 * 40; step += 8) {
                 const int32_t index = step % 29;
                 switch (step % 9) {
                 case 0: e->setParameter(e, index, float(step % 5) / 4.0f); break;
@@ -169,7 +171,7 @@ TEST(Threading, HostThreadsTheEditorAndTheAudioThreadTogether) {
         session.ownerConstructed = fx->constructedFlag();
         ControlNode knob{};
         knob.kind = kindKnob;   // an edit the host hears of
-        for (int step = 0; !done; ++step) {
+        for (int step = 0; !done || step < 60; ++step) {
             knob.index = step % 28;
             setControlValue(session, &knob, float(step % 7) / 6.0f);
             if (step % 5 == 0) core.editorCommand(&core, cmdKeep, eventRelease);
