@@ -75,11 +75,17 @@ struct SettingsReadScope {
     Handshake* handshake;
 };
 
-// Scope guard for the writer side.
+// The writer side for the life of the scope: every setting change of a host
+// thread or the editor goes through it. A null exchange (a bare core in a
+// test or a tool) guards nothing.
 struct WriteScope {
-    explicit WriteScope(Handshake& h) : handshake(h) { handshake.beginWrite(); }
-    ~WriteScope() { handshake.endWrite(); }
+    explicit WriteScope(Handshake* h) : handshake(h) {
+        if (handshake) handshake->beginWrite();
+    }
+    ~WriteScope() {
+        if (handshake) handshake->endWrite();
+    }
     WriteScope(const WriteScope&) = delete;
     WriteScope& operator=(const WriteScope&) = delete;
-    Handshake& handshake;
+    Handshake* handshake;
 };

@@ -11,29 +11,13 @@
 #include "file_access.h"
 #include "preset_paths.h"
 #include "program_bank_scan.h"
+#include "sound_settings.h"
 #include "synth_core.h"
 
 namespace {
 
 constexpr int32_t kUniqueID = 1467626347;   // 0x577A336B
 constexpr int32_t kVersion = 103;
-constexpr int32_t kHasEditor = 4;
-
-void setEnvelope(EnvelopeSettings& s, int8_t initial, int8_t sustain, int8_t hold, int8_t end, int32_t attack,
-                 int32_t peak, int32_t decay, int32_t sustainTime, int32_t release) {
-    s.keyPivot = 0;
-    s.keyFollow = 0;
-    s.initialLevel = initial;
-    s.peakLevel = 100;
-    s.sustainLevel = sustain;
-    s.holdLevel = hold;
-    s.endLevel = end;
-    s.attackTime = attack;
-    s.peakTime = peak;
-    s.decayTime = decay;
-    s.sustainTime = sustainTime;
-    s.releaseTime = release;
-}
 
 void releaseVoiceBuffers(Voice& v) {
     std::free(v.envelopes);
@@ -72,14 +56,14 @@ void SynthCore::prepareForSetUp(const char* path, Handshake* exchange, float rat
     sampleRate = rate;
     samplePeriod = 1.0f / rate;
     blockSize = 1024;
-    flags = 3;   // receives events, receives MIDI
+    flags = kFlagReceivesEvents | kFlagReceivesMidi;
     for (ChannelState& channel : channels) channel.reset();
     handshake = exchange;
     modulePath = path;
 }
 
 void SynthCore::setUp() {
-    flags |= kHasEditor;
+    flags |= kFlagHasEditor;
     nameTable = ::nameTable;
     version = kVersion;
     numPrograms = kProgramSlots;
@@ -125,20 +109,17 @@ void SynthCore::setUp() {
     }
     e.waveTable = e.waveBuild = e.modTable = e.sineTable = e.componentScratch = nullptr;
 
-    PatchRecord& p = e.editBuffer;
-    p.programName[0] = 0;
-    p.range = 0.0f;
+    // The default sound: the edit buffer, and the envelope, filter and chorus
+    // settings the engine keeps in its own records.
+    e.editBuffer = kDefaultSound;
+    std::memcpy(e.editBuffer.formName, e.formBank.formNames[0], kNameCapacity);
+    loadSettings(e, kDefaultSound);
+    e.ampEnvelope.peakLevel = 100;
+    e.modEnvelope.peakLevel = 100;
     e.lfoPhase = 0.0f;
     e.vibratoPhase = 0.0f;
-    p.form = 0;
-    p.alias = 100;
-    p.modMode = 1;
     e.vibratoDepth = 0.05f;
     e.vibratoRate = 0.7f;
-    std::memcpy(p.formName, e.formBank.formNames[0], kNameCapacity);
-
-    setEnvelope(e.ampEnvelope, 0, 50, 30, 0, 20, 10, 10, 500, 100);
-    setEnvelope(e.modEnvelope, 0, 5, 10, 0, 0, 10, 10, 800, 10);
 
     for (Voice& v : e.voices) {
         if (sampleRate != 0.0f) v.samplePeriodUs = 1000000.0f / sampleRate;
@@ -153,12 +134,8 @@ void SynthCore::setUp() {
 
     e.hpf.filterType = filterHighPass;
     e.hpf.q = 0.9f;
-    e.hpf.cutoff = 10.0f;
     e.lpf.filterType = filterLowPass;
     e.lpf.q = 0.9f;
-    e.lpf.cutoff = 20000.0f;
-    e.chorus.chorusRate = 6.9f;
-    e.chorus.chorusDepth = 0.0f;
     e.chorus.chorusShape = 2;
     e.chorus.baseDelay = 0.01f;
     e.chorus.chorusMix = 0.5f;

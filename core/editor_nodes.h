@@ -1,7 +1,12 @@
 #pragma once
 
-// Positions in the engine's control storage that the parameter and patch
-// operations touch directly (the editor lays the nodes out).
-constexpr int kModeButton = 5;       // parameterControls: the modulation-mode button
-constexpr int kFormNameNode = 14;    // panelNodes: the label showing the form preset's name
-constexpr int kWaveViewNode = 17;    // panelNodes: the waveform view
+// The core's storage for the editor's nodes (the editor lays them all out):
+// parameterControls and parameterCaptions are indexed by the parameter
+// (ParameterIndex, parameter_table.h), panelNodes by these slots, the ones
+// that the parameter and patch operations and the editor's commands touch.
+enum PanelSlot : int {
+    kModulationTitle = 6,   // the "Modulation" title, where Show volumes writes
+    kChorusTitle = 10,      // "Chorus" or "Wave form": the title over the shared rectangle
+    kFormNameNode = 14,     // the label showing the form preset's name
+    kWaveViewNode = 17,     // the waveform view
+};

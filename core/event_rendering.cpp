@@ -113,6 +113,6 @@ void SynthCore::renderEvents(float* const* outputs, int32_t sampleFrames, const 
 
 void SynthCore::resumeProcessing() {
     if (!engine) return;
-    WriteScope scope(*handshake);
+    WriteScope scope(handshake);
     engine->restartWhenSilent();
 }

@@ -43,7 +43,7 @@ void SynthCore::applyParameter(int32_t index, float value) {
         e.rebuildWaveform();
         copyName(patch.formName, e.formBank.formNames[f]);
         // A form preset brings its own four volumes; the sliders follow them.
-        for (int i = 1; i <= 4; ++i) {
+        for (int i = paramVolumeA; i <= paramVolumeD; ++i) {
             const float v = readParameter(i, scratchText);
             if (paramValues) paramValues[i] = v;
             parameterControls[i].dirty = 1;
@@ -53,7 +53,7 @@ void SynthCore::applyParameter(int32_t index, float value) {
         return;
     }
     case convVolume:
-        patch.components[index - 1].volume = ((x - 0.5f) + x) - 0.5f;
+        patch.components[index - paramVolumeA].volume = ((x - 0.5f) + x) - 0.5f;
         e.rebuildWaveform();
         panelNodes[kWaveViewNode].dirty = 1;
         return;
@@ -66,7 +66,7 @@ void SynthCore::applyParameter(int32_t index, float value) {
         patch.modMode = static_cast<int8_t>(truncToInt(x * 2.9f + 1.0f));
         e.buildModTable(e.tableLength, patch.modMode);
         // The button only shows its caption; it never writes through it.
-        parameterControls[kModeButton].text = const_cast<char*>(modeNames[modeIndex(patch.modMode)]);
+        parameterControls[paramModMode].text = const_cast<char*>(modeNames[modeIndex(patch.modMode)]);
         return;
     case convRange:
         patch.range = x * 0.5f;
@@ -121,7 +121,7 @@ float SynthCore::readParameter(int32_t index, char* text) {
         result = patch.form * 0.015873017f;
         break;
     case convVolume: {
-        const float v = patch.components[index - 1].volume;
+        const float v = patch.components[index - paramVolumeA].volume;
         std::snprintf(text, kTextLimit, "%d", truncToInt(v * 100.0f));
         result = (v + 1.0f) * 0.5f;
         break;

@@ -18,15 +18,38 @@
 #define KOR_TIME_sustainTime &EnvelopeSettings::sustainTime
 #define KOR_TIME_releaseTime &EnvelopeSettings::releaseTime
 
-#define KOR_NAME_ENTRIES(name, label, conversion, envelope, level, time, fullName, shortName, group) name, label,
-#define KOR_ROW_ENTRY(name, label, conversion, envelope, level, time, fullName, shortName, group) \
-    {name, label, conversion, KOR_ENVELOPE_##envelope, KOR_LEVEL_##level, KOR_TIME_##time, fullName, shortName, group},
+#define D(field) kDefaultSound.field
+#define KOR_NAME_ENTRIES(id, name, label, conversion, envelope, level, time, defaultValue, fullName, shortName, group) \
+    name, label,
+#define KOR_ROW_ENTRY(id, name, label, conversion, envelope, level, time, defaultValue, fullName, shortName, group) \
+    {name,  label,       conversion, KOR_ENVELOPE_##envelope, KOR_LEVEL_##level, KOR_TIME_##time, \
+     float(defaultValue), fullName, shortName, group},
 
 // Constant data: every instance sees the same table from the moment the
 // module is loaded, so no instance ever writes it.
 NameTable nameTable = {kEffectName, kVendorName, kProductName, KOR_PARAMETER_ROWS(KOR_NAME_ENTRIES)};
 
 const ParameterRow parameterTable[kParams] = {KOR_PARAMETER_ROWS(KOR_ROW_ENTRY)};
+#undef D
+
+using U = ParameterUnit;
+using L = ParameterLaw;
+const ConversionLaw conversionLaws[] = {
+    {0, 1, U::none, L::linear, false},              // convNone
+    {0, 63, U::none, L::linear, true},              // convForm
+    {-100, 100, U::percent, L::linear, false},      // convVolume
+    {1, 3, U::none, L::linear, true},               // convModMode
+    {0, 100, U::percent, L::linear, false},         // convRange
+    {0, 100, U::percent, L::linear, true},          // convLevel
+    {0, 2000, U::milliseconds, L::square, true},    // convTime2000
+    {0, 5000, U::milliseconds, L::square, true},    // convTime5000
+    {10, 1000, U::hertz, L::square, false},         // convHighPass
+    {100, 20000, U::hertz, L::square, false},       // convLowPass
+    {0.01f, 19.91f, U::hertz, L::linear, false},    // convChorusRate
+    {0, 100, U::percent, L::linear, false},         // convChorusDepth
+    {0, 100, U::percent, L::linear, true},          // convAlias
+};
+static_assert(sizeof(conversionLaws) / sizeof(conversionLaws[0]) == convAlias + 1, "one law per conversion");
 
 const char* const modeNames[3] = {"1:Mono", "2:Di", "3:Tri"};
 

@@ -1,49 +1,54 @@
 #pragma once
 #include <cstdint>
 #include "engine_state.h"
+#include "sound_settings.h"
 
-// The 29 host parameters. One list drives the names and labels the host
-// sees, the conversion each value goes through and its display text, so a
-// row can never disagree with itself.
+// The 29 host parameters. One list drives the index names, the names and
+// labels the host sees, the conversion each value goes through, its display
+// text and its default, so a row can never disagree with itself.
 //
-//   ROW(name, label, conversion, envelope, level field, time field,
-//       full name, short name, group)
+//   ROW(id, name, label, conversion, envelope, level field, time field,
+//       default, full name, short name, group)
 //
-// The envelope columns name the EnvelopeSettings field a level or time row
-// works on; other rows leave them empty. The names repeat ("Sustain" four
-// times), as the host has always been told; the full name (at most 63
-// characters) and the short one (at most 7) tell every row apart for hosts
-// that ask for parameter properties.
-#define KOR_PARAMETER_ROWS(ROW)                                                                                     \
-    ROW("Form", "", convForm, none, none, none, "Form", "Form", groupForm)                                         \
-    ROW("Vol.A", "%", convVolume, none, none, none, "Volume A", "Vol A", groupForm)                                \
-    ROW("Vol.B", "%", convVolume, none, none, none, "Volume B", "Vol B", groupForm)                                \
-    ROW("Vol.C", "%", convVolume, none, none, none, "Volume C", "Vol C", groupForm)                                \
-    ROW("Vol.D", "%", convVolume, none, none, none, "Volume D", "Vol D", groupForm)                                \
-    ROW("Freq.", "", convModMode, none, none, none, "Mod Frequency Mode", "ModFreq", groupModulation)              \
-    ROW("Range", "%", convRange, none, none, none, "Mod Range", "ModRng", groupModulation)                        \
-    ROW("Sustain", "%", convLevel, ampEnvelope, sustainLevel, none, "Amp Sustain Level", "ASusLvl", groupAmpEnvelope) \
-    ROW("Hold", "%", convLevel, ampEnvelope, holdLevel, none, "Amp Hold Level", "AHldLvl", groupAmpEnvelope)       \
-    ROW("Attack", "ms", convTime2000, ampEnvelope, none, attackTime, "Amp Attack Time", "AAtkTim", groupAmpEnvelope) \
-    ROW("Peak", "ms", convTime2000, ampEnvelope, none, peakTime, "Amp Peak Time", "APkTim", groupAmpEnvelope)       \
-    ROW("Decay", "ms", convTime2000, ampEnvelope, none, decayTime, "Amp Decay Time", "ADecTim", groupAmpEnvelope)   \
-    ROW("Sustain", "ms", convTime5000, ampEnvelope, none, sustainTime, "Amp Sustain Time", "ASusTim", groupAmpEnvelope) \
-    ROW("Release", "ms", convTime2000, ampEnvelope, none, releaseTime, "Amp Release Time", "ARelTim", groupAmpEnvelope) \
-    ROW("Initial", "%", convLevel, modEnvelope, initialLevel, none, "Mod Initial Level", "MIniLvl", groupModEnvelope) \
-    ROW("Sustain", "%", convLevel, modEnvelope, sustainLevel, none, "Mod Sustain Level", "MSusLvl", groupModEnvelope) \
-    ROW("Hold", "%", convLevel, modEnvelope, holdLevel, none, "Mod Hold Level", "MHldLvl", groupModEnvelope)       \
-    ROW("End", "%", convLevel, modEnvelope, endLevel, none, "Mod End Level", "MEndLvl", groupModEnvelope)          \
-    ROW("Attack", "ms", convTime2000, modEnvelope, none, attackTime, "Mod Attack Time", "MAtkTim", groupModEnvelope) \
-    ROW("Peak", "ms", convTime2000, modEnvelope, none, peakTime, "Mod Peak Time", "MPkTim", groupModEnvelope)       \
-    ROW("Decay", "ms", convTime2000, modEnvelope, none, decayTime, "Mod Decay Time", "MDecTim", groupModEnvelope)   \
-    ROW("Sustain", "ms", convTime5000, modEnvelope, none, sustainTime, "Mod Sustain Time", "MSusTim", groupModEnvelope) \
-    ROW("Release", "ms", convTime2000, modEnvelope, none, releaseTime, "Mod Release Time", "MRelTim", groupModEnvelope) \
-    ROW("HPF", "Hz", convHighPass, none, none, none, "High-Pass Cutoff", "HPF", groupFilters)                      \
-    ROW("LPF", "Hz", convLowPass, none, none, none, "Low-Pass Cutoff", "LPF", groupFilters)                        \
-    ROW("Chorus", "Hz", convChorusRate, none, none, none, "Chorus Rate", "ChRate", groupChorus)                    \
-    ROW("Chorus", "%", convChorusDepth, none, none, none, "Chorus Depth", "ChDepth", groupChorus)                  \
-    ROW("Alias", "%", convAlias, none, none, none, "Alias Taper", "Alias", groupForm)                              \
-    ROW("Names", "", convNone, none, none, none, "Program Name", "Name", groupNone)
+// id becomes the parameter's index name (ParameterIndex). The envelope
+// columns name the EnvelopeSettings field a level or time row works on;
+// other rows leave them empty. The default is read from the default sound
+// (D(field) is kDefaultSound.field) in the units of the row's ConversionLaw;
+// the four volumes are those of form preset 0, whatever the form file gives
+// it, and the column holds 0 for them. The names repeat ("Sustain" four times), as the
+// host has always been told; the full name (at most 63 characters) and the
+// short one (at most 7) tell every row apart for hosts that ask for
+// parameter properties.
+#define KOR_PARAMETER_ROWS(ROW)                                                                                                                                 \
+    ROW(paramForm, "Form", "", convForm, none, none, none, D(form), "Form", "Form", groupForm)                                                                  \
+    ROW(paramVolumeA, "Vol.A", "%", convVolume, none, none, none, 0, "Volume A", "Vol A", groupForm)                                                            \
+    ROW(paramVolumeB, "Vol.B", "%", convVolume, none, none, none, 0, "Volume B", "Vol B", groupForm)                                                            \
+    ROW(paramVolumeC, "Vol.C", "%", convVolume, none, none, none, 0, "Volume C", "Vol C", groupForm)                                                            \
+    ROW(paramVolumeD, "Vol.D", "%", convVolume, none, none, none, 0, "Volume D", "Vol D", groupForm)                                                            \
+    ROW(paramModMode, "Freq.", "", convModMode, none, none, none, D(modMode), "Mod Frequency Mode", "ModFreq", groupModulation)                                 \
+    ROW(paramRange, "Range", "%", convRange, none, none, none, D(range) * 200, "Mod Range", "ModRng", groupModulation)                                          \
+    ROW(paramAmpSustainLevel, "Sustain", "%", convLevel, ampEnvelope, sustainLevel, none, D(ampSustainLevel), "Amp Sustain Level", "ASusLvl", groupAmpEnvelope) \
+    ROW(paramAmpHoldLevel, "Hold", "%", convLevel, ampEnvelope, holdLevel, none, D(ampHoldLevel), "Amp Hold Level", "AHldLvl", groupAmpEnvelope)                \
+    ROW(paramAmpAttack, "Attack", "ms", convTime2000, ampEnvelope, none, attackTime, D(ampAttackMs), "Amp Attack Time", "AAtkTim", groupAmpEnvelope)            \
+    ROW(paramAmpPeak, "Peak", "ms", convTime2000, ampEnvelope, none, peakTime, D(ampPeakMs), "Amp Peak Time", "APkTim", groupAmpEnvelope)                       \
+    ROW(paramAmpDecay, "Decay", "ms", convTime2000, ampEnvelope, none, decayTime, D(ampDecayMs), "Amp Decay Time", "ADecTim", groupAmpEnvelope)                 \
+    ROW(paramAmpSustainTime, "Sustain", "ms", convTime5000, ampEnvelope, none, sustainTime, D(ampSustainMs), "Amp Sustain Time", "ASusTim", groupAmpEnvelope)   \
+    ROW(paramAmpRelease, "Release", "ms", convTime2000, ampEnvelope, none, releaseTime, D(ampReleaseMs), "Amp Release Time", "ARelTim", groupAmpEnvelope)       \
+    ROW(paramModInitialLevel, "Initial", "%", convLevel, modEnvelope, initialLevel, none, D(modInitialLevel), "Mod Initial Level", "MIniLvl", groupModEnvelope) \
+    ROW(paramModSustainLevel, "Sustain", "%", convLevel, modEnvelope, sustainLevel, none, D(modSustainLevel), "Mod Sustain Level", "MSusLvl", groupModEnvelope) \
+    ROW(paramModHoldLevel, "Hold", "%", convLevel, modEnvelope, holdLevel, none, D(modHoldLevel), "Mod Hold Level", "MHldLvl", groupModEnvelope)                \
+    ROW(paramModEndLevel, "End", "%", convLevel, modEnvelope, endLevel, none, D(modEndLevel), "Mod End Level", "MEndLvl", groupModEnvelope)                     \
+    ROW(paramModAttack, "Attack", "ms", convTime2000, modEnvelope, none, attackTime, D(modAttackMs), "Mod Attack Time", "MAtkTim", groupModEnvelope)            \
+    ROW(paramModPeak, "Peak", "ms", convTime2000, modEnvelope, none, peakTime, D(modPeakMs), "Mod Peak Time", "MPkTim", groupModEnvelope)                       \
+    ROW(paramModDecay, "Decay", "ms", convTime2000, modEnvelope, none, decayTime, D(modDecayMs), "Mod Decay Time", "MDecTim", groupModEnvelope)                 \
+    ROW(paramModSustainTime, "Sustain", "ms", convTime5000, modEnvelope, none, sustainTime, D(modSustainMs), "Mod Sustain Time", "MSusTim", groupModEnvelope)   \
+    ROW(paramModRelease, "Release", "ms", convTime2000, modEnvelope, none, releaseTime, D(modReleaseMs), "Mod Release Time", "MRelTim", groupModEnvelope)       \
+    ROW(paramHighPass, "HPF", "Hz", convHighPass, none, none, none, D(hpfCutoff), "High-Pass Cutoff", "HPF", groupFilters)                                      \
+    ROW(paramLowPass, "LPF", "Hz", convLowPass, none, none, none, D(lpfCutoff), "Low-Pass Cutoff", "LPF", groupFilters)                                         \
+    ROW(paramChorusRate, "Chorus", "Hz", convChorusRate, none, none, none, D(chorusRate), "Chorus Rate", "ChRate", groupChorus)                                 \
+    ROW(paramChorusDepth, "Chorus", "%", convChorusDepth, none, none, none, D(chorusDepth) * 50, "Chorus Depth", "ChDepth", groupChorus)                        \
+    ROW(paramAlias, "Alias", "%", convAlias, none, none, none, D(alias), "Alias Taper", "Alias", groupForm)                                                     \
+    ROW(paramNames, "Names", "", convNone, none, none, none, 0, "Program Name", "Name", groupNone)
 
 // The groups of the editor's panel, as hosts that sort parameters into
 // categories show them.
@@ -76,6 +81,32 @@ enum Conversion : uint8_t {
     convAlias,       // end taper, percent
 };
 
+// The parameters' indices by name: paramForm is 0, paramNames 28.
+#define KOR_PARAMETER_ID(id, ...) id,
+enum ParameterIndex : int32_t { KOR_PARAMETER_ROWS(KOR_PARAMETER_ID) kParameterCount };
+#undef KOR_PARAMETER_ID
+static_assert(kParameterCount == kParams, "one row per parameter");
+
+enum class ParameterUnit : uint8_t { none, percent, milliseconds, hertz };
+
+// How a conversion maps the normalised value x (0..1) onto its setting, in
+// the units the display text shows:
+//   linear   minimum + x * (maximum - minimum)
+//   square   maximum * x * x, never below minimum
+// whole: the setting is a whole number (the law's value truncated).
+// These describe the arithmetic of applyParameter and readParameter
+// (parameter_conversions.cpp), which keep their exact float steps.
+enum class ParameterLaw : uint8_t { linear, square };
+struct ConversionLaw {
+    float minimum;
+    float maximum;
+    ParameterUnit unit;
+    ParameterLaw law;
+    bool whole;
+};
+// Indexed by Conversion.
+extern const ConversionLaw conversionLaws[];
+
 struct ParameterRow {
     const char* name;
     const char* label;
@@ -83,6 +114,7 @@ struct ParameterRow {
     EnvelopeSettings EngineState::*envelope;
     int8_t EnvelopeSettings::*level;
     int32_t EnvelopeSettings::*time;
+    float defaultValue;   // in the law's units
     const char* fullName;
     const char* shortName;
     ParameterGroup group;
@@ -90,9 +122,10 @@ struct ParameterRow {
     // A parameter that picks one of a few settings: its first and last
     // setting number, one step apart; false for continuous parameters.
     bool choiceRange(int32_t& first, int32_t& last) const;
+    const ConversionLaw& law() const { return conversionLaws[conversion]; }
 };
 
-extern const ParameterRow parameterTable[29];
+extern const ParameterRow parameterTable[kParams];
 
 // Identity strings reported to the host.
 constexpr const char* kEffectName = "kor041";

@@ -4,6 +4,7 @@
 #include "editor_nodes.h"
 #include "parameter_table.h"
 #include "record_check.h"
+#include "sound_settings.h"
 #include "synth_core.h"
 
 void SynthCore::capturePatch() {
@@ -17,28 +18,7 @@ void SynthCore::capturePatch() {
 
     // The names, form, alias, mode, range and components live in the edit
     // buffer already; only what the engine keeps elsewhere is copied.
-    const EnvelopeSettings& amp = e.ampEnvelope;
-    p.ampSustainLevel = amp.sustainLevel;
-    p.ampHoldLevel = amp.holdLevel;
-    p.ampAttackMs = amp.attackTime;
-    p.ampPeakMs = amp.peakTime;
-    p.ampDecayMs = amp.decayTime;
-    p.ampSustainMs = amp.sustainTime;
-    p.ampReleaseMs = amp.releaseTime;
-    const EnvelopeSettings& mod = e.modEnvelope;
-    p.modInitialLevel = mod.initialLevel;
-    p.modSustainLevel = mod.sustainLevel;
-    p.modHoldLevel = mod.holdLevel;
-    p.modEndLevel = mod.endLevel;
-    p.modAttackMs = mod.attackTime;
-    p.modPeakMs = mod.peakTime;
-    p.modDecayMs = mod.decayTime;
-    p.modSustainMs = mod.sustainTime;
-    p.modReleaseMs = mod.releaseTime;
-    p.hpfCutoff = e.hpf.cutoff;
-    p.lpfCutoff = e.lpf.cutoff;
-    p.chorusRate = e.chorus.chorusRate;
-    p.chorusDepth = e.chorus.chorusDepth;
+    captureSettings(p, e);
 }
 
 namespace {
@@ -81,28 +61,7 @@ void SynthCore::installPatch(const PatchRecord& record) {
     e.editBuffer = record;
     PatchRecord& p = e.editBuffer;
 
-    EnvelopeSettings& amp = e.ampEnvelope;
-    amp.sustainLevel = p.ampSustainLevel;
-    amp.holdLevel = p.ampHoldLevel;
-    amp.attackTime = p.ampAttackMs;
-    amp.peakTime = p.ampPeakMs;
-    amp.decayTime = p.ampDecayMs;
-    amp.sustainTime = p.ampSustainMs;
-    amp.releaseTime = p.ampReleaseMs;
-    EnvelopeSettings& mod = e.modEnvelope;
-    mod.initialLevel = p.modInitialLevel;
-    mod.sustainLevel = p.modSustainLevel;
-    mod.holdLevel = p.modHoldLevel;
-    mod.endLevel = p.modEndLevel;
-    mod.attackTime = p.modAttackMs;
-    mod.peakTime = p.modPeakMs;
-    mod.decayTime = p.modDecayMs;
-    mod.sustainTime = p.modSustainMs;
-    mod.releaseTime = p.modReleaseMs;
-    e.hpf.cutoff = p.hpfCutoff;
-    e.lpf.cutoff = p.lpfCutoff;
-    e.chorus.chorusRate = p.chorusRate;
-    e.chorus.chorusDepth = p.chorusDepth;
+    loadSettings(e, p);
 
     // The loaded components become form preset 0, so Form reads 0 and a
     // later sample-rate preparation rebuilds this patch's own wave; slot 0
@@ -112,7 +71,7 @@ void SynthCore::installPatch(const PatchRecord& record) {
     e.rebuildWaveform();
 
     e.buildModTable(e.tableLength, p.modMode);
-    parameterControls[kModeButton].text = const_cast<char*>(modeNames[p.modMode - 1]);
+    parameterControls[paramModMode].text = const_cast<char*>(modeNames[p.modMode - 1]);
 
     e.hpf.designFilter(sampleRate);
     e.lpf.designFilter(sampleRate);

@@ -22,6 +22,11 @@ constexpr char kPathSeparator = '\\';
 constexpr char kPathSeparator = '/';
 #endif
 
+// Bits of SynthCore::flags.
+constexpr int32_t kFlagReceivesEvents = 1;
+constexpr int32_t kFlagReceivesMidi = 2;
+constexpr int32_t kFlagHasEditor = 4;
+
 struct SynthCore;
 using EditorCommandFn = void (*)(SynthCore* core, int32_t command, int32_t event);
 
@@ -34,7 +39,7 @@ struct SynthCore {
     // Settings header reported to the host.
     int32_t uniqueID;
     int32_t version;
-    int32_t flags;
+    int32_t flags;           // kFlag... bits
     int32_t numPrograms;
     int32_t numParams;
     uint8_t numInputs;
@@ -149,6 +154,11 @@ struct SynthCore {
     // Editor layout (built by the editor on its first open).
     void buildLayout();
     void appendControl(ControlNode* node);
+    // Every control of parameter `index` is painted again at the next paint.
+    void markControlsDirty(int32_t index) {
+        for (ControlNode* node = controlList; node; node = node->next)
+            if (node->index == index) node->dirty = 1;
+    }
 };
 
 // The static name table shared by all instances.

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "parameter_table.h"
 #include "zoom.h"
 
 namespace {
@@ -268,7 +269,7 @@ void drawControl(const EditorSession& session, DrawSurface& dc, const ControlNod
         if (node.text) {
             drawCentredText(dc, r.left, r.top, r.width, r.height, shownText(node, text, sizeof text),
                             node.inkColour);
-        } else if (node.index >= 1 && node.index <= 28) {
+        } else if (node.index >= paramVolumeA && node.index <= paramNames) {
             drawCentredText(dc, r.left, r.top, r.width, r.height, parameterText(core, node.index, text),
                             node.inkColour);
         }

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "editor_nodes.h"
 #include "editor_window.h"
 #include "input.h"
+#include "parameter_table.h"
 #include "file_access.h"
 #include "preset_paths.h"
 #include "handshake.h"
@@ -19,19 +21,6 @@ FileDialogHook fileDialogHook = nullptr;
 namespace {
 
 constexpr int32_t kDialogPathCapacity = 260;
-constexpr int kWaveViewNode = 17;
-constexpr int kChorusTitle = 10;
-constexpr int kModulationTitle = 6;
-
-struct WriterScope {
-    explicit WriterScope(SynthCore& core) : handshake(core.handshake) {
-        if (handshake) handshake->beginWrite();
-    }
-    ~WriterScope() {
-        if (handshake) handshake->endWrite();
-    }
-    Handshake* handshake;
-};
 
 // Asks for a patch file and hands the answer (null for none) to
 // then(&core, path): at once, or from a later idle call where the chooser is
@@ -80,7 +69,7 @@ void loadPatchFrom(void* context, const char* path) {
     if (length < static_cast<size_t>(kRecordSize) || length > static_cast<size_t>(kMaxPatchFileBytes)) return;
     int32_t loaded = 0;
     {
-        WriterScope scope(core);
+        WriteScope scope(core.handshake);
         loaded = core.loadPatch(bytes.data(), static_cast<int32_t>(length));
     }
     if (loaded) core.host.reportDisplayChange();
@@ -105,7 +94,7 @@ void setHidden(ControlNode& node, bool hidden) {
 void toggleView(SynthCore& core) {
     const bool showWave = core.panelNodes[kWaveViewNode].kind < 0;
     setHidden(core.panelNodes[kWaveViewNode], !showWave);
-    for (int i = 25; i <= 26; ++i) {
+    for (int i : {paramChorusRate, paramChorusDepth}) {
         setHidden(core.parameterControls[i], showWave);
         setHidden(core.parameterCaptions[i], showWave);
     }
@@ -126,8 +115,8 @@ void reloadForms(SynthCore& core) {
         core.engine->formBank.readFormFile(path.c_str());
     }
     {
-        WriterScope scope(core);
-        core.applyParameter(0, 0.0f);
+        WriteScope scope(core.handshake);
+        core.applyParameter(paramForm, 0.0f);
     }
     ++core.redrawCounter;
 }

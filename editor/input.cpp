@@ -342,15 +342,15 @@ void applyControl(EditorSession& session, ControlNode* node, bool store, float v
         // Raise our flag first, then wait for the audio thread's engine call
         // to end, so no slice renders with half-rebuilt tables; the bracket
         // also keeps a host thread's parameter write out meanwhile.
-        if (core.handshake) core.handshake->beginWrite();
         // The host hears of changes of a value control only: a button's
         // release stores the value its press already set.
         const bool changed = stored && core.paramValues[index] != value && editsParameter(core, node);
-        if (stored) core.paramValues[index] = value;
-        core.applyParameter(index, core.paramValues[index]);
-        for (ControlNode* n = core.controlList; n; n = n->next)
-            if (n->index == index) n->dirty = 1;
-        if (core.handshake) core.handshake->endWrite();
+        {
+            WriteScope scope(core.handshake);
+            if (stored) core.paramValues[index] = value;
+            core.applyParameter(index, core.paramValues[index]);
+            core.markControlsDirty(index);
+        }
         if (changed) core.host.reportEdit(index, value);
     }
     if (core.editorWindow && session.window) session.window->invalidate();

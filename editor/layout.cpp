@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "control_node.h"
+#include "editor_commands.h"
+#include "editor_nodes.h"
+#include "parameter_table.h"
 #include "synth_core.h"
 
 ScaledRect ControlNode::scaledRect(float scale) const {
@@ -76,14 +79,14 @@ constexpr Colour kLabelInk = 0x553333;
 // In list order: drawing and hit testing both walk it front to back.
 const LayoutRow kLayout[] = {
     KNOB(0, 0, 4, 2, 0x5555FF, 0x080855),
-    CAPTION(0, "Form", 104, 4, 60, 56, styleCommand),
+    CAPTION(0, "Form", cmdReloadForms, 4, 60, 56, styleCommand),
     KNOB(27, 27, 64, 2, 0xAAAA55, 0x084408),
     CAPTION(27, "Window", 0, 64, 60, 56, 0),
-    {control, 5, kindButton, modeName, nullptr, 5, 8, 88, 52, 44, 0xFF5555, 0x550808, 0, 3, 0, false},
+    {control, paramModMode, kindButton, modeName, nullptr, paramModMode, 8, 88, 52, 44, 0xFF5555, 0x550808, 0, 3, 0, false},
     CAPTION(5, "Mod.", 0, 4, 140, 56, 0),
     KNOB(6, 6, 64, 82, 0xFF5555, 0x550808),
     CAPTION(6, "Range", 0, 64, 140, 56, 0),
-    TITLE(2, "Balance", 105, 132, 2, 92, styleCommand),
+    TITLE(2, "Balance", cmdShowVolumes, 132, 2, 92, styleCommand),
     SLIDER(1, 132, 24, 20, 114, 0x666666),
     CAPTION(1, "A", 0, 132, 140, 20, 0),
     SLIDER(2, 156, 24, 20, 114, 0x666666),
@@ -109,7 +112,7 @@ const LayoutRow kLayout[] = {
     SLIDER(13, 196, 184, 28, 224, 0x887777),
     CAPTION(13, "R", 0, 196, 410, 28, 0),
     TITLE(5, "Time", 0, 68, 432, 156, 0),
-    TITLE(6, "Modulation", 0, 228, 162, 284, 0),
+    TITLE(kModulationTitle, "Modulation", 0, 228, 162, 284, 0),
     SLIDER(14, 228, 184, 28, 224, 0x666666),
     CAPTION(14, "B", 0, 228, 410, 28, 0),
     SLIDER(15, 260, 184, 28, 224, 0x666666),
@@ -135,20 +138,20 @@ const LayoutRow kLayout[] = {
     CAPTION(23, "HP", 0, 228, 140, 56, 0),
     KNOB(24, 24, 288, 82, 0x5555FF, 0x080855),
     CAPTION(24, "LP", 0, 288, 140, 56, 0),
-    TITLE(10, "Chorus", 0, 348, 60, 116, 0),
+    TITLE(kChorusTitle, "Chorus", 0, 348, 60, 116, 0),
     KNOB(25, 25, 348, 82, 0xAAAA55, 0x084408),
     CAPTION(25, "Freq.", 0, 348, 140, 56, 0),
     KNOB(26, 26, 408, 82, 0xAAAA55, 0x084408),
     CAPTION(26, "Depth", 0, 408, 140, 56, 0),
-    COMMAND_BUTTON(0, "Save", 100, 2, 0x5555FF, 0x080855),
-    COMMAND_BUTTON(1, "Load", 101, 24, 0xFF5555, 0x440808),
-    COMMAND_BUTTON(15, "Keep", 102, 46, 0xAAAA55, 0x440808),
-    COMMAND_BUTTON(16, "View", 103, 68, 0x55AAAA, 0x440808),
+    COMMAND_BUTTON(0, "Save", cmdSavePatch, 2, 0x5555FF, 0x080855),
+    COMMAND_BUTTON(1, "Load", cmdLoadPatch, 24, 0xFF5555, 0x440808),
+    COMMAND_BUTTON(15, "Keep", cmdKeep, 46, 0xAAAA55, 0x440808),
+    COMMAND_BUTTON(16, "View", cmdView, 68, 0x55AAAA, 0x440808),
     TITLE(11, "Name", 0, 228, 2, 56, 0),
-    {panel, 12, kindTextField, programName, nullptr, 28, 288, 2, 176, 20, 0x888888, 0x440808, 0, 0, kNameCapacity, false},
+    {panel, 12, kindTextField, programName, nullptr, paramNames, 288, 2, 176, 20, 0x888888, 0x440808, 0, 0, kNameCapacity, false},
     TITLE(13, "Form", 0, 228, 24, 56, 0),
-    {panel, 14, kindLabel, formName, nullptr, -1, 288, 24, 176, 20, 0x888888, 0x440808, 0, 0, kNameCapacity, false},
-    {panel, 17, kindWaveView, noText, nullptr, -1, 348, 82, 116, 78, 0xAAAA55, 0xFFFFAA, 0, 0, 0, true},
+    {panel, kFormNameNode, kindLabel, formName, nullptr, -1, 288, 24, 176, 20, 0x888888, 0x440808, 0, 0, kNameCapacity, false},
+    {panel, kWaveViewNode, kindWaveView, noText, nullptr, -1, 348, 82, 116, 78, 0xAAAA55, 0xFFFFAA, 0, 0, 0, true},
 };
 static_assert(sizeof kLayout / sizeof kLayout[0] == 74, "the editor has 74 controls");
 

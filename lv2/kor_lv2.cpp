@@ -128,7 +128,7 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char* bundlePat
     for (float& v : k->paramStorage) v = 0.0f;
     k->core.paramValues = k->paramStorage;
     {
-        WriteScope scope(k->handshake);
+        WriteScope scope(&k->handshake);
         k->core.changeSampleRate(float(rate));
     }
     refreshFromSettings(*k);
@@ -301,7 +301,7 @@ LV2_State_Status restoreState(LV2_Handle handle, LV2_State_Retrieve_Function ret
     if (size > size_t(INT32_MAX)) return LV2_STATE_ERR_UNKNOWN;
     int32_t accepted = 0;
     {
-        WriteScope scope(k.handshake);
+        WriteScope scope(&k.handshake);
         // The record is checked before a byte of it reaches the engine; a
         // rejected one changes nothing.
         accepted = k.core.loadPatch(static_cast<const uint8_t*>(data), int32_t(size));

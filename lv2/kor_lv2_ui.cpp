@@ -238,11 +238,10 @@ void portEvent(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t forma
     if (sameBits(portValueOf(core, index), value)) return;
     const float x = normalisedFromPort(index, value);
     {
-        WriteScope scope(ui.handshake);
+        WriteScope scope(&ui.handshake);
         core.applyParameter(index, x);
         core.paramValues[index] = x;
-        for (ControlNode* node = core.controlList; node; node = node->next)
-            if (node->index == index) node->dirty = 1;
+        core.markControlsDirty(index);
     }
     // What follows from the host's own change (the volumes a form brings)
     // is the plug-in's already.

@@ -71,7 +71,7 @@ korVst::korVst(AudioMasterCallback master) : AudioEffectX(master, 1, kParams) {
     for (float& v : paramStorage) v = 0.0f;
     core.paramValues = paramStorage;
 
-    if (core.flags & 4) setEditor(createEditor(this));
+    if (core.flags & kFlagHasEditor) setEditor(createEditor(this));
 
     constructed = 1;
     suspended.store(1);
@@ -106,8 +106,8 @@ int32_t korVst::getVendorVersion() { return core.version; }
 
 int32_t korVst::canDo(const char* text) {
     if (!text) return -1;
-    if (std::strcmp(text, "receiveVstEvents") == 0) return (core.flags & 1) ? 1 : -1;
-    if (std::strcmp(text, "receiveVstMidiEvent") == 0) return (core.flags & 2) ? 1 : -1;
+    if (std::strcmp(text, "receiveVstEvents") == 0) return (core.flags & kFlagReceivesEvents) ? 1 : -1;
+    if (std::strcmp(text, "receiveVstMidiEvent") == 0) return (core.flags & kFlagReceivesMidi) ? 1 : -1;
     return -1;
 }
 
@@ -118,7 +118,7 @@ void korVst::setSampleRate(float rate) {
     // Hosts should only change the rate while suspended; the writer's side of
     // the exchange keeps a render from running on half-replaced tables when
     // one does not.
-    WriteScope scope(handshake);
+    WriteScope scope(&handshake);
     if (core.changeSampleRate(rate)) sampleRate = rate;
 }
 

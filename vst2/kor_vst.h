@@ -63,7 +63,6 @@ public:
     void processReplacing(float** inputs, float** outputs, int32_t sampleFrames) override;
 
     SynthCore& synthCore() { return core; }
-    Handshake& flags() { return handshake; }
     // Set once the constructor has finished; the editor waits for it.
     const uint8_t* constructedFlag() const { return &constructed; }
 

@@ -38,7 +38,7 @@ void copyUserProgramName(char* dest, const SynthCore& core) {
 
 void korVst::setParameter(int32_t index, float value) {
     if (index < 0 || index >= core.numParams || !core.engine) return;
-    WriteScope scope(handshake);
+    WriteScope scope(&handshake);
     core.applyParameter(index, value);
     // A NaN counts as equal to what is stored; other values are kept in the
     // range the editor and the host expect.
@@ -46,8 +46,7 @@ void korVst::setParameter(int32_t index, float value) {
     const float stored = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
     if (stored == core.paramValues[index]) return;
     core.paramValues[index] = stored;
-    for (ControlNode* node = core.controlList; node; node = node->next)
-        if (node->index == index) node->dirty = 1;
+    core.markControlsDirty(index);
 }
 
 // The queries below run on host threads, often several at once: they hold
@@ -120,7 +119,7 @@ bool korVst::getParameterProperties(int32_t index, VstParameterProperties* prope
 
 void korVst::setProgram(int32_t program) {
     {
-        WriteScope scope(handshake);
+        WriteScope scope(&handshake);
         // Every request loads the program asked for, the first one too: a
         // host restoring a project sends its chunk after the program, so the
         // restored sound is the chunk's. The user program, slot 0, is not
@@ -180,7 +179,7 @@ int32_t korVst::setChunk(void* data, int32_t byteSize, bool isPreset) {
     (void)isPreset;
     int32_t result = 0;
     {
-        WriteScope scope(handshake);
+        WriteScope scope(&handshake);
         if (data && byteSize > 0) result = core.loadPatch(static_cast<const uint8_t*>(data), byteSize);
         refreshParameterValues();
     }

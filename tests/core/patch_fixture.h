@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "sound_settings.h"
 #include "synth_core.h"
 
 // A folder of its own under the system's temporary directory, removed again
@@ -42,24 +43,8 @@ struct TempFolder {
 
 // A record the instrument would write: valid header, the default sound.
 inline PatchRecord validRecord(const char* programName = "Test") {
-    PatchRecord r;
-    std::memset(&r, 0, sizeof r);
-    std::memcpy(r.magic, "kor041", 7);
-    r.recordSize = kRecordSize;
-    r.recordSizeCheck = ~kRecordSize;
+    PatchRecord r = kDefaultSound;
     std::snprintf(r.programName, sizeof r.programName, "%s", programName);
-    r.alias = 100;
-    r.modMode = 1;
-    r.ampSustainLevel = 50;
-    r.ampHoldLevel = 30;
-    r.ampAttackMs = 20;
-    r.ampPeakMs = 10;
-    r.ampDecayMs = 10;
-    r.ampSustainMs = 500;
-    r.ampReleaseMs = 100;
-    r.hpfCutoff = 10.0f;
-    r.lpfCutoff = 20000.0f;
-    r.chorusRate = 6.9f;
     r.components[0].kind = 1;
     r.components[0].repeat = 1;
     r.components[0].volume = 1.0f;

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "parameter_table.h"
 #include "synth_core.h"
 
 namespace {
 
 const uint8_t kChordNotes[] = {48, 52, 55, 60, 64, 67, 72, 76, 36, 40, 43, 79, 84, 88, 91, 96};
-constexpr int kChorusDepthParam = 26;
 
 double threadSeconds() {
     timespec t{};
@@ -62,7 +62,7 @@ double measure(const Sound& sound, VoicePath path, int voices, int block, const 
             c.core.loadPatch(reinterpret_cast<const uint8_t*>(&program), kRecordSize);
         }
         if (sound.range >= 0.0f) e.editBuffer.range = sound.range;
-        c.core.applyParameter(kChorusDepthParam, sound.chorus);
+        c.core.applyParameter(paramChorusDepth, sound.chorus);
         e.voicePath = path;
         for (int v = 0; v < voices; ++v) e.noteEvent(0x90, kChordNotes[v], 100);
         std::vector<float> left(static_cast<size_t>(block)), right(static_cast<size_t>(block));

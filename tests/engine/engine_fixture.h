@@ -2,9 +2,11 @@
 #include <cstring>
 #include <memory>
 #include "engine_state.h"
+#include "sound_settings.h"
 
-// A zero-filled engine with the defaults the core set-up gives it, driven
-// directly without the plug-in. Form preset 0 holds one component of kind 2
+// A zero-filled engine with the defaults the core set-up gives it (the
+// default sound's settings among them), driven directly without the
+// plug-in. Form preset 0 holds one component of kind 2
 // (a seven-part linear wave, all parts equal) so the default sound is known.
 struct TestEngine {
     std::unique_ptr<EngineState> engine{new EngineState()};
@@ -23,25 +25,21 @@ struct TestEngine {
         e.shaper.shaperSize = 256;
         e.shaper.shaperGain = 1.0f;
         e.chorus.activeRate = 1.0f;
-        e.editBuffer.alias = 100;
-        e.editBuffer.modMode = 1;
+        e.editBuffer = kDefaultSound;
         e.vibratoDepth = 0.05f;
         e.vibratoRate = 0.7f;
-        e.ampEnvelope = EnvelopeSettings{0, 0, 0, 100, 50, 30, 0, 20, 10, 10, 500, 100};
-        e.modEnvelope = EnvelopeSettings{0, 0, 0, 100, 5, 10, 0, 0, 10, 10, 800, 10};
+        e.ampEnvelope.peakLevel = 100;
+        e.modEnvelope.peakLevel = 100;
         fillNoteFrequencies();
         e.hpf = FilterSection{};
         e.hpf.filterType = filterHighPass;
-        e.hpf.cutoff = 10.0f;
         e.hpf.q = 0.9f;
         e.lpf.filterType = filterLowPass;
-        e.lpf.cutoff = 20000.0f;
         e.lpf.q = 0.9f;
         e.chorus.chorusShape = 2;
-        e.chorus.chorusRate = 6.9f;
         e.chorus.baseDelay = 0.01f;
-        e.chorus.chorusDepth = 0.0f;
         e.chorus.chorusMix = 0.5f;
+        loadSettings(e, kDefaultSound);
         e.shaper.createTable();
         e.formBank.forms[0].components[0] = linearWave(1, 1.0f);
         if (prepare) e.prepareSampleRate(sampleRate);

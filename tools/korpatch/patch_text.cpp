@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "record_check.h"
+#include "sound_settings.h"
 
 namespace {
 
@@ -169,32 +170,7 @@ bool parseLine(PatchRecord& r, const FormBank* forms, const std::string& key, co
 
 }  // namespace
 
-PatchRecord defaultPatchRecord() {
-    PatchRecord r;
-    std::memset(&r, 0, sizeof r);
-    std::memcpy(r.magic, "kor041", 7);
-    r.recordSize = kRecordSize;
-    r.recordSizeCheck = ~kRecordSize;
-    r.alias = 100;
-    r.modMode = 1;
-    r.ampSustainLevel = 50;
-    r.ampHoldLevel = 30;
-    r.ampAttackMs = 20;
-    r.ampPeakMs = 10;
-    r.ampDecayMs = 10;
-    r.ampSustainMs = 500;
-    r.ampReleaseMs = 100;
-    r.modSustainLevel = 5;
-    r.modHoldLevel = 10;
-    r.modPeakMs = 10;
-    r.modDecayMs = 10;
-    r.modSustainMs = 800;
-    r.modReleaseMs = 10;
-    r.hpfCutoff = 10.0f;
-    r.lpfCutoff = 20000.0f;
-    r.chorusRate = 6.9f;
-    return r;
-}
+PatchRecord defaultPatchRecord() { return kDefaultSound; }
 
 bool parsePatchText(const std::string& text, const FormBank* forms, PatchRecord& record, std::string& error) {
     std::istringstream lines(text);
