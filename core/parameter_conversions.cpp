@@ -7,7 +7,7 @@
 #include "editor_nodes.h"
 #include "parameter_table.h"
 #include "synth_core.h"
-#include "value_range.h"
+#include "numeric.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <initializer_list>
 
 #include "parameter_table.h"
-#include "value_range.h"
+#include "numeric.h"
 
 uint32_t headerProblems(const PatchRecord& record) {
     uint32_t problems = problemNone;

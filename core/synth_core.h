@@ -27,6 +27,14 @@ constexpr int32_t kFlagReceivesEvents = 1;
 constexpr int32_t kFlagReceivesMidi = 2;
 constexpr int32_t kFlagHasEditor = 4;
 
+// Sees each note event and slice on its way to the engine. Null in the
+// product; the shell's tests set it to check what the shell hands on.
+struct EngineCallWatch {
+    void* context;
+    void (*noteEvent)(void* context, int32_t status, int32_t data1, int32_t data2);
+    void (*renderSlice)(void* context, int32_t frames);
+};
+
 struct SynthCore;
 using EditorCommandFn = void (*)(SynthCore* core, int32_t command, int32_t event);
 
@@ -62,6 +70,7 @@ struct SynthCore {
     EngineState* engine;
     Handshake* handshake;    // the owning instance's flag exchange
     HostLink host;           // filled by the plug-in shell; the editor reports edits through it
+    const EngineCallWatch* engineWatch;   // null but in tests
 
     // The program bank and its state.
     ProgramBank programBank;
@@ -113,10 +122,15 @@ struct SynthCore {
     // Engine entry points used by the plug-in shell. Without an engine (its
     // allocation failed) notes are ignored and the outputs stay silent.
     int32_t noteEvent(int32_t status, int32_t data1, int32_t data2) {
-        return engine ? engine->noteEvent(status, data1, data2) : 0;
+        if (!engine) return 0;
+        if (engineWatch) engineWatch->noteEvent(engineWatch->context, status, data1, data2);
+        return engine->noteEvent(status, data1, data2);
     }
     int32_t renderBlock(float** outputs, int32_t n) {
-        if (engine) return engine->renderBlock(outputs, n, channels[0].bendFactor, channels[0].modWheel);
+        if (engine) {
+            if (engineWatch) engineWatch->renderSlice(engineWatch->context, n);
+            return engine->renderBlock(outputs, n, channels[0].bendFactor, channels[0].modWheel);
+        }
         for (int32_t c = 0; c < 2; ++c)
             for (int32_t i = 0; i < n; ++i) outputs[c][i] = 0.0f;
         return 0;

@@ -4,8 +4,6 @@
 #include "handshake.h"
 #include "input.h"
 
-std::atomic<int32_t> openEditorCount{0};
-
 void ensureLayout(SynthCore& core) {
     if (!core.controlList) core.buildLayout();
 }
@@ -22,7 +20,6 @@ void beginEditorSession(EditorSession& session, EditorWindowHandle& handle, Wind
     handle.services = window;
     handle.repaintRequested.store(0);
     core.editorWindow = &handle;
-    openEditorCount.fetch_add(1);
     core.redrawCounter = 2;
 }
 
@@ -46,7 +43,6 @@ void endEditorSession(EditorSession& session, EditorWindowHandle& handle) {
     session.window = nullptr;
     session.readoutNode = nullptr;
     session.menu = ZoomMenu{};
-    openEditorCount.fetch_sub(1);
 }
 
 bool takeForeignRepaint(EditorSession& session, EditorWindowHandle& handle) {

@@ -1,12 +1,7 @@
 #pragma once
-#include <atomic>
 #include <cstdint>
 #include "editor_session.h"
 #include "editor_window.h"
-
-// Open editor windows of all instances in the process; a Win32 backend
-// unregisters its window class when the last one has gone.
-extern std::atomic<int32_t> openEditorCount;
 
 // The window-system independent half of opening the editor: the control list
 // on the first open of any editor of the core, the window made known to the

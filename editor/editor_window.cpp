@@ -1,5 +1,3 @@
-// Kept alone in its object file: the plug-in shell links its own fallback of
-// this function until it takes the editor's.
 #include "editor_window.h"
 
 void invalidateEditorWindow(void* editorWindow) {

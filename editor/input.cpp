@@ -12,13 +12,9 @@
 #include "zoom.h"
 #include "parameter_table.h"
 #include "handshake.h"
+#include "numeric.h"
 
 namespace {
-
-float clampUnitValue(float v) {
-    if (!(v >= 0.0f)) return 0.0f;   // NaN included
-    return v > 1.0f ? 1.0f : v;
-}
 
 bool isCommandControl(const SynthCore& core, const ControlNode& node) {
     return core.editorCommand && (node.style & styleCommand) != 0;
@@ -37,7 +33,7 @@ bool editsParameter(const SynthCore& core, const ControlNode* node) {
 
 
 void storeAndApply(EditorSession& session, ControlNode* node, float v) {
-    v = clampUnitValue(v);
+    v = clampUnit(v);
     node->value = v;
     setControlValue(session, node, v);
 }
@@ -327,7 +323,7 @@ float wheelValue(const SynthCore& core, int32_t index, float value, int32_t step
         if (choice > choices - 1) choice = choices - 1;
         return static_cast<float>(choice) / last;
     }
-    return clampUnitValue(value + static_cast<float>(steps) * (fine ? 0.002f : 0.01f));
+    return clampUnit(value + static_cast<float>(steps) * (fine ? 0.002f : 0.01f));
 }
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "parameter_table.h"
-#include "value_range.h"
+#include "numeric.h"
 
 namespace {
 

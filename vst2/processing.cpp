@@ -87,8 +87,7 @@ void korVst::processReplacing(float** inputs, float** outputs, int32_t sampleFra
     (void)inputs;
     if (sampleFrames <= 0) return;   // queued events wait for the next block
     const int32_t outputCount = core.numOutputs;
-    // Without an engine (its allocation failed) the core still renders
-    // silence, so the host's buffers never keep what they held.
+    // Without all its output buffers a block renders nothing; its events go.
     if (!outputs) {
         eventQueue.clear();
         return;

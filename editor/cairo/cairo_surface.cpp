@@ -3,9 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "numeric.h"
+
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 // The editor names no face; this is the one the project installs everywhere
 // (fontconfig falls back to any sans face without it).

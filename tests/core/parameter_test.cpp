@@ -193,3 +193,39 @@ TEST(NameTable, IdentityThenNameAndLabelOfEachParameter) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the display shows for parameter i, as a number ("1:Mono" reads 1).
+double shown(CoreFixture& f, int i) {
+    char text[16] = {};
+    f.core.readParameter(i, text);
+    return std::atof(text);
+}
+
+double tolerance(const ConversionLaw& law) {
+    // The texts are whole numbers, the chorus rate's two decimals.
+    return law.whole || law.maximum - law.minimum >= 50 ? 1.0 : 0.011;
+}
+
+}  // namespace
+
+TEST_F(ParameterTest, TableDescribesTheConversionsAndTheDefaultSound) {
+    CoreFixture f(folder.modulePath());
+    for (int i = 0; i < kParams; ++i) {
+        const ParameterRow& row = parameterTable[i];
+        const ConversionLaw& law = row.law();
+        if (row.conversion == convNone) continue;
+        if (row.conversion != convVolume)   // the volumes are form preset 0's own
+            EXPECT_NEAR(shown(f, i), row.defaultValue, 0.011) << row.fullName << " default";
+        for (float x : {0.0f, 0.5f, 1.0f}) {
+            f.core.applyParameter(i, x);
+            const double span = law.maximum - law.minimum;
+            double expected = law.law == ParameterLaw::linear ? law.minimum + x * span : law.maximum * x * x;
+            if (expected < law.minimum) expected = law.minimum;
+            EXPECT_NEAR(shown(f, i), expected, tolerance(law)) << row.fullName << " at " << x;
+        }
+    }
+    EXPECT_EQ(paramNames, kParams - 1);
+    EXPECT_STREQ(parameterTable[paramChorusDepth].fullName, "Chorus Depth");
+}

@@ -11,19 +11,17 @@ void recordEngineCalls(bool on) {
     calls.clear();
 }
 
-extern "C" {
-int32_t __real__ZN11EngineState11renderBlockEPPfiff(EngineState*, float**, int32_t, float, float);
-int32_t __real__ZN11EngineState9noteEventEiii(EngineState*, int32_t, int32_t, int32_t);
-
-int32_t __wrap__ZN11EngineState11renderBlockEPPfiff(EngineState* e, float** out, int32_t n, float bend, float wheel) {
-    if (recording) calls.push_back({EngineCall::render, n, 0, 0});
-    return __real__ZN11EngineState11renderBlockEPPfiff(e, out, n, bend, wheel);
-}
-int32_t __wrap__ZN11EngineState9noteEventEiii(EngineState* e, int32_t s, int32_t d1, int32_t d2) {
-    if (recording) calls.push_back({EngineCall::note, s, d1, d2});
-    return __real__ZN11EngineState9noteEventEiii(e, s, d1, d2);
-}
-}
+namespace {
+const EngineCallWatch kRecorder = {
+    nullptr,
+    [](void*, int32_t s, int32_t d1, int32_t d2) {
+        if (recording) calls.push_back({EngineCall::note, s, d1, d2});
+    },
+    [](void*, int32_t n) {
+        if (recording) calls.push_back({EngineCall::render, n, 0, 0});
+    },
+};
+}  // namespace
 
 VstIntPtr testHostCallback(AEffect*, int32_t opcode, int32_t, VstIntPtr, void*, float) {
     return opcode == audioMasterVersion ? kVstVersion : 0;
@@ -31,6 +29,7 @@ VstIntPtr testHostCallback(AEffect*, int32_t opcode, int32_t, VstIntPtr, void*, 
 
 korVst* makeInstance() {
     auto* fx = new korVst(testHostCallback);
+    fx->synthCore().engineWatch = &kRecorder;
     fx->getAeffect()->dispatcher(fx->getAeffect(), effMainsChanged, 0, 1, nullptr, 0.0f);
     return fx;
 }

@@ -20,7 +20,8 @@ inline void PrintTo(const EngineCall& c, std::ostream* os) {
     else *os << "note(0x" << std::hex << c.a << std::dec << ", " << c.b << ", " << c.c << ")";
 }
 
-// Every renderBlock and noteEvent the engine receives, in order.
+// Every renderBlock and noteEvent the engine of an instance made by
+// makeInstance receives, in order.
 std::vector<EngineCall>& engineCalls();
 // While false, calls are passed on without being recorded.
 void recordEngineCalls(bool on);

@@ -12,11 +12,11 @@
 #include "form_bank.h"
 #include "synth_core.h"
 #include "file_bytes.h"
+#include "numeric.h"
 
 namespace {
 
 constexpr int kTableLength = 4410;   // the table length at 44100 Hz
-constexpr double kPi = 3.14159265358979323846;
 
 struct Canvas {
     cairo_surface_t* surface;
