@@ -335,14 +335,15 @@ void applyControl(EditorSession& session, ControlNode* node, bool store, float v
     const int32_t index = node->index;
     if (isParameterIndex(core, index) && core.paramValues) {
         const bool stored = store && value >= 0.0f && value <= 1.0f;
-        // Raise our flag first, then wait for the audio thread's engine call
-        // to end, so no slice renders with half-rebuilt tables; the bracket
-        // also keeps a host thread's parameter write out meanwhile.
-        // The host hears of changes of a value control only: a button's
-        // release stores the value its press already set.
-        const bool changed = stored && core.paramValues[index] != value && editsParameter(core, node);
+        bool changed = false;
         {
+            // Raise our flag first, then wait for the audio thread's engine
+            // call to end, so no slice renders with half-rebuilt tables; the
+            // bracket also keeps a host thread's parameter write out meanwhile.
             WriteScope scope(core.handshake);
+            // The host hears of changes of a value control only: a button's
+            // release stores the value its press already set.
+            changed = stored && core.paramValues[index] != value && editsParameter(core, node);
             if (stored) core.paramValues[index] = value;
             core.applyParameter(index, core.paramValues[index]);
             core.markControlsDirty(index);
