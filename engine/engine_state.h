@@ -35,6 +35,7 @@ struct EngineState {
     float vibratoPhase;
     float vibratoDepth;
     float vibratoRate;
+    uint8_t phasesRestartAtNote;   // set by restartWhenSilent, cleared by the next note-on
     float noteIncrement[kNotes];
     FormBank formBank;
     PatchRecord editBuffer;
@@ -60,7 +61,8 @@ struct EngineState {
 
     // When no voice sounds: the LFO, vibrato and chorus sweep start again
     // from zero and the chorus and filter memories are cleared, as in a
-    // fresh engine. Returns whether it did; off the audio thread only.
+    // fresh engine, and the three phases start from zero once more at the
+    // next note-on. Returns whether it did; off the audio thread only.
     bool restartWhenSilent();
 
     // Recomputes everything that depends on the sample rate.

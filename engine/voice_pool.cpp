@@ -33,6 +33,15 @@ int32_t EngineState::noteEvent(int32_t status, int32_t data1, int32_t data2) {
     const int32_t value = data2 & 0x7F;
 
     if (status == 0x90 && value > 0) {
+        // The first note after a resume in silence: the silent blocks in
+        // between have moved the phases on (restartWhenSilent). Nothing
+        // sounds yet, and the chorus and filters hold only silence.
+        if (phasesRestartAtNote) {
+            lfoPhase = 0.0f;
+            vibratoPhase = 0.0f;
+            chorus.sweepPhase = 0.0f;
+            phasesRestartAtNote = 0;
+        }
         for (Voice& v : voices) {
             if (playsNote(v, n)) {
                 if (v.state == voiceHeld) release(v, value);

@@ -473,6 +473,9 @@ TEST_F(FactoryModule, AResumeInSilenceRendersLikeAFreshInstance) {
     render(used, 37);   // an odd offset into every sweep
     used->dispatcher(used, effMainsChanged, 0, 0, nullptr, 0);
     used->dispatcher(used, effMainsChanged, 0, 1, nullptr, 0);
+    // Hosts play a varying number of silent blocks before the take starts.
+    render(used, 5);
+    render(fresh, 2);
     EXPECT_EQ(playNote(used, 200), playNote(fresh, 200));
 
     // A note sounding across suspend and resume plays on where it was.
