@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <new>
 #include "numeric.h"
+#include "voice_lanes.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ void Chorus::setUpChorus(float sampleRate) {
 // Runs in chunks of three passes: the sweep (a serial sum), the cross-fade
 // weights of every sample (independent, so the cosines vectorise), and the
 // delay line itself.
-void Chorus::runChorus(float* buffer, int32_t n) {
+void Chorus::runChorus(float* buffer, int32_t n, uint8_t path) {
     if (!(activeRate != 0.0f) || std::isnan(activeRate) || buffer == nullptr ||
         delayLine == nullptr || ringLength < 1 || ringLength > delayCapacity)
         return;
@@ -128,6 +129,7 @@ void Chorus::runChorus(float* buffer, int32_t n) {
     float weight0[kChunk];
     float weight1[kChunk];
     int32_t tap[kChunk];
+    const VoicePath lanes = resolveVoicePath(path);
     for (int32_t start = 0; start < n; start += kChunk) {
         const int32_t count = n - start < kChunk ? n - start : kChunk;
         for (int32_t i = 0; i < count; ++i) {
@@ -135,7 +137,12 @@ void Chorus::runChorus(float* buffer, int32_t n) {
             phase += step;
             if (phase >= period) phase -= period;
         }
-        for (int32_t i = 0; i < count; ++i) {
+        int32_t done = 0;
+        if (lanes == voicePathAvx512)
+            done = chorusWeightsAvx512(sweep, count, weight0, weight1, tap);
+        else if (lanes == voicePathAvx2)
+            done = chorusWeightsAvx2(sweep, count, weight0, weight1, tap);
+        for (int32_t i = done; i < count; ++i) {
             const float p = sweep[i];
             int32_t c = static_cast<int32_t>(p);
             c = c < 0 ? 0 : (c > 14 ? 14 : c);

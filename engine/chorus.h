@@ -23,9 +23,16 @@ struct Chorus {
     // and rate changes call it, so switching the chorus on never allocates.
     void reserveDelayLine(float sampleRate);
     void setUpChorus(float sampleRate);
-    void runChorus(float* buffer, int32_t n);
+    // path: a VoicePath (0, the widest this processor has) for the weights.
+    void runChorus(float* buffer, int32_t n, uint8_t path = 0);
     void releaseDelayLine();
     // Silences the delay memory and starts the ring over; the sweep, a
     // fraction of its period at any rate, goes on where it is.
     void clearState();
 };
+
+// The cross-fade weights of runChorus for count sweep positions, in vector
+// lanes, each in its own file built for its instruction set; they return how
+// many leading positions they did.
+int32_t chorusWeightsAvx2(const float* sweep, int32_t count, float* weight0, float* weight1, int32_t* tap);
+int32_t chorusWeightsAvx512(const float* sweep, int32_t count, float* weight0, float* weight1, int32_t* tap);

@@ -299,6 +299,10 @@ int32_t EngineState::renderBlock(float** outputs, int32_t n, float bendFactor, f
                 vibAt[f] = vibratoPhase;
             }
         }
+        // Only voices read the factors; the phases above run on regardless.
+        bool sounding = false;
+        for (const Voice& v : voices) sounding = sounding || playable(v);
+        if (!sounding) continue;
         for (int32_t f = 0; f < count; ++f) {
             lfoFactor[f] = 1.0f + 0.1f * readWrapped(sineTable, L, lfoAt[f]);
             vibFactor[f] = 1.0f + readWrapped(sineTable, L, vibAt[f]) * vibDepth * modWheel;
@@ -311,7 +315,7 @@ int32_t EngineState::renderBlock(float** outputs, int32_t n, float bendFactor, f
         }
     }
 
-    chorus.runChorus(out, n);
+    chorus.runChorus(out, n, path);
     hpf.runFilter(out, n);
     lpf.runFilter(out, n);
     shaper.runShaper(out, n);

@@ -34,6 +34,8 @@ std::vector<VoicePath> pathsOfThisMachine() {
     return paths;
 }
 
+constexpr int32_t kChorusDepthParameter = 26;
+
 struct Cue {
     int32_t frame;   // at 44.1 kHz; scaled to the rate
     uint8_t status, data1, data2;
@@ -70,9 +72,11 @@ struct Render {
 
 // Renders the script as a host does, in blocks of `block` frames that split
 // where a cue falls.
-Render renderScript(const PatchRecord* program, float range, float rate, int32_t block, VoicePath path) {
+Render renderScript(const PatchRecord* program, float range, float rate, int32_t block, VoicePath path,
+                    float chorus = -1.0f) {
     Core f(rate);
     if (program != nullptr) f.core.loadPatch(reinterpret_cast<const uint8_t*>(program), kRecordSize);
+    if (chorus >= 0.0f) f.core.applyParameter(kChorusDepthParameter, chorus);
     EngineState& e = f.engine();
     if (range >= 0.0f) e.editBuffer.range = range;
     e.voicePath = path;
@@ -132,19 +136,21 @@ TEST(VoicePaths, EveryFactoryProgramRendersTheSameOnEveryPath) {
 // The modulated sound (Range 0, 25 % and 50 %) in host blocks from one frame
 // to more than a slice, and at higher rates.
 TEST(VoicePaths, ModulatedSoundIsTheSameInEveryBlockAndRate) {
-    struct Case { float range, rate; int32_t block; };
+    struct Case { float range, rate; int32_t block; float chorus; };
     std::vector<Case> cases;
     for (float range : {0.0f, 0.125f, 0.25f}) {
-        for (int32_t block : {1, 7, 64, 4096}) cases.push_back({range, 44100.0f, block});
-        for (float rate : {96000.0f, 192000.0f}) cases.push_back({range, rate, 7});
+        for (int32_t block : {1, 7, 64, 4096}) cases.push_back({range, 44100.0f, block, -1.0f});
+        for (float rate : {96000.0f, 192000.0f}) cases.push_back({range, rate, 7, -1.0f});
     }
+    // The chorus's weights run in lanes as well.
+    for (float rate : {44100.0f, 192000.0f}) cases.push_back({0.25f, rate, 64, 0.8f});
     for (const Case& c : cases) {
         SCOPED_TRACE("range " + std::to_string(c.range) + ", rate " + std::to_string(c.rate) + ", block " +
-                     std::to_string(c.block));
-        const Render reference = renderScript(nullptr, c.range, c.rate, c.block, voicePathScalar);
+                     std::to_string(c.block) + ", chorus " + std::to_string(c.chorus));
+        const Render reference = renderScript(nullptr, c.range, c.rate, c.block, voicePathScalar, c.chorus);
         for (VoicePath path : pathsOfThisMachine()) {
             SCOPED_TRACE(voicePathName(path));
-            expectSameBytes(reference, renderScript(nullptr, c.range, c.rate, c.block, path));
+            expectSameBytes(reference, renderScript(nullptr, c.range, c.rate, c.block, path, c.chorus));
         }
     }
 }

@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
-# The AVX2 and AVX-512 objects of the engine library may define their entry
-# function and nothing else the linker could share: a weak (inline or
+# The objects of the engine library built for AVX2 or AVX-512 may define
+# entry functions and nothing the linker could share: a weak (inline or
 # template) definition compiled for AVX there could be picked for every
 # caller and run on a processor without AVX.
 #   check_lane_objects.sh NM LIBRARY
 set -euo pipefail
 nm_tool=$1 library=$2
+listing=$("$nm_tool" -A "$library")
+objects=$(printf '%s\n' "$listing" | grep -oE '[a-z_]+_avx(2|512)\.cpp\.o(bj)?' | sort -u)
+[ -n "$objects" ] || { echo "no AVX objects in $library"; exit 1; }
 status=0
-for isa in avx2 avx512; do
-  symbols=$("$nm_tool" -A "$library" | grep "voice_lanes_$isa\.cpp\.o" | awk '$(NF-1) ~ /^([A-TV-Z]|[uvw])$/ {print $(NF-1), $NF}')
-  expected="T _Z$( [ $isa = avx2 ] && echo 12runLanesAvx2 || echo 14runLanesAvx512 )R7LaneJobii"
-  if [ "$symbols" != "$expected" ]; then
-    echo "voice_lanes_$isa: shared symbols other than its entry:"; echo "$symbols"; status=1
+for object in $objects; do
+  shared=$(printf '%s\n' "$listing" | grep -F ":$object:" | awk '$(NF-1) ~ /^([A-SV-Z]|[uvw])$/ {print $(NF-1), $NF}')
+  if [ -n "$shared" ]; then
+    echo "$object shares more than its entry functions:"; echo "$shared"; status=1
   fi
 done
 exit $status
