@@ -85,6 +85,7 @@ int32_t activeIn(const LaneJob& job, int32_t base, int32_t width) {
 
 // Runs the active slots in groups as wide as the path allows; a group with
 // only a few voices is split, so a lone voice does not pay for sixteen lanes.
+// (Which voices run in lanes and which alone changes no sample.)
 void runGroups(LaneJob& job, VoicePath path) {
     LaneRunner run = path == voicePathAvx512 ? runLanesAvx512
                      : path == voicePathAvx2 ? runLanesAvx2
@@ -99,8 +100,16 @@ void runGroups(LaneJob& job, VoicePath path) {
             run(job, half, 8);
             continue;
         }
-        for (int32_t quarter = half; quarter < half + 8; quarter += 4)
-            if (activeIn(job, quarter, 4) > 0) run(job, quarter, 4);
+        for (int32_t quarter = half; quarter < half + 8; quarter += 4) {
+            const int32_t voices = activeIn(job, quarter, 4);
+            if (voices > 1) {
+                run(job, quarter, 4);
+            } else if (voices == 1) {
+                // A voice alone costs less in the one-voice loop than in lanes.
+                for (int32_t s = quarter; s < quarter + 4; ++s)
+                    if (job.active[s] != 0) job.fallback[s] = -1;
+            }
+        }
     }
 }
 
@@ -161,6 +170,10 @@ void mixVoicesInLanes(EngineState& e, VoicePath path, float* out, const float* l
         job.depth[s] = v.keyScale;
     }
     if (players == 0) return;
+    if (players == 1) {   // a voice alone: the one-voice loop, straight into the output
+        playVoice(e.voices[playing[0]], e, out, lfoFactor, vibFactor, vibBound, n, bendFactor);
+        return;
+    }
 
     job.constants = &cache;
     job.waveTable = e.waveTable;
