@@ -7,12 +7,6 @@
 
 namespace {
 
-constexpr float kFlush = 1e-25f;
-// Far below anything audible (about -300 dB).
-constexpr float kSilentTail = 1e-15f;
-
-inline float flushed(float v) { return std::fabs(v) < kFlush ? 0.0f : v; }
-
 // A biquad's state is the signal it produced with its old coefficients; under
 // new ones that history no longer fits the recursion, and near DC (a
 // high-pass dropping to 10 Hz) the mismatch rings out many times above full
@@ -25,30 +19,6 @@ inline float flushed(float v) { return std::fabs(v) < kFlush ? 0.0f : v; }
 constexpr float kHistorySeconds = 0.1f;
 constexpr float kFadeSeconds = 0.005f;
 constexpr float kRiseSeconds = 0.01f;
-
-// One sample of the recursion. Values below 1e-25 are flushed at the input
-// and in the recursion, so a decaying tail never runs into denormals. The
-// flush alone does not end a tail, though: in a section whose poles sit close
-// to DC (the 10 Hz high-pass) each zero crossing of the tail flushes one
-// state value, which kicks the filter anew, and the tail circles just above
-// the flush level for seconds. So once the input has been silent for three
-// samples and the output history is far below audibility, the state is
-// cleared and silence comes out as exact zeros.
-inline float filterStep(float input, const BiquadCoefficients& c, float& sx1, float& sx2, float& sy1,
-                        float& sy2) {
-    const float x = flushed(input);
-    sx1 = flushed(sx1);
-    sy1 = flushed(sy1);
-    if (x == 0.0f && sx1 == 0.0f && sx2 == 0.0f && std::fabs(sy1) < kSilentTail &&
-        std::fabs(sy2) < kSilentTail)
-        sy1 = sy2 = 0.0f;
-    const float y = ((c.b1 * sx1 + c.b0 * x) + c.b2 * sx2) - c.a1 * sy1 - c.a2 * sy2;
-    sx2 = sx1;
-    sx1 = x;
-    sy2 = sy1;
-    sy1 = y;
-    return y;
-}
 
 // The poles of these sections sit about w0 inside the unit circle, and
 // single-precision coefficients resolve 1 + a1 + a2 (about w0 squared) only
@@ -107,7 +77,8 @@ void FilterSection::designFilter(float sampleRate) {
     const float a0 = 1.0f + alpha;
     const float ra2 = 1.0f - alpha;
     const float r = 1.0f / a0;
-    install({flushed(rb0 * r), flushed(rb1 * r), flushed(rb2 * r), flushed(ra1 * r), flushed(ra2 * r)},
+    install({flushedSample(rb0 * r), flushedSample(rb1 * r), flushedSample(rb2 * r), flushedSample(ra1 * r),
+             flushedSample(ra2 * r)},
             sampleRate);
 }
 

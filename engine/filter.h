@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 constexpr int8_t filterHighPass = 1;
@@ -10,6 +11,36 @@ struct BiquadCoefficients {
         return b0 == o.b0 && b1 == o.b1 && b2 == o.b2 && a1 == o.a1 && a2 == o.a2;
     }
 };
+
+constexpr float kFilterFlush = 1e-25f;
+// Far below anything audible (about -300 dB).
+constexpr float kFilterSilentTail = 1e-15f;
+
+inline float flushedSample(float v) { return std::fabs(v) < kFilterFlush ? 0.0f : v; }
+
+// One sample of the recursion. Values below 1e-25 are flushed at the input
+// and in the recursion, so a decaying tail never runs into denormals. The
+// flush alone does not end a tail, though: in a section whose poles sit close
+// to DC (the 10 Hz high-pass) each zero crossing of the tail flushes one
+// state value, which kicks the filter anew, and the tail circles just above
+// the flush level for seconds. So once the input has been silent for three
+// samples and the output history is far below audibility, the state is
+// cleared and silence comes out as exact zeros.
+inline float filterStep(float input, const BiquadCoefficients& c, float& sx1, float& sx2, float& sy1,
+                        float& sy2) {
+    const float x = flushedSample(input);
+    sx1 = flushedSample(sx1);
+    sy1 = flushedSample(sy1);
+    if (x == 0.0f && sx1 == 0.0f && sx2 == 0.0f && std::fabs(sy1) < kFilterSilentTail &&
+        std::fabs(sy2) < kFilterSilentTail)
+        sy1 = sy2 = 0.0f;
+    const float y = ((c.b1 * sx1 + c.b0 * x) + c.b2 * sx2) - c.a1 * sy1 - c.a2 * sy2;
+    sx2 = sx1;
+    sx1 = x;
+    sy2 = sy1;
+    sy1 = y;
+    return y;
+}
 
 // One biquad section with coefficients already divided by a0.
 struct FilterSection {
@@ -41,6 +72,12 @@ struct FilterSection {
 
     void designFilter(float sampleRate);
     void runFilter(float* buffer, int32_t n);
+    // True while runFilter would run only the plain recursion on a block:
+    // no rise, change or fade under way.
+    bool steady() const { return riseLength == 0 && changePending == 0 && fadeLength == 0; }
+    BiquadCoefficients inUse() const { return {b0, b1, b2, a1, a2}; }
+    // Keeps the block's input for a later change of design.
+    void remember(const float* input, int32_t n);
     // Forgets the signal: the section starts as if nothing had passed it,
     // with its latest design in use. One that was holding a signal lets its
     // input in over a few milliseconds at the given rate, so that notes
@@ -53,11 +90,9 @@ struct FilterSection {
     void releaseHistory();
 
 private:
-    BiquadCoefficients inUse() const { return {b0, b1, b2, a1, a2}; }
     void use(const BiquadCoefficients& c);
     void install(const BiquadCoefficients& next, float sampleRate);
     void beginChange();
-    void remember(const float* input, int32_t n);
     int32_t runFade(float* buffer, int32_t n);
     void rise(float* buffer, int32_t n);
 };

@@ -4,6 +4,7 @@
 #include <limits>
 #include "engine_state.h"
 #include "envelope_level.h"
+#include "output_chain.h"
 #include "table_read.h"
 #include "voice_play.h"
 
@@ -316,10 +317,6 @@ int32_t EngineState::renderBlock(float** outputs, int32_t n, float bendFactor, f
     }
 
     chorus.runChorus(out, n, path);
-    hpf.runFilter(out, n);
-    lpf.runFilter(out, n);
-    shaper.runShaper(out, n);
-    if (outputs[1] != nullptr && outputs[1] != out)
-        for (int32_t f = 0; f < n; ++f) outputs[1][f] = out[f];
+    runOutputChain(hpf, lpf, shaper, out, outputs[1], n);
     return 0;
 }

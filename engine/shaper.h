@@ -20,14 +20,15 @@ struct OutputShaper {
 // One sample of OutputShaper::runShaper's curve, for a shaper that shapes();
 // the constants are those of the shaper's table.
 struct ShaperCurve {
-    const float* table;
-    float gainScale;     // shaperGain
-    float size;          // shaperSize as a float
-    float tableEnd;      // shaperSize - 2
-    float lastIndex;     // shaperSize - 1
-    float last;          // the last entry
-    float lastSlope;     // the last entry minus the one before
+    const float* table = nullptr;
+    float gainScale = 0.0f;   // shaperGain
+    float size = 0.0f;        // shaperSize as a float
+    float tableEnd = 0.0f;    // shaperSize - 2
+    float lastIndex = 0.0f;   // shaperSize - 1
+    float last = 0.0f;        // the last entry
+    float lastSlope = 0.0f;   // the last entry minus the one before
 
+    ShaperCurve() = default;
     explicit ShaperCurve(const OutputShaper& s)
         : table(s.shaperTable), gainScale(s.shaperGain), size(static_cast<float>(s.shaperSize)),
           tableEnd(static_cast<float>(s.shaperSize - 2)), lastIndex(static_cast<float>(s.shaperSize - 1)),

@@ -1,0 +1,12 @@
+#pragma once
+#include <cstdint>
+#include "filter.h"
+#include "shaper.h"
+
+// The output chain after the chorus: high-pass, low-pass, shaper, and the
+// copy to the second output (second may be null or equal to out). While both
+// filters run their plain recursion it makes one pass, so the two
+// recursions overlap; otherwise each stage runs on the block in turn. The
+// output is the same either way.
+void runOutputChain(FilterSection& hpf, FilterSection& lpf, const OutputShaper& shaper, float* out,
+                    float* second, int32_t n);
