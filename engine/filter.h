@@ -30,11 +30,21 @@ inline float filterStep(float input, const BiquadCoefficients& c, float& sx1, fl
                         float& sy2) {
     const float x = flushedSample(input);
     sx1 = flushedSample(sx1);
-    sy1 = flushedSample(sy1);
+    // a1 times the flushed sy1, as the product or as a1 * 0 after the test
+    // rather than a product of the test's result: the same value, with the
+    // test beside the multiplication on the recursion instead of before it.
+    const bool tiny = std::fabs(sy1) < kFilterFlush;
+    const float previous = tiny ? 0.0f : sy1;
+    float feedback = tiny ? c.a1 * 0.0f : c.a1 * sy1;
+    float older = c.a2 * sy2;
+    sy1 = previous;
     if (x == 0.0f && sx1 == 0.0f && sx2 == 0.0f && std::fabs(sy1) < kFilterSilentTail &&
-        std::fabs(sy2) < kFilterSilentTail)
+        std::fabs(sy2) < kFilterSilentTail) {
         sy1 = sy2 = 0.0f;
-    const float y = ((c.b1 * sx1 + c.b0 * x) + c.b2 * sx2) - c.a1 * sy1 - c.a2 * sy2;
+        feedback = c.a1 * 0.0f;
+        older = c.a2 * 0.0f;
+    }
+    const float y = ((c.b1 * sx1 + c.b0 * x) + c.b2 * sx2) - feedback - older;
     sx2 = sx1;
     sx1 = x;
     sy2 = sy1;

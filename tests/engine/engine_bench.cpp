@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <cmath>
+#include "output_chain.h"
 #include "parameter_table.h"
 #include "synth_core.h"
 
@@ -74,6 +76,30 @@ double measure(const Sound& sound, VoicePath path, int voices, int block, const 
         int64_t done = 0;
         for (; done < frames; done += block) e.renderBlock(outputs, block, 1.0f, 0.0f);
         const double ns = (threadSeconds() - start) * 1e9 / double(done);
+        if (run == 0 || ns < best) best = ns;
+    }
+    return best;
+}
+
+// The chorus and the output chain alone on a block of signal (two sines),
+// ns per frame: what the chain costs while voices sound.
+double measureChainOnSignal(float chorus, const Settings& s) {
+    Core c;
+    EngineState& e = *c.core.engine;
+    c.core.applyParameter(paramChorusDepth, chorus);
+    constexpr int kBlock = 512;
+    std::vector<float> source(kBlock), buffer(kBlock), second(kBlock);
+    for (int i = 0; i < kBlock; ++i) source[i] = 0.5f * std::sin(i * 0.0625f) + 0.2f * std::sin(i * 1.3f);
+    const int64_t blocks = int64_t(s.seconds * 44100.0 / kBlock) + 1;
+    double best = 0.0;
+    for (int run = 0; run < s.repeats; ++run) {
+        const double start = threadSeconds();
+        for (int64_t b = 0; b < blocks; ++b) {
+            buffer = source;
+            e.chorus.runChorus(buffer.data(), kBlock);
+            runOutputChain(e.hpf, e.lpf, e.shaper, buffer.data(), second.data(), kBlock);
+        }
+        const double ns = (threadSeconds() - start) * 1e9 / double(blocks * kBlock);
         if (run == 0 || ns < best) best = ns;
     }
     return best;
@@ -149,6 +175,8 @@ int main(int argc, char** argv) {
                 s.repeats, s.seconds, voicePathName(bestVoicePath()));
     std::printf("post chain alone (no voice, block 512): chorus off %.2f ns/frame, chorus on %.2f ns/frame\n",
                 measure(Sound{}, voicePathBest, 0, 512, s), measure(Sound{-1, -1.0f, 1.0f}, voicePathBest, 0, 512, s));
+    std::printf("post chain on a signal (block 512): chorus off %.2f ns/frame, chorus on %.2f ns/frame\n",
+                measureChainOnSignal(0.0f, s), measureChainOnSignal(1.0f, s));
     for (VoicePath p : paths) runPath(p, s);
     return 0;
 }
