@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "parameter_table.h"
 #include "synth_core.h"
 
 // Every vector path of this processor against the one-voice loop: the same
@@ -33,8 +34,6 @@ std::vector<VoicePath> pathsOfThisMachine() {
         if (resolveVoicePath(p) == p) paths.push_back(p);
     return paths;
 }
-
-constexpr int32_t kChorusDepthParameter = 26;
 
 struct Cue {
     int32_t frame;   // at 44.1 kHz; scaled to the rate
@@ -76,7 +75,7 @@ Render renderScript(const PatchRecord* program, float range, float rate, int32_t
                     float chorus = -1.0f) {
     Core f(rate);
     if (program != nullptr) f.core.loadPatch(reinterpret_cast<const uint8_t*>(program), kRecordSize);
-    if (chorus >= 0.0f) f.core.applyParameter(kChorusDepthParameter, chorus);
+    if (chorus >= 0.0f) f.core.applyParameter(paramChorusDepth, chorus);
     EngineState& e = f.engine();
     if (range >= 0.0f) e.editBuffer.range = range;
     e.voicePath = path;
