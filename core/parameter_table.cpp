@@ -32,25 +32,6 @@ NameTable nameTable = {kEffectName, kVendorName, kProductName, KOR_PARAMETER_ROW
 const ParameterRow parameterTable[kParams] = {KOR_PARAMETER_ROWS(KOR_ROW_ENTRY)};
 #undef D
 
-using U = ParameterUnit;
-using L = ParameterLaw;
-const ConversionLaw conversionLaws[] = {
-    {0, 1, U::none, L::linear, false},              // convNone
-    {0, 63, U::none, L::linear, true},              // convForm
-    {-100, 100, U::percent, L::linear, false},      // convVolume
-    {1, 3, U::none, L::linear, true},               // convModMode
-    {0, 100, U::percent, L::linear, false},         // convRange
-    {0, 100, U::percent, L::linear, true},          // convLevel
-    {0, 2000, U::milliseconds, L::square, true},    // convTime2000
-    {0, 5000, U::milliseconds, L::square, true},    // convTime5000
-    {10, 1000, U::hertz, L::square, false},         // convHighPass
-    {100, 20000, U::hertz, L::square, false},       // convLowPass
-    {0.01f, 19.91f, U::hertz, L::linear, false},    // convChorusRate
-    {0, 100, U::percent, L::linear, false},         // convChorusDepth
-    {0, 100, U::percent, L::linear, true},          // convAlias
-};
-static_assert(sizeof(conversionLaws) / sizeof(conversionLaws[0]) == convAlias + 1, "one law per conversion");
-
 const char* const modeNames[3] = {"1:Mono", "2:Di", "3:Tri"};
 
 const char* const parameterGroupNames[kParameterGroups] = {

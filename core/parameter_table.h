@@ -95,7 +95,10 @@ enum class ParameterUnit : uint8_t { none, percent, milliseconds, hertz };
 //   square   maximum * x * x, never below minimum
 // whole: the setting is a whole number (the law's value truncated).
 // These describe the arithmetic of applyParameter and readParameter
-// (parameter_conversions.cpp), which keep their exact float steps.
+// (parameter_conversions.cpp), which keep their exact float steps. The
+// setting itself, as the engine and a patch record hold it, is the display
+// value divided by displayScale (a volume of 100 % is 1.0, a range of 100 %
+// is 0.5).
 enum class ParameterLaw : uint8_t { linear, square };
 struct ConversionLaw {
     float minimum;
@@ -103,9 +106,29 @@ struct ConversionLaw {
     ParameterUnit unit;
     ParameterLaw law;
     bool whole;
+    float displayScale;
+
+    constexpr float settingMinimum() const { return minimum / displayScale; }
+    constexpr float settingMaximum() const { return maximum / displayScale; }
 };
+
 // Indexed by Conversion.
-extern const ConversionLaw conversionLaws[];
+inline constexpr ConversionLaw conversionLaws[] = {
+    {0, 1, ParameterUnit::none, ParameterLaw::linear, false, 1},                // convNone
+    {0, 63, ParameterUnit::none, ParameterLaw::linear, true, 1},                // convForm
+    {-100, 100, ParameterUnit::percent, ParameterLaw::linear, false, 100},      // convVolume
+    {1, 3, ParameterUnit::none, ParameterLaw::linear, true, 1},                 // convModMode
+    {0, 100, ParameterUnit::percent, ParameterLaw::linear, false, 200},         // convRange
+    {0, 100, ParameterUnit::percent, ParameterLaw::linear, true, 1},            // convLevel
+    {0, 2000, ParameterUnit::milliseconds, ParameterLaw::square, true, 1},      // convTime2000
+    {0, 5000, ParameterUnit::milliseconds, ParameterLaw::square, true, 1},      // convTime5000
+    {10, 1000, ParameterUnit::hertz, ParameterLaw::square, false, 1},           // convHighPass
+    {100, 20000, ParameterUnit::hertz, ParameterLaw::square, false, 1},         // convLowPass
+    {0.01f, 19.91f, ParameterUnit::hertz, ParameterLaw::linear, false, 1},      // convChorusRate
+    {0, 100, ParameterUnit::percent, ParameterLaw::linear, false, 50},          // convChorusDepth
+    {0, 100, ParameterUnit::percent, ParameterLaw::linear, true, 1},            // convAlias
+};
+static_assert(sizeof(conversionLaws) / sizeof(conversionLaws[0]) == convAlias + 1, "one law per conversion");
 
 struct ParameterRow {
     const char* name;

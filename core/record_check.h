@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include "parameter_table.h"
 #include "patch_record.h"
 
 // Why a record would be refused. Several can hold at once.
@@ -25,15 +26,20 @@ uint32_t recordProblems(const uint8_t* bytes, int64_t length);
 const char* describeProblem(RecordProblem problem);
 
 // Limits an accepted record's settings are brought into before they reach
-// the engine: the values the parameters can produce. Records written by the
-// instrument always lie within them.
-constexpr float kMaxRange = 0.5f;
+// the engine: the values the parameters can produce (the conversion laws of
+// the parameter table), and for the times a bound of their own. Records
+// written by the instrument always lie within them.
+constexpr float kMaxRange = conversionLaws[convRange].settingMaximum();
 constexpr int32_t kMaxRecordTimeMs = 500000;   // four stages in microseconds still fit an int32
-constexpr float kMinHighPass = 10.0f, kMaxHighPass = 1000.0f;
-constexpr float kMinLowPass = 100.0f, kMaxLowPass = 20000.0f;
-constexpr float kMinChorusRate = 0.01f, kMaxChorusRate = 19.9f + 0.01f;
-constexpr float kMaxChorusDepth = 2.0f;
-constexpr int8_t kMaxAlias = 100;
+constexpr float kMinHighPass = conversionLaws[convHighPass].minimum;
+constexpr float kMaxHighPass = conversionLaws[convHighPass].maximum;
+constexpr float kMinLowPass = conversionLaws[convLowPass].minimum;
+constexpr float kMaxLowPass = conversionLaws[convLowPass].maximum;
+constexpr float kMinChorusRate = conversionLaws[convChorusRate].minimum;
+constexpr float kMaxChorusRate = conversionLaws[convChorusRate].maximum;
+constexpr float kMaxChorusDepth = conversionLaws[convChorusDepth].settingMaximum();
+constexpr int8_t kMaxAlias = static_cast<int8_t>(conversionLaws[convAlias].maximum);
+static_assert(kMaxRange == 0.5f && kMaxChorusDepth == 2.0f && kMaxChorusRate == 19.9f + 0.01f, "exact limits");
 
 // Brings modMode into 1..3 and the other settings into the limits above
 // (a NaN takes the lower limit, the range and depth 0), and terminates the
