@@ -10,7 +10,6 @@ enum class PortUnit : uint8_t { none, percent, milliseconds, hertz };
 
 struct PortRow {
     const char* symbol;   // lv2:symbol, also the key of preset values
-    const char* name;     // lv2:name: the parameter's name with its section
     PortUnit unit;
     float minimum;
     float maximum;

@@ -35,6 +35,7 @@ const char* kPrefixes =
     "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
     "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
     "@prefix patch: <http://lv2plug.in/ns/ext/patch#> .\n"
+    "@prefix pg: <http://lv2plug.in/ns/ext/port-groups#> .\n"
     "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
     "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
     "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
@@ -96,6 +97,20 @@ const char* unitName(PortUnit unit) {
     return nullptr;
 }
 
+const char* const groupSymbols[kParameterGroups] = {"", "form", "modulation", "amp_envelope",
+                                                    "mod_envelope", "filters", "chorus"};
+
+std::string groupUri(ParameterGroup group) {
+    return std::string("<") + KOR_LV2_URI "#group_" + groupSymbols[group] + ">";
+}
+
+// The panel's groups, as hosts that group ports show them.
+void writeGroups(std::ostream& out) {
+    for (int g = 1; g < kParameterGroups; ++g)
+        out << "\n" << groupUri(ParameterGroup(g)) << "\n    a pg:Group ;\n    lv2:symbol \"" << groupSymbols[g]
+            << "\" ;\n    lv2:name " << quoted(parameterGroupNames[g], 64) << " .\n";
+}
+
 std::string presetUri(size_t program) {
     char text[16];
     std::snprintf(text, sizeof text, "%02zu", program);
@@ -108,14 +123,17 @@ void writeControlPort(std::ostream& out, const SynthCore& core, int32_t index) {
     out << "    [\n        a lv2:InputPort , lv2:ControlPort ;\n";
     out << "        lv2:index " << index << " ;\n";
     out << "        lv2:symbol \"" << port.symbol << "\" ;\n";
-    out << "        lv2:name " << quoted(port.name, 64) << " ;\n";
+    out << "        lv2:name " << quoted(row.fullName, 64) << " ;\n";
+    if (row.group != groupNone) out << "        pg:group " << groupUri(row.group) << " ;\n";
     out << "        lv2:default " << number(portValueOf(core, index)) << " ;\n";
     out << "        lv2:minimum " << number(port.minimum) << " ;\n";
     out << "        lv2:maximum " << number(port.maximum);
     if (const char* unit = unitName(port.unit)) out << " ;\n        units:unit " << unit;
     std::vector<std::string> properties;
     if (port.integer) properties.push_back("lv2:integer");
-    if (row.conversion == convForm || row.conversion == convModMode) properties.push_back("lv2:enumeration");
+    int32_t first = 0, last = 0;
+    const bool choice = row.choiceRange(first, last);
+    if (choice) properties.push_back("lv2:enumeration");
     if (port.logarithmic) properties.push_back("pprops:logarithmic");
     // The program-name field of the editor: listed like the other
     // parameters, with no sound behind it.
@@ -168,6 +186,7 @@ void writePlugin(std::ostream& out, const SynthCore& core) {
         out << "        lv2:symbol \"" << sides[c][0] << "\" ;\n        lv2:name \"" << sides[c][1] << "\"\n    ]";
         out << (c == 0 ? " ,\n" : " .\n");
     }
+    writeGroups(out);
     // The key under which the state and the presets hold the patch record.
     out << "\n<" KOR_LV2_PATCH_URI ">\n    a rdf:Property ;\n    rdfs:label \"patch record\" ;\n";
     out << "    rdfs:comment \"The 436-byte patch record of the sound, as the VST module's chunk holds it.\" ;\n";

@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <X11/keysym.h>
+#include <lv2/atom/atom.h>
 #include <lv2/ui/ui.h>
 #include <suil/suil.h>
 
@@ -110,6 +112,12 @@ protected:
     static void writePort(SuilController controller, uint32_t port, uint32_t size, uint32_t protocol,
                           const void* buffer) {
         auto* self = static_cast<Lv2UiTest*>(controller);
+        if (protocol == self->world.urids.id(LV2_ATOM__eventTransfer) && port == kMidiInputPort) {
+            const auto* bytes = static_cast<const uint8_t*>(buffer);
+            self->plugin.pendingAtoms.emplace_back(bytes, bytes + size);
+            self->log.push_back("message");
+            return;
+        }
         if (protocol != 0 || size != sizeof(float) || port >= self->plugin.controls.size()) return;
         std::memcpy(&self->plugin.controls[port], buffer, sizeof(float));
         self->writes.push_back({port, self->plugin.controls[port]});
@@ -172,6 +180,19 @@ protected:
         XTestFakeButtonEvent(display, 1, down, CurrentTime);
         idle(2);
     }
+    void clickAt(int x, int y) {
+        pointerTo(x, y);
+        button(true);
+        button(false);
+        // Keep clicks apart so none pairs up as a double click.
+        std::this_thread::sleep_for(std::chrono::milliseconds(550));
+    }
+    void typeKey(KeySym key) {
+        const KeyCode code = XKeysymToKeycode(display, key);
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
+        idle(2);
+    }
     uint32_t pixelAt(Window w, int x, int y) {
         XImage* image = XGetImage(display, w, x, y, 1, 1, AllPlanes, ZPixmap);
         if (!image) return 0xFFFFFFFFu;
@@ -211,7 +232,7 @@ PatchRecord savedRecord(Lv2Instance& plugin) {
     return record;
 }
 
-TEST_F(Lv2UiTest, HostValuesRedrawItAndADragWritesThePluginsPort) {
+TEST_F(Lv2UiTest, HostValuesRedrawItAndItsEditsReachThePlugin) {
     openUi();
     EXPECT_EQ(requestedWidth, 516);
     EXPECT_EQ(requestedHeight, 456);
@@ -257,6 +278,24 @@ TEST_F(Lv2UiTest, HostValuesRedrawItAndADragWritesThePluginsPort) {
     idleUntil([&] { return log.size() >= 3; });
     const std::vector<std::string> gesture = {"grab 6", "write 6", "release 6"};
     EXPECT_EQ(log, gesture);
+
+    // A name typed into the name field reaches the plug-in's sound, which no
+    // port carries: as a message on its MIDI input.
+    plugin.run(16, {});
+    const PatchRecord before = savedRecord(plugin);
+    log.clear();
+    clickAt(300, 10);
+    clickAt(460, 10);
+    for (int i = 0; i < 40; ++i) typeKey(XK_BackSpace);
+    for (KeySym k : {XK_k, XK_o, XK_r, XK_x}) typeKey(k);
+    clickAt(240, 50);
+    idleUntil([&] { return !plugin.pendingAtoms.empty(); });
+    EXPECT_EQ(log, std::vector<std::string>{"message"});
+    plugin.run(16, {});
+    EXPECT_STREQ(savedRecord(plugin).programName, "korx");
+    PatchRecord after = savedRecord(plugin);
+    std::memcpy(after.programName, before.programName, sizeof after.programName);
+    EXPECT_EQ(std::memcmp(&after, &before, sizeof after), 0) << "the rest of the sound stays";
 }
 
 
