@@ -7,8 +7,6 @@
 
 namespace {
 
-using U = PortUnit;
-
 // The whole-number setting applyParameter stores for x, with its arithmetic.
 int32_t wholeSettingFor(Conversion conversion, float x) {
     switch (conversion) {
@@ -30,43 +28,25 @@ float landOnWhole(Conversion conversion, float x, int32_t target) {
     return clampUnit(x);
 }
 
-float clampToPort(const PortRow& row, float value) {
-    return clampFloat(value, row.minimum, row.maximum, row.minimum);
+float clampToPort(const ConversionLaw& law, float value) {
+    return clampFloat(value, law.minimum, law.maximum, law.minimum);
 }
 
 }  // namespace
 
-const PortRow portTable[kParams] = {
-    {"form", U::none, 0, 63, true, false},
-    {"vol_a", U::percent, -100, 100, false, false},
-    {"vol_b", U::percent, -100, 100, false, false},
-    {"vol_c", U::percent, -100, 100, false, false},
-    {"vol_d", U::percent, -100, 100, false, false},
-    {"mod_mode", U::none, 1, 3, true, false},
-    {"range", U::percent, 0, 100, false, false},
-    {"amp_sustain", U::percent, 0, 100, true, false},
-    {"amp_hold", U::percent, 0, 100, true, false},
-    {"amp_attack", U::milliseconds, 0, 2000, true, false},
-    {"amp_peak", U::milliseconds, 0, 2000, true, false},
-    {"amp_decay", U::milliseconds, 0, 2000, true, false},
-    {"amp_sustain_time", U::milliseconds, 0, 5000, true, false},
-    {"amp_release", U::milliseconds, 0, 2000, true, false},
-    {"mod_initial", U::percent, 0, 100, true, false},
-    {"mod_sustain", U::percent, 0, 100, true, false},
-    {"mod_hold", U::percent, 0, 100, true, false},
-    {"mod_end", U::percent, 0, 100, true, false},
-    {"mod_attack", U::milliseconds, 0, 2000, true, false},
-    {"mod_peak", U::milliseconds, 0, 2000, true, false},
-    {"mod_decay", U::milliseconds, 0, 2000, true, false},
-    {"mod_sustain_time", U::milliseconds, 0, 5000, true, false},
-    {"mod_release", U::milliseconds, 0, 2000, true, false},
-    {"hpf", U::hertz, 10, 1000, false, true},
-    {"lpf", U::hertz, 100, 20000, false, true},
-    {"chorus_rate", U::hertz, 0.01f, 19.91f, false, false},
-    {"chorus_depth", U::percent, 0, 100, false, false},
-    {"alias", U::percent, 0, 100, true, false},
-    {"names", U::none, 0, 1, false, false},
+const char* const portSymbols[kParams] = {
+    "form",        "vol_a",       "vol_b",      "vol_c",          "vol_d",       "mod_mode",
+    "range",       "amp_sustain", "amp_hold",   "amp_attack",     "amp_peak",    "amp_decay",
+    "amp_sustain_time", "amp_release", "mod_initial", "mod_sustain", "mod_hold", "mod_end",
+    "mod_attack",  "mod_peak",    "mod_decay",  "mod_sustain_time", "mod_release", "hpf",
+    "lpf",         "chorus_rate", "chorus_depth", "alias",        "names",
 };
+
+bool portIsLogarithmic(int32_t index) {
+    if (index < 0 || index >= kParams) return false;
+    const ConversionLaw& law = parameterTable[index].law();
+    return law.law == ParameterLaw::square && law.minimum > 0.0f;
+}
 
 float portValueOf(const SynthCore& core, int32_t index) {
     if (!core.engine || index < 0 || index >= kParams) return 0.0f;
@@ -89,14 +69,14 @@ float portValueOf(const SynthCore& core, int32_t index) {
     case convChorusDepth: value = e.chorus.chorusDepth * 50.0f; break;
     case convAlias: value = float(patch.alias); break;
     }
-    return clampToPort(portTable[index], value);
+    return clampToPort(row.law(), value);
 }
 
 float normalisedFromPort(int32_t index, float value) {
     if (index < 0 || index >= kParams) return 0.0f;
-    const PortRow& port = portTable[index];
-    const Conversion conversion = parameterTable[index].conversion;
-    const float p = clampToPort(port, value);
+    const ParameterRow& row = parameterTable[index];
+    const Conversion conversion = row.conversion;
+    const float p = clampToPort(row.law(), value);
     const int32_t whole = truncToInt(std::floor(p + 0.5f));
     switch (conversion) {
     case convNone: return 0.0f;

@@ -4,21 +4,17 @@
 // turns a port value into a setting through the same applyParameter a host
 // parameter goes through.
 #include <cstdint>
+#include "parameter_table.h"
 #include "synth_core.h"
 
-enum class PortUnit : uint8_t { none, percent, milliseconds, hertz };
+// The lv2:symbol of control port i (parameter i), also the key of preset
+// values. Range, unit and whether the setting is whole come from the
+// parameter's conversion law (parameter_table.h).
+extern const char* const portSymbols[kParams];
 
-struct PortRow {
-    const char* symbol;   // lv2:symbol, also the key of preset values
-    PortUnit unit;
-    float minimum;
-    float maximum;
-    bool integer;         // settings stored as whole numbers
-    bool logarithmic;     // a travel hosts should draw on a logarithmic scale
-};
-
-// Control port i is parameter i.
-extern const PortRow portTable[kParams];
+// Whether hosts should draw the port on a logarithmic scale: the square-law
+// travels that start above zero (the cut-offs).
+bool portIsLogarithmic(int32_t index);
 
 // The port value of parameter `index` for the core's current setting,
 // within the port's range.

@@ -1,5 +1,5 @@
 // Writes the bundle's Turtle at build time from the same sources the
-// instrument reads: the parameter table and port units for the ports, the
+// instrument reads: the parameter table (names, groups, laws) for the ports, the
 // factory form file (through a core set up in the bundle) for the names of the
 // 64 forms, and the factory patch files for the presets.
 //
@@ -87,12 +87,12 @@ std::string base64(const uint8_t* data, size_t size) {
     return out;
 }
 
-const char* unitName(PortUnit unit) {
+const char* unitName(ParameterUnit unit) {
     switch (unit) {
-    case PortUnit::percent: return "units:pc";
-    case PortUnit::milliseconds: return "units:ms";
-    case PortUnit::hertz: return "units:hz";
-    case PortUnit::none: break;
+    case ParameterUnit::percent: return "units:pc";
+    case ParameterUnit::milliseconds: return "units:ms";
+    case ParameterUnit::hertz: return "units:hz";
+    case ParameterUnit::none: break;
     }
     return nullptr;
 }
@@ -118,23 +118,23 @@ std::string presetUri(size_t program) {
 }
 
 void writeControlPort(std::ostream& out, const SynthCore& core, int32_t index) {
-    const PortRow& port = portTable[index];
     const ParameterRow& row = parameterTable[index];
+    const ConversionLaw& law = row.law();
     out << "    [\n        a lv2:InputPort , lv2:ControlPort ;\n";
     out << "        lv2:index " << index << " ;\n";
-    out << "        lv2:symbol \"" << port.symbol << "\" ;\n";
+    out << "        lv2:symbol \"" << portSymbols[index] << "\" ;\n";
     out << "        lv2:name " << quoted(row.fullName, 64) << " ;\n";
     if (row.group != groupNone) out << "        pg:group " << groupUri(row.group) << " ;\n";
     out << "        lv2:default " << number(portValueOf(core, index)) << " ;\n";
-    out << "        lv2:minimum " << number(port.minimum) << " ;\n";
-    out << "        lv2:maximum " << number(port.maximum);
-    if (const char* unit = unitName(port.unit)) out << " ;\n        units:unit " << unit;
+    out << "        lv2:minimum " << number(law.minimum) << " ;\n";
+    out << "        lv2:maximum " << number(law.maximum);
+    if (const char* unit = unitName(law.unit)) out << " ;\n        units:unit " << unit;
     std::vector<std::string> properties;
-    if (port.integer) properties.push_back("lv2:integer");
+    if (law.whole) properties.push_back("lv2:integer");
     int32_t first = 0, last = 0;
     const bool choice = row.choiceRange(first, last);
     if (choice) properties.push_back("lv2:enumeration");
-    if (port.logarithmic) properties.push_back("pprops:logarithmic");
+    if (portIsLogarithmic(index)) properties.push_back("pprops:logarithmic");
     // The program-name field of the editor: listed like the other
     // parameters, with no sound behind it.
     if (row.conversion == convNone) properties.push_back("pprops:notOnGUI");
@@ -224,7 +224,7 @@ void writePresets(std::ostream& out, const std::vector<Preset>& presets) {
         out << "    rdfs:label " << p.label << " ;\n";
         out << "    lv2:port";
         for (int32_t i = 0; i < kParams; ++i)
-            out << (i == 0 ? " " : " ,\n        ") << "[ lv2:symbol \"" << portTable[i].symbol
+            out << (i == 0 ? " " : " ,\n        ") << "[ lv2:symbol \"" << portSymbols[i]
                 << "\" ; pset:value " << number(p.portValues[i]) << " ]";
         out << " ;\n    state:state [\n        <" KOR_LV2_PATCH_URI "> \""
             << base64(reinterpret_cast<const uint8_t*>(&p.record), sizeof p.record) << "\"^^xsd:base64Binary\n    ] .\n\n";

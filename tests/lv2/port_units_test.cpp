@@ -25,10 +25,10 @@ struct PortCore : ::testing::Test {
 
 TEST_F(PortCore, EveryWholeNumberPortValueLandsOnItsSetting) {
     for (int32_t i = 0; i < kParams; ++i) {
-        const PortRow& port = portTable[i];
-        if (!port.integer) continue;
-        SCOPED_TRACE(port.symbol);
-        for (int32_t v = int32_t(port.minimum); v <= int32_t(port.maximum); ++v) {
+        const ConversionLaw& law = parameterTable[i].law();
+        if (!law.whole) continue;
+        SCOPED_TRACE(portSymbols[i]);
+        for (int32_t v = int32_t(law.minimum); v <= int32_t(law.maximum); ++v) {
             core.applyParameter(i, normalisedFromPort(i, float(v)));
             ASSERT_EQ(portValueOf(core, i), float(v));
         }
@@ -37,9 +37,9 @@ TEST_F(PortCore, EveryWholeNumberPortValueLandsOnItsSetting) {
 
 TEST_F(PortCore, ContinuousPortsReadBackWhatTheySetAndStayInRange) {
     for (int32_t i = 0; i < kParams; ++i) {
-        const PortRow& port = portTable[i];
-        if (port.integer || parameterTable[i].conversion == convNone) continue;
-        SCOPED_TRACE(port.symbol);
+        const ConversionLaw& port = parameterTable[i].law();
+        if (port.whole || parameterTable[i].conversion == convNone) continue;
+        SCOPED_TRACE(portSymbols[i]);
         for (int step = 0; step <= 20; ++step) {
             const float v = port.minimum + (port.maximum - port.minimum) * float(step) / 20.0f;
             core.applyParameter(i, normalisedFromPort(i, v));
@@ -53,16 +53,16 @@ TEST_F(PortCore, ContinuousPortsReadBackWhatTheySetAndStayInRange) {
     }
 }
 
-TEST_F(PortCore, DefaultsAreTheSetUpSound) {
-    // The Turtle writer takes the ports' defaults from a fresh core; a few of
-    // them, as the default sound has them.
-    EXPECT_EQ(portValueOf(core, 0), 0.0f);      // form 0
-    EXPECT_EQ(portValueOf(core, 5), 1.0f);      // 1:Mono
-    EXPECT_EQ(portValueOf(core, 9), 20.0f);     // amp attack 20 ms
-    EXPECT_EQ(portValueOf(core, 12), 500.0f);   // amp sustain time
-    EXPECT_EQ(portValueOf(core, 23), 10.0f);    // high-pass 10 Hz
-    EXPECT_EQ(portValueOf(core, 24), 20000.0f); // low-pass 20 kHz
-    EXPECT_EQ(portValueOf(core, 27), 100.0f);   // alias
+TEST_F(PortCore, DefaultsAreTheTablesDefaults) {
+    // The Turtle writer takes the ports' defaults from a fresh core: they are
+    // the parameter table's, in the same units (the volumes are form 0's).
+    for (int32_t i = 0; i < kParams; ++i) {
+        const ParameterRow& row = parameterTable[i];
+        if (row.conversion == convVolume || row.conversion == convNone) continue;
+        EXPECT_FLOAT_EQ(portValueOf(core, i), row.defaultValue) << portSymbols[i];
+    }
+    EXPECT_EQ(portValueOf(core, paramAmpAttack), 20.0f);
+    EXPECT_EQ(portValueOf(core, paramLowPass), 20000.0f);
 }
 
 }  // namespace
