@@ -311,11 +311,8 @@ float wheelValue(const SynthCore& core, int32_t index, float value, int32_t step
     if (!(value >= 0.0f)) value = 0.0f;
     if (value > 1.0f) value = 1.0f;
     int32_t choices = 0;
-    if (isParameterIndex(core, index)) {
-        const Conversion conversion = parameterTable[index].conversion;
-        if (conversion == convForm) choices = 64;
-        if (conversion == convModMode) choices = 3;
-    }
+    int32_t first = 0, last = 0;
+    if (isParameterIndex(core, index) && parameterTable[index].choiceRange(first, last)) choices = last - first + 1;
     if (choices > 1) {
         const float last = static_cast<float>(choices - 1);
         int32_t choice = static_cast<int32_t>(value * last + 0.5f) + steps;
