@@ -133,9 +133,14 @@ void FilterSection::releaseHistory() {
     historyPos = 0;
 }
 
-void FilterSection::clearState(float sampleRate) {
+void FilterSection::clearStateUnderSignal(float sampleRate) {
     const bool resting = x1 == 0.0f && x2 == 0.0f && y1 == 0.0f && y2 == 0.0f && fadeLength == 0;
+    clearState();
     riseLength = resting ? 0 : truncClamped(sampleRate * kRiseSeconds, 0, INT32_MAX);
+}
+
+void FilterSection::clearState() {
+    riseLength = 0;
     risePosition = 0;
     x1 = x2 = y1 = y2 = 0.0f;
     if (changePending) use(pending);

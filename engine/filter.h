@@ -89,10 +89,13 @@ struct FilterSection {
     // Keeps the block's input for a later change of design.
     void remember(const float* input, int32_t n);
     // Forgets the signal: the section starts as if nothing had passed it,
-    // with its latest design in use. One that was holding a signal lets its
-    // input in over a few milliseconds at the given rate, so that notes
-    // still sounding do not start in it with a step.
-    void clearState(float sampleRate);
+    // with its latest design in use.
+    void clearState();
+    // The same for a signal that goes on (notes held across a rate change):
+    // a section that was holding one lets its input in over a few
+    // milliseconds at the given rate, so the notes do not start in it with
+    // a step.
+    void clearStateUnderSignal(float sampleRate);
     // Sizes the input memory for a rate (off the audio path); false and no
     // memory when it cannot be allocated, and then a new design takes effect
     // at once, state carried over as it is.

@@ -3,12 +3,6 @@
 
 #include "engine_state.h"
 
-namespace {
-
-void clearHistory(FilterSection& f) { f.x1 = f.x2 = f.y1 = f.y2 = 0.0f; }
-
-}  // namespace
-
 // The LFO, the vibrato and the chorus sweep run on through silence, so
 // without this a second playing of the same session would meet them at other
 // phases and render other samples. Hosts play a varying number of silent
@@ -27,7 +21,7 @@ bool EngineState::restartWhenSilent() {
     chorus.writePos = 0;
     if (chorus.delayLine && chorus.delayCapacity > 0)
         std::memset(chorus.delayLine, 0, sizeof(float) * static_cast<size_t>(chorus.delayCapacity));
-    clearHistory(hpf);
-    clearHistory(lpf);
+    hpf.clearState();
+    lpf.clearState();
     return true;
 }

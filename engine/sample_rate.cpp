@@ -141,7 +141,7 @@ void EngineState::prepareSampleRate(float sampleRate) {
     // the output chain starts from silence.
     for (FilterSection* f : {&hpf, &lpf}) {
         f->prepareHistory(sampleRate);
-        f->clearState(sampleRate);
+        f->clearStateUnderSignal(sampleRate);
         f->designFilter(sampleRate);
     }
     chorus.reserveDelayLine(sampleRate);
