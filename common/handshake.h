@@ -28,13 +28,28 @@ struct Handshake {
     // an engine call finishes.
     void beginWrite() {
         writers.lock();
-        writingParameters.store(1, std::memory_order_seq_cst);
-        while (rendering.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
+        holdRendering();
     }
     void endWrite() {
-        writingParameters.store(0, std::memory_order_seq_cst);
+        releaseRendering();
         writers.unlock();
     }
+    // The two halves of the writer side, for a change that is built with
+    // only the writers' lock held and then installed quickly: the audio
+    // thread waits just for the install. Only with the writers' lock held.
+    // The writer waits for at most one slice to finish rendering. It spins
+    // through that rather than yield at once: a writer that gave its time
+    // slice away would leave the audio thread waiting on the raised flag
+    // until the scheduler brought it back, milliseconds on a busy machine.
+    void holdRendering() {
+        writingParameters.store(1, std::memory_order_seq_cst);
+        unsigned spins = 0;
+        while (rendering.load(std::memory_order_seq_cst) != 0) {
+            if (++spins < kSpinsBeforeYield) pause();
+            else std::this_thread::yield();
+        }
+    }
+    void releaseRendering() { writingParameters.store(0, std::memory_order_seq_cst); }
 
     // Audio side. Setting changes are short (a table rebuild at most), so the
     // audio thread spins with a pause instruction instead of calling into the
@@ -43,7 +58,7 @@ struct Handshake {
         unsigned spins = 0;
         for (;;) {
             while (writingParameters.load(std::memory_order_seq_cst) != 0) {
-                if (++spins < 200000) pause();
+                if (++spins < kSpinsBeforeYield) pause();
                 else std::this_thread::yield();
             }
             rendering.store(1, std::memory_order_seq_cst);
@@ -54,6 +69,7 @@ struct Handshake {
     void endEngineCall() { rendering.store(0, std::memory_order_seq_cst); }
 
 private:
+    static constexpr unsigned kSpinsBeforeYield = 200000;
     static void pause() {
 #if defined(__x86_64__) || defined(_M_X64)
         _mm_pause();
@@ -72,6 +88,32 @@ struct SettingsReadScope {
     }
     SettingsReadScope(const SettingsReadScope&) = delete;
     SettingsReadScope& operator=(const SettingsReadScope&) = delete;
+    Handshake* handshake;
+};
+
+// Scope guards for a change in two steps: the writers' lock for the whole
+// change, and within it the render hold around the install only.
+struct WriterLock {
+    explicit WriterLock(Handshake* h) : handshake(h) {
+        if (handshake) handshake->writers.lock();
+    }
+    ~WriterLock() {
+        if (handshake) handshake->writers.unlock();
+    }
+    WriterLock(const WriterLock&) = delete;
+    WriterLock& operator=(const WriterLock&) = delete;
+    Handshake* handshake;
+};
+
+struct RenderHold {
+    explicit RenderHold(Handshake* h) : handshake(h) {
+        if (handshake) handshake->holdRendering();
+    }
+    ~RenderHold() {
+        if (handshake) handshake->releaseRendering();
+    }
+    RenderHold(const RenderHold&) = delete;
+    RenderHold& operator=(const RenderHold&) = delete;
     Handshake* handshake;
 };
 

@@ -21,7 +21,40 @@ void copyName(char* dest, const char* source) {
 
 int32_t modeIndex(int8_t mode) { return clampInt(mode, 1, 3) - 1; }
 
+// The settings the table-building parameters give for a value in 0..1.
+int8_t formFor(float x) { return static_cast<int8_t>(truncToInt(x * 63.9f)); }
+float volumeFor(float x) { return ((x - 0.5f) + x) - 0.5f; }
+int8_t aliasFor(float x) { return static_cast<int8_t>(truncToInt(x * 100.9f)); }
+int8_t modeFor(float x) { return static_cast<int8_t>(truncToInt(x * 2.9f + 1.0f)); }
+
 }  // namespace
+
+void SynthCore::prepareParameter(int32_t index, float value) {
+    if (!engine || index < 0 || index >= kParams) return;
+    EngineState& e = *engine;
+    const PatchRecord& patch = e.editBuffer;
+    const float x = clampUnit(value);
+    FormComponent components[4];
+    std::memcpy(components, patch.components, sizeof components);
+    int8_t alias = patch.alias;
+    switch (parameterTable[index].conversion) {
+    case convForm:
+        std::memcpy(components, e.formBank.forms[formFor(x)].components, sizeof components);
+        break;
+    case convVolume:
+        components[index - paramVolumeA].volume = volumeFor(x);
+        break;
+    case convAlias:
+        alias = aliasFor(x);
+        break;
+    case convModMode:
+        e.prepareModTable(modeFor(x));
+        return;
+    default:
+        return;
+    }
+    e.prepareWaveform(components, alias);
+}
 
 void SynthCore::applyParameter(int32_t index, float value) {
     if (!engine || index < 0 || index >= kParams) return;
@@ -37,7 +70,7 @@ void SynthCore::applyParameter(int32_t index, float value) {
     case convNone:
         return;
     case convForm: {
-        patch.form = static_cast<int8_t>(truncToInt(x * 63.9f));
+        patch.form = formFor(x);
         const int f = patch.form;
         std::memcpy(patch.components, e.formBank.forms[f].components, sizeof patch.components);
         e.rebuildWaveform();
@@ -53,17 +86,17 @@ void SynthCore::applyParameter(int32_t index, float value) {
         return;
     }
     case convVolume:
-        patch.components[index - paramVolumeA].volume = ((x - 0.5f) + x) - 0.5f;
+        patch.components[index - paramVolumeA].volume = volumeFor(x);
         e.rebuildWaveform();
         panelNodes[kWaveViewNode].dirty = 1;
         return;
     case convAlias:
-        patch.alias = static_cast<int8_t>(truncToInt(x * 100.9f));
+        patch.alias = aliasFor(x);
         e.rebuildWaveform();
         panelNodes[kWaveViewNode].dirty = 1;
         return;
     case convModMode:
-        patch.modMode = static_cast<int8_t>(truncToInt(x * 2.9f + 1.0f));
+        patch.modMode = modeFor(x);
         e.buildModTable(e.tableLength, patch.modMode);
         // The button only shows its caption; it never writes through it.
         parameterControls[paramModMode].text = const_cast<char*>(modeNames[modeIndex(patch.modMode)]);

@@ -39,6 +39,23 @@ bool acceptRecord(const uint8_t* record, int32_t length, PatchRecord& accepted) 
 
 }  // namespace
 
+void SynthCore::prepareRecord(const PatchRecord& record) {
+    engine->prepareWaveform(record.components, record.alias);
+    engine->prepareModTable(record.modMode);
+}
+
+void SynthCore::preparePatch(const uint8_t* record, int32_t length) {
+    PatchRecord incoming;
+    if (engine && acceptRecord(record, length, incoming)) prepareRecord(incoming);
+}
+
+void SynthCore::prepareProgram(int32_t slot) {
+    PatchRecord incoming;
+    if (engine && slot >= 0 && slot < kProgramSlots &&
+        acceptRecord(reinterpret_cast<const uint8_t*>(&programBank.slots[slot]), kRecordSize, incoming))
+        prepareRecord(incoming);
+}
+
 int32_t SynthCore::loadPatch(const uint8_t* record, int32_t length) {
     PatchRecord incoming;
     if (!engine || !acceptRecord(record, length, incoming)) return 0;

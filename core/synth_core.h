@@ -110,6 +110,17 @@ struct SynthCore {
     void applyParameter(int32_t index, float value);
     float readParameter(int32_t index, char* text);
 
+    // A change in two steps, so that rendering is held off only while it is
+    // installed: with the writers' lock held but the audio thread still
+    // rendering, prepareParameter, preparePatch or prepareProgram builds the
+    // wave and modulation tables the change needs into the spare buffers;
+    // inside the render hold, the applyParameter, loadPatch or loadProgram
+    // with the same arguments finds them built and swaps them in. Without a
+    // preparation (or after another change) they build in place, as always.
+    void prepareParameter(int32_t index, float value);
+    void preparePatch(const uint8_t* record, int32_t length);
+    void prepareProgram(int32_t slot);
+
     // Patch record operations. loadPatch takes a record from outside (a
     // host's chunk, a file) and makes it the current sound and the user
     // program, slot 0; loadProgram makes bank slot `slot` the current sound
@@ -164,6 +175,7 @@ struct SynthCore {
     // Makes an accepted, in-range record the current sound: edit buffer,
     // envelopes, filters, chorus, wave and modulation tables.
     void installPatch(const PatchRecord& record);
+    void prepareRecord(const PatchRecord& record);
 
     // Editor layout (built by the editor on its first open).
     void buildLayout();

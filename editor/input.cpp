@@ -334,15 +334,21 @@ void applyControl(EditorSession& session, ControlNode* node, bool store, float v
         const bool stored = store && value >= 0.0f && value <= 1.0f;
         bool changed = false;
         {
-            // Raise our flag first, then wait for the audio thread's engine
-            // call to end, so no slice renders with half-rebuilt tables; the
-            // bracket also keeps a host thread's parameter write out meanwhile.
-            WriteScope scope(core.handshake);
+            // The writers' lock keeps a host thread's parameter write out for
+            // the whole change; the tables it needs are built before the
+            // audio thread is held off, so no slice renders with half-built
+            // tables and none waits for the building.
+            WriterLock writers(core.handshake);
             // The host hears of changes of a value control only: a button's
             // release stores the value its press already set.
             changed = stored && core.paramValues[index] != value && editsParameter(core, node);
             if (stored) core.paramValues[index] = value;
-            core.applyParameter(index, core.paramValues[index]);
+            const float applied = core.paramValues[index];
+            core.prepareParameter(index, applied);
+            {
+                RenderHold hold(core.handshake);
+                core.applyParameter(index, applied);
+            }
             core.markControlsDirty(index);
         }
         if (changed) core.host.reportEdit(index, value);

@@ -10,6 +10,21 @@
 #include "form_bank.h"
 #include "patch_record.h"
 
+// What the build buffers hold when a change was built ahead of the render
+// hold that installs it (prepareWaveform, prepareModTable).
+struct PreparedWave {
+    FormComponent components[4];
+    int32_t length;
+    int8_t alias;
+    uint8_t ready;
+    bool matches(const FormComponent* components, int8_t alias, int32_t length) const;
+};
+struct PreparedModTable {
+    int32_t length;
+    int8_t mode;
+    uint8_t ready;
+};
+
 // Frequencies of the 128 MIDI notes; module-wide, filled once.
 extern float noteFrequency[kNotes];
 void fillNoteFrequencies();
@@ -30,6 +45,9 @@ struct EngineState {
     float* modTable;
     float* sineTable;
     float* componentScratch;   // tableLength floats where each wave component is drawn first
+    float* modBuild;         // the spare modulation table a change is built into
+    PreparedWave preparedWave;
+    PreparedModTable preparedMod;
     int32_t tableLength;
     float lfoPhase;
     float vibratoPhase;
@@ -53,11 +71,19 @@ struct EngineState {
     int32_t renderBlock(float** outputs, int32_t n, float bendFactor, float modWheel);
 
     // Draws the edit buffer's components into waveBuild at the current table
-    // length, tapers, normalises and installs the result in waveTable.
+    // length, tapers, normalises and installs the result in waveTable; a
+    // wave prepared for the same components and alias is swapped in instead.
     void rebuildWaveform();
+    // Draws a wave into waveBuild for rebuildWaveform to install. Writers
+    // only; rendering may go on meanwhile.
+    void prepareWaveform(const FormComponent* components, int8_t alias);
 
-    // Fills modTable[0..length) for modulation mode 1..3 (clamped).
+    // Fills modTable[0..length) for modulation mode 1..3 (clamped); a table
+    // prepared for the same mode and length is swapped in instead.
     void buildModTable(int32_t length, int32_t mode);
+    // Fills the spare table for buildModTable to install. Writers only;
+    // rendering may go on meanwhile.
+    void prepareModTable(int32_t mode);
 
     // When no voice sounds: the LFO, vibrato and chorus sweep start again
     // from zero and the chorus and filter memories are cleared, as in a

@@ -43,6 +43,7 @@ void EngineState::releaseTables() {
     replace(modTable, nullptr);
     replace(sineTable, nullptr);
     replace(componentScratch, nullptr);
+    replace(modBuild, nullptr);
     chorus.releaseDelayLine();
     hpf.releaseHistory();
     lpf.releaseHistory();
@@ -114,6 +115,11 @@ void EngineState::prepareSampleRate(float sampleRate) {
     replace(modTable, mod);
     replace(sineTable, sine);
     replace(componentScratch, scratch);
+    // The spare modulation table only lets a change be built ahead; without
+    // it changes build in place.
+    replace(modBuild, newTable(W));
+    preparedWave.ready = 0;
+    preparedMod.ready = 0;
 
     // The waveform comes back from the selected form preset, volumes
     // included. A form index outside the presets (only a patch record can

@@ -1,6 +1,7 @@
 #include "waveform.h"
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include "engine_state.h"
 #include "numeric.h"
@@ -93,15 +94,54 @@ void taperEnds(float* wave, int32_t length, int8_t alias) {
 
 }  // namespace
 
-void finishWave(float* build, float* table, int32_t length, int8_t alias) {
+void shapeWave(float* build, int32_t length, int8_t alias) {
     taperEnds(build, length, alias);
     normaliseWave(length, build);
+}
+
+void finishWave(float* build, float* table, int32_t length, int8_t alias) {
+    shapeWave(build, length, alias);
     for (int32_t i = 0; i < length; ++i) table[i] = build[i];
 }
 
+bool PreparedWave::matches(const FormComponent* components, int8_t forAlias, int32_t forLength) const {
+    return ready != 0 && length == forLength && alias == forAlias &&
+           std::memcmp(this->components, components, sizeof this->components) == 0;
+}
+
+// The build buffer is the writers' alone, so the wave of a change can be
+// drawn there while the audio thread goes on playing the current one.
+void EngineState::prepareWaveform(const FormComponent* components, int8_t alias) {
+    const int32_t length = tableLength;
+    preparedWave.ready = 0;
+    if (length <= 0 || waveBuild == nullptr || components == nullptr) return;
+    clearWave(length, waveBuild);
+    for (int32_t c = 0; c < 4; ++c) addComponent(components[c], length, waveBuild, componentScratch);
+    shapeWave(waveBuild, length, alias);
+    std::memcpy(preparedWave.components, components, sizeof preparedWave.components);
+    preparedWave.alias = alias;
+    preparedWave.length = length;
+    preparedWave.ready = 1;
+}
+
+// A wave prepared for exactly these components takes the playing table's
+// place, and the old table becomes the next build buffer: nothing is drawn,
+// allocated or freed while rendering is held off.
 void EngineState::rebuildWaveform() {
     const int32_t length = tableLength;
+<<<<<<< HEAD
     if (length <= 0 || waveBuild == nullptr || waveTable == nullptr || componentScratch == nullptr) return;
+=======
+    if (length <= 0 || waveBuild == nullptr || waveTable == nullptr) return;
+    const bool prepared = preparedWave.matches(editBuffer.components, editBuffer.alias, length);
+    preparedWave.ready = 0;
+    if (prepared) {
+        float* playing = waveTable;
+        waveTable = waveBuild;
+        waveBuild = playing;
+        return;
+    }
+>>>>>>> 952a963 (Form, volume, alias and mode changes, programs and chunks build their wave and modulation tables before the audio thread is held off, and only swap them in while it is)
     clearWave(length, waveBuild);
     for (const FormComponent& component : editBuffer.components)
         addComponent(component, length, waveBuild, componentScratch);

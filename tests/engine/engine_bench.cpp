@@ -5,7 +5,10 @@
 // the post chain alone, chorus off and on. Thread CPU time, fastest of a few
 // runs (other work on the machine only ever adds time).
 //
-//   engine_bench [--path scalar|sse2|avx2|avx512] [--repeat N] [--seconds S]
+// Last, how long a Form change holds rendering off at 44.1 and 192 kHz
+// (hold_off_bench.cpp; --hold-off prints only that).
+//
+//   engine_bench [--path scalar|sse2|avx2|avx512] [--repeat N] [--seconds S] [--hold-off]
 #include <time.h>
 
 #include <algorithm>
@@ -16,6 +19,7 @@
 
 #include <cmath>
 #include "output_chain.h"
+#include "hold_off_bench.h"
 #include "parameter_table.h"
 #include "synth_core.h"
 
@@ -158,10 +162,14 @@ int main(int argc, char** argv) {
                                           : voicePathAvx512);
         } else if (a == "--repeat" && i + 1 < argc) {
             s.repeats = std::max(1, std::atoi(argv[++i]));
+        } else if (a == "--hold-off") {
+            // Only the Form change figures.
+            printFormChangeHoldOff(400 * s.repeats);
+            return 0;
         } else if (a == "--seconds" && i + 1 < argc) {
             s.seconds = std::max(0.01, std::atof(argv[++i]));
         } else {
-            std::fprintf(stderr, "usage: engine_bench [--path scalar|sse2|avx2|avx512] [--repeat N] [--seconds S]\n");
+            std::fprintf(stderr, "usage: engine_bench [--path scalar|sse2|avx2|avx512] [--repeat N] [--seconds S] [--hold-off]\n");
             return 2;
         }
     }
@@ -178,5 +186,6 @@ int main(int argc, char** argv) {
     std::printf("post chain on a signal (block 512): chorus off %.2f ns/frame, chorus on %.2f ns/frame\n",
                 measureChainOnSignal(0.0f, s), measureChainOnSignal(1.0f, s));
     for (VoicePath p : paths) runPath(p, s);
+    printFormChangeHoldOff(400 * s.repeats);
     return 0;
 }
