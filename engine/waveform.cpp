@@ -114,7 +114,7 @@ bool PreparedWave::matches(const FormComponent* components, int8_t forAlias, int
 void EngineState::prepareWaveform(const FormComponent* components, int8_t alias) {
     const int32_t length = tableLength;
     preparedWave.ready = 0;
-    if (length <= 0 || waveBuild == nullptr || components == nullptr) return;
+    if (length <= 0 || waveBuild == nullptr || componentScratch == nullptr || components == nullptr) return;
     clearWave(length, waveBuild);
     for (int32_t c = 0; c < 4; ++c) addComponent(components[c], length, waveBuild, componentScratch);
     shapeWave(waveBuild, length, alias);
@@ -129,10 +129,7 @@ void EngineState::prepareWaveform(const FormComponent* components, int8_t alias)
 // allocated or freed while rendering is held off.
 void EngineState::rebuildWaveform() {
     const int32_t length = tableLength;
-<<<<<<< HEAD
     if (length <= 0 || waveBuild == nullptr || waveTable == nullptr || componentScratch == nullptr) return;
-=======
-    if (length <= 0 || waveBuild == nullptr || waveTable == nullptr) return;
     const bool prepared = preparedWave.matches(editBuffer.components, editBuffer.alias, length);
     preparedWave.ready = 0;
     if (prepared) {
@@ -141,7 +138,6 @@ void EngineState::rebuildWaveform() {
         waveBuild = playing;
         return;
     }
->>>>>>> 952a963 (Form, volume, alias and mode changes, programs and chunks build their wave and modulation tables before the audio thread is held off, and only swap them in while it is)
     clearWave(length, waveBuild);
     for (const FormComponent& component : editBuffer.components)
         addComponent(component, length, waveBuild, componentScratch);

@@ -38,10 +38,6 @@ void copyUserProgramName(char* dest, const SynthCore& core) {
 
 void korVst::setParameter(int32_t index, float value) {
     if (index < 0 || index >= core.numParams || !core.engine) return;
-<<<<<<< HEAD
-    WriteScope scope(&handshake);
-    core.applyParameter(index, value);
-=======
     // The tables a change needs are built while the audio thread renders on;
     // it waits only while they are swapped in.
     WriterLock writers(&handshake);
@@ -50,7 +46,6 @@ void korVst::setParameter(int32_t index, float value) {
         RenderHold hold(&handshake);
         core.applyParameter(index, value);
     }
->>>>>>> 952a963 (Form, volume, alias and mode changes, programs and chunks build their wave and modulation tables before the audio thread is held off, and only swap them in while it is)
     // A NaN counts as equal to what is stored; other values are kept in the
     // range the editor and the host expect.
     if (std::isnan(value)) return;
@@ -130,11 +125,7 @@ bool korVst::getParameterProperties(int32_t index, VstParameterProperties* prope
 
 void korVst::setProgram(int32_t program) {
     {
-<<<<<<< HEAD
-        WriteScope scope(&handshake);
-=======
         WriterLock writers(&handshake);
->>>>>>> 952a963 (Form, volume, alias and mode changes, programs and chunks build their wave and modulation tables before the audio thread is held off, and only swap them in while it is)
         // Every request loads the program asked for, the first one too: a
         // host restoring a project sends its chunk after the program, so the
         // restored sound is the chunk's. The user program, slot 0, is not
@@ -198,17 +189,12 @@ int32_t korVst::setChunk(void* data, int32_t byteSize, bool isPreset) {
     (void)isPreset;
     int32_t result = 0;
     {
-<<<<<<< HEAD
-        WriteScope scope(&handshake);
-        if (data && byteSize > 0) result = core.loadPatch(static_cast<const uint8_t*>(data), byteSize);
-=======
         WriterLock writers(&handshake);
         if (data && byteSize > 0) {
             core.preparePatch(static_cast<const uint8_t*>(data), byteSize);
             RenderHold hold(&handshake);
             result = core.loadPatch(static_cast<const uint8_t*>(data), byteSize);
         }
->>>>>>> 952a963 (Form, volume, alias and mode changes, programs and chunks build their wave and modulation tables before the audio thread is held off, and only swap them in while it is)
         refreshParameterValues();
     }
     if (core.editorWindow) {

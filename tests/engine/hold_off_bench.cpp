@@ -29,7 +29,7 @@ using Clock = std::chrono::steady_clock;
 double microseconds(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
 struct HoldOff {
-    double median = 0.0, worst = 0.0;
+    double median = 0.0, percentile99 = 0.0, worst = 0.0;
     // The audio thread's longest wait in an engine call that met a raised
     // flag, and in one that did not: the second is the machine's own noise
     // (the audio thread preempted between its two clock readings).
@@ -45,7 +45,7 @@ HoldOff measure(float rate, bool prepared, int32_t changes) {
     core.setUp();
     core.paramValues = params;
     {
-        WriteScope scope(handshake);
+        WriteScope scope(&handshake);
         core.changeSampleRate(rate);
         for (uint8_t note : kChord) core.engine->noteEvent(0x90, note, 100);
     }
@@ -88,6 +88,7 @@ HoldOff measure(float rate, bool prepared, int32_t changes) {
     std::sort(held.begin(), held.end());
     HoldOff result;
     result.median = held[held.size() / 2];
+    result.percentile99 = held[held.size() * 99 / 100];
     result.worst = held.back();
     result.audioWorst = audioWorst;
     result.audioFreeWorst = freeWorst;
@@ -100,12 +101,13 @@ void printFormChangeHoldOff(int32_t changes) {
     std::printf("\nForm change while 16 voices render in blocks of %d frames, %d changes per rate: rendering held "
                 "off, in microseconds\n",
                 kBlock, changes);
-    std::printf("%-8s %8s %8s   %-28s %s\n", "rate", "median", "worst", "longest audio wait: met/not",
+    std::printf("%-8s %8s %8s %8s   %-28s %s\n", "rate", "median", "99 %", "worst", "longest audio wait: met/not",
                 "built inside the hold: median/worst");
     for (float rate : {44100.0f, 192000.0f}) {
         const HoldOff swapped = measure(rate, true, changes);
         const HoldOff inside = measure(rate, false, changes / 4 > 0 ? changes / 4 : 1);
-        std::printf("%-8.0f %8.2f %8.2f   %12.1f / %-13.1f %10.1f / %.1f\n", rate, swapped.median, swapped.worst,
-                    swapped.audioWorst, swapped.audioFreeWorst, inside.median, inside.worst);
+        std::printf("%-8.0f %8.2f %8.2f %8.2f   %12.1f / %-13.1f %10.1f / %.1f\n", rate, swapped.median,
+                    swapped.percentile99, swapped.worst, swapped.audioWorst, swapped.audioFreeWorst, inside.median,
+                    inside.worst);
     }
 }

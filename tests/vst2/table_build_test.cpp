@@ -71,7 +71,7 @@ TEST(TableBuilds, ChangesDrawTheirWaveWhileRenderingGoesOn) {
         {"program", [&] { e->dispatcher(e, effSetProgram, 0, 0, nullptr, 0.0f); }},
         {"another chunk", [&] { e->dispatcher(e, effSetChunk, 0, sizeof other, &other, 0.0f); }},
     };
-    observed = &fx->flags();
+    observed = fx->synthCore().handshake;
     for (const auto& [what, change] : changes) {
         drawn = drawnWhileHeld = drawnWithoutWritersLock = 0;
         change();
@@ -97,7 +97,7 @@ TEST(TableBuilds, PreparedTablesEqualTablesBuiltInPlace) {
         prepared->getAeffect()->setParameter(prepared->getAeffect(), index, value);
         SynthCore& core = inPlace->synthCore();
         {
-            WriteScope scope(inPlace->flags());
+            WriteScope scope(inPlace->synthCore().handshake);
             core.applyParameter(index, value);
         }
         const EngineState& a = *prepared->synthCore().engine;
