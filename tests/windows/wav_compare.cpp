@@ -4,6 +4,7 @@
 // (its RMS) and its largest single sample, both in dB below the reference's
 // peak. Fails when the formats or lengths differ, when the reference is
 // silent, or when either comes closer to the peak than its margin.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -72,9 +73,20 @@ bool readWav(const char* path, Sound& s, std::string& error) {
 
 }  // namespace
 
+// Drops the frames before the first one that is not silent. Returns them.
+size_t dropLeadingSilence(Sound& s) {
+    size_t first = 0;
+    while (first < s.samples.size() && s.samples[first] == 0.0f) ++first;
+    const size_t frames = s.channels > 0 ? first / size_t(s.channels) : 0;
+    s.samples.erase(s.samples.begin(), s.samples.begin() + std::ptrdiff_t(frames * size_t(s.channels)));
+    return frames;
+}
+
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: kor_wav_compare <reference.wav> <other.wav> <rms-margin-dB> <largest-margin-dB>\n");
+    const bool align = argc == 6 && std::strcmp(argv[5], "--from-first-sound") == 0;
+    if (argc != 5 && !align) {
+        std::fprintf(stderr, "usage: kor_wav_compare <reference.wav> <other.wav> <rms-margin-dB> <largest-margin-dB>"
+                             " [--from-first-sound]\n");
         return 2;
     }
     Sound a, b;
@@ -82,6 +94,16 @@ int main(int argc, char** argv) {
     if (!readWav(argv[1], a, error) || !readWav(argv[2], b, error)) {
         std::fprintf(stderr, "kor_wav_compare: %s\n", error.c_str());
         return 1;
+    }
+    // A host that starts a take a few frames early or late shifts the whole
+    // sound: compared from each one's first sound, over the length both have.
+    if (align && a.channels == b.channels && a.rate == b.rate) {
+        const size_t skippedA = dropLeadingSilence(a), skippedB = dropLeadingSilence(b);
+        const size_t common = std::min(a.samples.size(), b.samples.size());
+        a.samples.resize(common);
+        b.samples.resize(common);
+        if (skippedA != skippedB)
+            std::printf("(the sound starts at frame %zu in one, %zu in the other)\n", skippedA, skippedB);
     }
     if (a.channels != b.channels || a.rate != b.rate || a.samples.size() != b.samples.size()) {
         std::printf("formats differ: %d ch %d Hz %zu samples against %d ch %d Hz %zu samples\n", a.channels,

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# kor041 in Ardour 7's headless session tool (Debian's ardour package):
+#  - the first pick of a factory preset (Warm Pad) loads it;
+#  - a session with that program, which uses the LFO and the chorus, exports
+#    the same samples after it is saved and reopened.
+#   ardour_session_test.sh <kor041_x64.so> <preset-folder> <kor_wav_compare>
+# Ardour itself now and then aborts while saving a session, with any
+# plug-in: a failed round is run once more before the test fails. Without
+# ardour7-lua the test is skipped (exit 77). KOR_KEEP_ARDOUR_WORK=1 keeps the
+# scratch folder (sessions, takes, logs).
+set -uo pipefail
+module=$(readlink -f "$1") presets=$(readlink -f "$2") compare=$(readlink -f "$3")
+here=$(cd "$(dirname "$0")" && pwd)
+scanner=/usr/lib/ardour7/ardour-vst-scanner
+command -v ardour7-lua >/dev/null && [ -x "$scanner" ] || { echo "ardour7-lua is not installed: skipped"; exit 77; }
+
+work=$(mktemp -d)
+trap '[ -n "${KOR_KEEP_ARDOUR_WORK:-}" ] || rm -rf "$work"' EXIT
+# Ardour's settings, caches and plug-in folders all inside the scratch folder.
+export XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache LXVST_PATH=$work/vst
+export ARDOUR_EXPORT_FORMATS_PATH=$work/formats
+mkdir -p "$work/vst/kor041" "$work/formats"
+cp "$module" "$work/vst/kor041/"
+cp -r "$presets" "$work/vst/kor041/preset"
+cp "$here"/kor041-float.format "$here"/kor041-float.preset "$work/formats/"
+# The scan cache is stamped in whole seconds and ignores an entry older than
+# the module: the module must look older than the scan.
+touch -d '-2 seconds' "$work/vst/kor041/kor041_x64.so"
+LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 "$scanner" -f -q "$work/vst/kor041/kor041_x64.so" \
+  </dev/null >"$work/scan.log" 2>&1 || { echo "the scanner failed:"; cat "$work/scan.log"; exit 1; }
+
+round() {
+  local n=$1
+  export KOR_SESSION_DIR=$work/session-$n KOR_TAKE_DIR=$work/takes-$n
+  mkdir -p "$KOR_TAKE_DIR/first" "$KOR_TAKE_DIR/second"
+  timeout 120 ardour7-lua "$here/first_take.lua" </dev/null >"$work/first-$n.log" 2>&1
+  timeout 120 ardour7-lua "$here/second_take.lua" </dev/null >"$work/second-$n.log" 2>&1
+  if ! grep -q 'kor041-test: first pick ok' "$work/first-$n.log"; then
+    echo "round $n: the first pick of a factory preset did not load it"; grep 'kor041-test' "$work/first-$n.log"
+    return 1
+  fi
+  local first second
+  first=$(ls "$KOR_TAKE_DIR"/first/*.wav 2>/dev/null | head -n 1)
+  second=$(ls "$KOR_TAKE_DIR"/second/*.wav 2>/dev/null | head -n 1)
+  if [ -z "$first" ] || [ -z "$second" ]; then
+    echo "round $n: an export is missing"; grep -h 'kor041-test\|rror' "$work/first-$n.log" "$work/second-$n.log" | head -20
+    return 1
+  fi
+  # Margins no difference can meet: only bit-identical takes pass, compared
+  # from their first sound (Ardour sometimes starts a take a few hundred
+  # frames late; the sound itself must be the same).
+  "$compare" "$first" "$second" 1000 1000 --from-first-sound >"$work/compare-$n.txt" 2>&1
+  local status=$?
+  echo "round $n: $(tr '\n' ' ' <"$work/compare-$n.txt")"
+  return $status
+}
+
+round 1 || round 2
