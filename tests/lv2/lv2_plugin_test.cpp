@@ -253,6 +253,49 @@ TEST_F(Lv2Plugin, TheEditorsRecordAndNameArriveOnTheMidiInput) {
     EXPECT_TRUE(sameSamples(out, reference));
 }
 
+TEST_F(Lv2Plugin, DeactivateAndActivateAreSuspendAndResume) {
+    // Two takes of the same chord, with a pause between: the VST module
+    // suspended and resumed, the LV2 plug-in deactivated and activated.
+    const MidiSong song = chord();
+    PluginModule module;
+    PluginInstance vst;
+    std::string error;
+    ASSERT_TRUE(module.open(KOR_MODULE_PATH, error)) << error;
+    ASSERT_TRUE(vst.create(module, error)) << error;
+    SessionSettings settings;
+    settings.sampleRate = 48000.0f;
+    settings.blockSize = 128;
+    settings.program = 6;
+    ASSERT_TRUE(prepareInstance(vst, settings, error)) << error;
+    std::vector<float> reference;
+    RenderReport report;
+    for (int take = 0; take < 2; ++take)
+        ASSERT_TRUE(renderSong(vst, song, settings, 2.5,
+                               [&](float* const* channels, int32_t, int32_t frames) {
+                                   for (int32_t i = 0; i < frames; ++i) {
+                                       reference.push_back(channels[0][i]);
+                                       reference.push_back(channels[1][i]);
+                                   }
+                                   return true;
+                               },
+                               report, error))
+            << error;
+
+    Lv2Instance lv2(world);
+    ASSERT_TRUE(lv2.create(48000.0, 128));
+    LilvState* pad = world.programPreset(6);
+    ASSERT_NE(pad, nullptr);
+    lv2.restore(pad);
+    lilv_state_free(pad);
+    std::vector<float> out = renderSongLv2(lv2, song, 48000.0f, 128, 2.5);
+    lilv_instance_deactivate(lv2.instance);
+    lilv_instance_activate(lv2.instance);
+    const std::vector<float> second = renderSongLv2(lv2, song, 48000.0f, 128, 2.5);
+    out.insert(out.end(), second.begin(), second.end());
+    EXPECT_GT(peak(second), 0.01f);
+    EXPECT_TRUE(sameSamples(out, reference));
+}
+
 TEST_F(Lv2Plugin, RatesSetSampleRateRefusesAreRefusedAtInstantiation) {
     for (double rate : {0.0, 5.0, -44100.0, 2000000.0, std::nan("")}) {
         Lv2Instance lv2(world);
