@@ -39,6 +39,10 @@ TEST(RealModule, InfoReportsTheInstrumentsIdentity) {
     ASSERT_EQ(info.parameters.size(), 29u);
     EXPECT_EQ(info.parameters[26].name, "Chorus");
     EXPECT_EQ(info.parameters[26].label, "%");
+    EXPECT_TRUE(info.parameters[26].hasProperties);
+    EXPECT_EQ(info.parameters[26].fullLabel, "Chorus Depth");
+    EXPECT_EQ(info.parameters[26].categoryLabel, "Chorus");
+    EXPECT_EQ(info.parameters[0].maxInteger, 63);
     ASSERT_GE(info.programNames.size(), 1u);
     EXPECT_EQ(info.programNames[0], "[user]");
     EXPECT_EQ(info.chunkSize, 436);

@@ -1,5 +1,7 @@
 #include "plugin_info.h"
 
+#include <cstring>
+
 namespace {
 
 // Parameter texts: the interface's limit is 8, but hosts give far more and
@@ -86,6 +88,21 @@ void PluginInfo::gather(PluginInstance& instance) {
         p.label = ask("parameter label", effGetParamLabel, i, kParamTextSize);
         p.value = e->getParameter(e, i);
         p.display = ask("parameter display", effGetParamDisplay, i, kParamTextSize);
+        VstParameterProperties properties;
+        std::memset(&properties, 0, sizeof properties);
+        if (instance.dispatch(effGetParameterProperties, i, 0, &properties) == 1) {
+            // Fixed fields the module may fill to the last byte: read within them.
+            auto field = [](const char* text, size_t size) { return std::string(text, strnlen(text, size)); };
+            p.hasProperties = true;
+            p.fullLabel = field(properties.label, sizeof properties.label);
+            p.shortLabel = field(properties.shortLabel, sizeof properties.shortLabel);
+            p.categoryLabel = field(properties.categoryLabel, sizeof properties.categoryLabel);
+            p.flags = properties.flags;
+            p.category = properties.category;
+            p.minInteger = properties.minInteger;
+            p.maxInteger = properties.maxInteger;
+            p.stepInteger = properties.stepInteger;
+        }
         parameters.push_back(p);
     }
 
@@ -137,6 +154,27 @@ void PluginInfo::print(FILE* out) const {
         const ParameterInfo& p = parameters[i];
         std::fprintf(out, "  %3zu  %-16s %-6s %-12s %.6f\n", i, p.name.c_str(), p.label.c_str(),
                      p.display.c_str(), double(p.value));
+    }
+    bool anyProperties = false;
+    for (const ParameterInfo& p : parameters) anyProperties = anyProperties || p.hasProperties;
+    if (anyProperties) {
+        std::fprintf(out, "parameter properties (index, label, short label, category, steps):\n");
+        for (size_t i = 0; i < parameters.size(); ++i) {
+            const ParameterInfo& p = parameters[i];
+            if (!p.hasProperties) continue;
+            std::string category = "-", steps;
+            if (p.flags & kVstParameterSupportsDisplayCategory)
+                category = std::to_string(p.category) + " " + p.categoryLabel;
+            if (p.flags & kVstParameterUsesIntegerMinMax)
+                steps = std::to_string(p.minInteger) + ".." + std::to_string(p.maxInteger) +
+                        ((p.flags & kVstParameterUsesIntStep) ? " by " + std::to_string(p.stepInteger) : "");
+            char line[256];
+            std::snprintf(line, sizeof line, "  %3zu  %-24s %-8s %-22s %s", i, p.fullLabel.c_str(),
+                          p.shortLabel.c_str(), category.c_str(), steps.c_str());
+            std::string text = line;
+            while (!text.empty() && text.back() == ' ') text.pop_back();
+            std::fprintf(out, "%s\n", text.c_str());
+        }
     }
     std::fprintf(out, "programs%s:\n", programNamesByIndex ? "" : " (read by selecting each)");
     for (size_t i = 0; i < programNames.size(); ++i)

@@ -9,6 +9,10 @@
 struct ParameterInfo {
     std::string name, label, display;
     float value;
+    // From effGetParameterProperties, where the module answers it.
+    bool hasProperties = false;
+    std::string fullLabel, shortLabel, categoryLabel;
+    int32_t flags = 0, category = 0, minInteger = 0, maxInteger = 0, stepInteger = 0;
 };
 
 struct CanDoAnswer {
