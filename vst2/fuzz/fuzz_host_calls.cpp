@@ -181,8 +181,41 @@ struct Session {
         if (in.flag() && dispatch(effSetChunk, 0, size, chunk.data(), 0.0f) != size) std::abort();
     }
 
+    // Requests a host makes now and then, each into a buffer of exactly the
+    // size the interface gives it.
+    void otherRequests() {
+        const int32_t index = int32_t(in.below(34)) - 2;
+        switch (int(in.below(7))) {
+        case 0: {
+            std::vector<VstParameterProperties> properties(1);
+            if (dispatch(effGetParameterProperties, index, 0, properties.data(), 0.0f) == 1 &&
+                (!std::memchr(properties[0].label, 0, sizeof properties[0].label) ||
+                 !std::memchr(properties[0].shortLabel, 0, sizeof properties[0].shortLabel)))
+                std::abort();
+            break;
+        }
+        case 1:
+        case 2: {
+            std::vector<char> text(in.below(kVstMaxProgNameLen) + 1);
+            for (size_t i = 0; i + 1 < text.size(); ++i) text[i] = char(in.byte());
+            dispatch(in.flag() ? effCanDo : effSetProgramName, 0, 0, text.data(), 0.0f);
+            break;
+        }
+        case 3: dispatch(effGetProgram, 0, 0, nullptr, 0.0f); break;
+        case 4: {
+            ERect* rect = nullptr;
+            dispatch(effEditGetRect, 0, 0, &rect, 0.0f);
+            break;
+        }
+        case 5: dispatch(effCanBeAutomated, index, 0, nullptr, 0.0f); break;
+        default:
+            dispatch(in.flag() ? effEditKeyDown : effEditKeyUp, index, VstIntPtr(in.byte()), nullptr, in.anyFloat());
+            break;
+        }
+    }
+
     void step() {
-        switch (int(in.below(13))) {
+        switch (int(in.below(14))) {
         case 0: e->setParameter(e, int32_t(in.below(34)) - 2, in.anyFloat()); break;
         case 1: {
             const int32_t index = int32_t(in.below(34)) - 2;
@@ -220,7 +253,8 @@ struct Session {
         case 9: render(int32_t(in.below(4098)) - 1); break;
         case 10: dispatch(effMainsChanged, 0, in.flag() ? 1 : 0, nullptr, 0.0f); break;
         case 11: dispatch(effSetBlockSize, 0, int32_t(in.word()), nullptr, 0.0f); break;
-        default: chord(); break;
+        case 12: chord(); break;
+        default: otherRequests(); break;
         }
     }
 };
