@@ -87,8 +87,6 @@ public:
     virtual void open() {}
     virtual void close() {}
 
-    float getSampleRate() const { return sampleRate; }
-    int32_t getBlockSize() const { return blockSize; }
     AudioMasterCallback getAudioMaster() const { return audioMaster; }
 
 protected:

@@ -12,7 +12,6 @@ public:
     GdiSurface(const GdiSurface&) = delete;
     GdiSurface& operator=(const GdiSurface&) = delete;
 
-    HDC deviceContext() const { return dc; }
     // Draws into another context from now on, after giving the current one
     // its own objects back.
     void attach(HDC context) {

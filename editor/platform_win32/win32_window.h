@@ -32,7 +32,6 @@ public:
     bool exists() const override { return window != nullptr; }
 
     HWND windowHandle() const { return window; }
-    HWND editBoxHandle() const { return editBox; }
 
     static LRESULT CALLBACK editorWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
