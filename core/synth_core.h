@@ -75,7 +75,6 @@ struct SynthCore {
     // The program bank and its state.
     ProgramBank programBank;
     uint8_t formDebugMode;
-    uint8_t programSelected;
 
     // Editor fields.
     int32_t editorWidth;
