@@ -77,22 +77,10 @@ private:
     }
 };
 
-// Holds the writers off (not the audio thread) while a complete record of the
-// sound is captured, so it is not taken in the middle of a change.
-struct SettingsReadScope {
-    explicit SettingsReadScope(Handshake* h) : handshake(h) {
-        if (handshake) handshake->writers.lock();
-    }
-    ~SettingsReadScope() {
-        if (handshake) handshake->writers.unlock();
-    }
-    SettingsReadScope(const SettingsReadScope&) = delete;
-    SettingsReadScope& operator=(const SettingsReadScope&) = delete;
-    Handshake* handshake;
-};
-
-// Scope guards for a change in two steps: the writers' lock for the whole
-// change, and within it the render hold around the install only.
+// Holds the writers off (not the audio thread): while a complete record of
+// the sound is read, so it is not taken in the middle of a change, and for
+// the whole of a change made in two steps, whose install alone holds
+// rendering off (RenderHold, within the lock).
 struct WriterLock {
     explicit WriterLock(Handshake* h) : handshake(h) {
         if (handshake) handshake->writers.lock();
@@ -105,6 +93,8 @@ struct WriterLock {
     Handshake* handshake;
 };
 
+// Holds the audio thread's engine calls off for the life of the scope; only
+// inside a WriterLock.
 struct RenderHold {
     explicit RenderHold(Handshake* h) : handshake(h) {
         if (handshake) handshake->holdRendering();

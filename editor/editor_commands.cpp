@@ -50,7 +50,7 @@ void savePatchTo(void* context, const char* path) {
     if (!path || !path[0] || !core.engine) return;
     PatchRecord record;
     {
-        SettingsReadScope scope(core.handshake);
+        WriterLock scope(core.handshake);
         core.capturePatch();
         record = core.engine->editBuffer;
     }
@@ -80,7 +80,7 @@ void loadPatchFrom(void* context, const char* path) {
 // which also writes the header that makes slot 0 selectable.
 void keepPatch(SynthCore& core) {
     // Slot 0 is also what a host's program request loads from.
-    SettingsReadScope scope(core.handshake);
+    WriterLock scope(core.handshake);
     core.capturePatch();
     std::memcpy(&core.programBank.slots[0], &core.engine->editBuffer, sizeof(PatchRecord));
 }
@@ -111,7 +111,7 @@ void reloadForms(SynthCore& core) {
         // Only writers read the presets (a Form change, a sample-rate
         // change), so holding them off is enough; the audio thread renders
         // on while the file is read.
-        SettingsReadScope scope(core.handshake);
+        WriterLock scope(core.handshake);
         core.engine->formBank.readFormFile(path.c_str());
     }
     {

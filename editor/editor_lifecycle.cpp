@@ -31,7 +31,7 @@ void endEditorSession(EditorSession& session, EditorWindowHandle& handle) {
     ControlNode* focused = session.focusedNode;
     if (focused && focused->kind == kindTextField && session.window && focused->text && focused->textCapacity > 0) {
         {
-            SettingsReadScope scope(core.handshake);   // see releaseFocus
+            WriterLock scope(core.handshake);   // see releaseFocus
             session.window->editBoxText(focused->text, focused->textCapacity);
         }
         ++core.redrawCounter;

@@ -50,7 +50,7 @@ void releaseFocus(EditorSession& session) {
         if (node->text && node->textCapacity > 0) {
             // The name lives in the edit buffer, which a host's program or
             // chunk load rewrites: keep those writers off meanwhile.
-            SettingsReadScope scope(core.handshake);
+            WriterLock scope(core.handshake);
             char before[kNameCapacity + 1] = {};
             std::strncpy(before, node->text, sizeof before - 1);
             session.window->editBoxText(node->text, node->textCapacity);

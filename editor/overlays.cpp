@@ -131,7 +131,7 @@ void readoutText(const SynthCore& core, int32_t index, char* text, int32_t capac
     display[0] = 0;
     {
         // A host thread may be loading a chunk into the settings read here.
-        SettingsReadScope scope(core.handshake);
+        WriterLock scope(core.handshake);
         const_cast<SynthCore&>(core).readParameter(index, display);
     }
     display[sizeof display - 1] = 0;

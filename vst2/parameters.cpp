@@ -60,7 +60,7 @@ void korVst::setParameter(int32_t index, float value) {
 // the display cache they share is theirs only inside that bracket.
 float korVst::getParameter(int32_t index) {
     if (index < 0 || index >= core.numParams || !core.engine) return 0.0f;
-    SettingsReadScope scope(&handshake);
+    WriterLock scope(&handshake);
     if (index == displayCacheIndex) {
         displayCacheIndex = -1;
         return displayCacheValue;
@@ -76,7 +76,7 @@ void korVst::getParameterDisplay(int32_t index, char* text) {
         text[0] = 0;
         return;
     }
-    SettingsReadScope scope(&handshake);
+    WriterLock scope(&handshake);
     if (index == displayCacheIndex) {
         displayCacheIndex = -1;
     } else {
@@ -148,7 +148,7 @@ void korVst::setProgram(int32_t program) {
 }
 
 void korVst::getProgramName(char* name) {
-    SettingsReadScope scope(&handshake);
+    WriterLock scope(&handshake);
     const int32_t program = core.currentProgram;
     name[0] = 0;
     if (program == 0) copyUserProgramName(name, core);
@@ -159,7 +159,7 @@ void korVst::getProgramName(char* name) {
 bool korVst::getProgramNameIndexed(int32_t category, int32_t index, char* text) {
     (void)category;
     // The user program's name changes with Keep, Load and chunks.
-    SettingsReadScope scope(&handshake);
+    WriterLock scope(&handshake);
     if (index == 0) {
         copyUserProgramName(text, core);
         return true;
@@ -178,7 +178,7 @@ int32_t korVst::getChunk(void** data, bool isPreset) {
         *data = nullptr;
         return 0;
     }
-    SettingsReadScope scope(&handshake);
+    WriterLock scope(&handshake);
     core.capturePatch();
     chunkCopy = core.engine->editBuffer;
     *data = &chunkCopy;
