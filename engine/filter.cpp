@@ -164,9 +164,21 @@ void FilterSection::beginChange() {
     fadeY1 = y1;
     fadeY2 = y2;
     const BiquadCoefficients next = pending;
+    // Only as much input as the new design needs to settle: its poles have
+    // the radius sqrt(a2) (a Q of 0.9 makes them a complex pair), and four
+    // time constants leave under 2 % of the start-up error. A high cut-off
+    // settles in tens of samples, so a host automating one costs little.
+    const double radius = next.a2 > 0.0f ? std::sqrt(static_cast<double>(next.a2)) : 0.0;
+    const double settle = radius < 1.0 ? 4.0 / (1.0 - radius) : static_cast<double>(historyLength);
+    const int32_t span = settle < static_cast<double>(historyLength) ? static_cast<int32_t>(settle) + 1
+                                                                    : historyLength;
+    int32_t at = historyPos - span;
+    if (at < 0) at += historyLength;
     float sx1 = 0.0f, sx2 = 0.0f, sy1 = 0.0f, sy2 = 0.0f;
-    for (int32_t i = historyPos; i < historyLength; ++i) filterStep(history[i], next, sx1, sx2, sy1, sy2);
-    for (int32_t i = 0; i < historyPos; ++i) filterStep(history[i], next, sx1, sx2, sy1, sy2);
+    for (int32_t k = 0; k < span; ++k) {
+        filterStep(history[at], next, sx1, sx2, sy1, sy2);
+        if (++at == historyLength) at = 0;
+    }
     x1 = sx1; x2 = sx2; y1 = sy1; y2 = sy2;
     use(next);
     fadeLength = fadeSamples;
