@@ -106,6 +106,8 @@ std::string groupUri(ParameterGroup group) {
 
 // The panel's groups, as hosts that group ports show them.
 void writeGroups(std::ostream& out) {
+    out << "\n<" KOR_LV2_URI "#group_outputs>\n    a pg:StereoGroup , pg:OutputGroup ;\n";
+    out << "    lv2:symbol \"outputs\" ;\n    lv2:name \"Outputs\" .\n";
     for (int g = 1; g < kParameterGroups; ++g)
         out << "\n" << groupUri(ParameterGroup(g)) << "\n    a pg:Group ;\n    lv2:symbol \"" << groupSymbols[g]
             << "\" ;\n    lv2:name " << quoted(parameterGroupNames[g], 64) << " .\n";
@@ -179,11 +181,13 @@ void writePlugin(std::ostream& out, const SynthCore& core) {
     out << "        lv2:designation lv2:control ;\n";
     out << "        lv2:index " << kMidiInputPort << " ;\n        lv2:symbol \"midi_in\" ;\n";
     out << "        lv2:name \"MIDI input\"\n    ] ,\n";
-    const char* sides[2][3] = {{"out_left", "Left output", "lv2:left"}, {"out_right", "Right output", "lv2:right"}};
+    // One signal on both outputs, offered as a stereo pair.
+    const char* sides[2][3] = {{"out_left", "Left output", "pg:left"}, {"out_right", "Right output", "pg:right"}};
     for (int c = 0; c < 2; ++c) {
         out << "    [\n        a lv2:OutputPort , lv2:AudioPort ;\n";
         out << "        lv2:index " << kLeftOutputPort + uint32_t(c) << " ;\n";
-        out << "        lv2:symbol \"" << sides[c][0] << "\" ;\n        lv2:name \"" << sides[c][1] << "\"\n    ]";
+        out << "        lv2:symbol \"" << sides[c][0] << "\" ;\n        lv2:name \"" << sides[c][1] << "\" ;\n";
+        out << "        pg:group <" KOR_LV2_URI "#group_outputs> ;\n        lv2:designation " << sides[c][2] << "\n    ]";
         out << (c == 0 ? " ,\n" : " .\n");
     }
     writeGroups(out);
