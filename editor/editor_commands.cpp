@@ -69,7 +69,10 @@ void loadPatchFrom(void* context, const char* path) {
     if (length < static_cast<size_t>(kRecordSize) || length > static_cast<size_t>(kMaxPatchFileBytes)) return;
     int32_t loaded = 0;
     {
-        WriteScope scope(core.handshake);
+        // The tables are built before the audio thread is held off.
+        WriterLock writers(core.handshake);
+        core.preparePatch(bytes.data(), static_cast<int32_t>(length));
+        RenderHold hold(core.handshake);
         loaded = core.loadPatch(bytes.data(), static_cast<int32_t>(length));
     }
     if (loaded) core.host.reportDisplayChange();
@@ -115,7 +118,9 @@ void reloadForms(SynthCore& core) {
         core.engine->formBank.readFormFile(path.c_str());
     }
     {
-        WriteScope scope(core.handshake);
+        WriterLock writers(core.handshake);
+        core.prepareParameter(paramForm, 0.0f);
+        RenderHold hold(core.handshake);
         core.applyParameter(paramForm, 0.0f);
     }
     ++core.redrawCounter;
