@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <thread>
 
@@ -334,6 +335,55 @@ TEST(Module, SpecialFilesInThePresetFolderNeverHoldUpSetUp) {
             return 0;
         }, std::chrono::seconds(20)));
     }
+}
+
+// Delivers MIDI messages of three bytes each, all at offset 0, in one call.
+void sendMidi(AEffect* e, const std::vector<std::array<uint8_t, 3>>& messages) {
+    std::vector<VstMidiEvent> midi(messages.size());
+    std::vector<uint8_t> storage(sizeof(VstEvents) + sizeof(VstEvent*) * messages.size());
+    auto* list = reinterpret_cast<VstEvents*>(storage.data());
+    list->numEvents = int32_t(messages.size());
+    auto** slots = reinterpret_cast<VstEvent**>(storage.data() + offsetof(VstEvents, events));
+    for (size_t i = 0; i < messages.size(); ++i) {
+        midi[i].type = kVstMidiType;
+        midi[i].byteSize = sizeof(VstMidiEvent);
+        for (int b = 0; b < 3; ++b) midi[i].midiData[b] = char(messages[i][size_t(b)]);
+        slots[i] = reinterpret_cast<VstEvent*>(&midi[i]);
+    }
+    e->dispatcher(e, effProcessEvents, 0, 0, list, 0.0f);
+}
+
+float renderPeak(AEffect* e, int blocks) {
+    std::vector<float> left(512), right(512);
+    float* outs[2] = {left.data(), right.data()};
+    float peak = 0.0f;
+    for (int block = 0; block < blocks; ++block) {
+        e->processReplacing(e, nullptr, outs, 512);
+        for (float v : left) peak = std::fmax(peak, std::fabs(v));
+    }
+    return peak;
+}
+
+// A host that floods one block with more events than the queue holds: the
+// queue stays bounded, so a note-on beyond the bound is dropped, while the
+// note-off sent after it still ends the note that sounds.
+TEST(Module, AFloodBeyondTheQueuesBoundDropsNotesButNotTheirEnds) {
+    LoadedModule module("flood");
+    fs::create_directories(module.folder / "preset");   // the factory forms, so the note sounds
+    fs::copy_file(fs::path(KOR_MODULE_PATH).parent_path() / "preset" / "form.txt", module.folder / "preset" / "form.txt");
+    AEffect* e = module.entry("VSTPluginMain")(host);
+    ASSERT_NE(e, nullptr);
+    e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0);
+    sendMidi(e, {{0x90, 48, 100}});
+    ASSERT_GT(renderPeak(e, 8), 0.02f);
+
+    std::vector<std::array<uint8_t, 3>> flood(40000, std::array<uint8_t, 3>{0xB0, 7, 100});
+    flood.push_back({0x90, 72, 100});
+    flood.push_back({0x80, 48, 0});
+    sendMidi(e, flood);
+    renderPeak(e, 16);   // the release, about 0.1 s
+    EXPECT_LT(renderPeak(e, 40), 1e-4f) << "silence once the released note has died away";
+    e->dispatcher(e, effClose, 0, 0, nullptr, 0);
 }
 
 TEST(Module, TwoInstancesKeepTheirOwnState) {
