@@ -74,8 +74,12 @@ struct LaneEnvelopeRun {
     F start, rise, offset, rate, constant, span;
     I isConstant, kill, general;
 
+    // brief: a slice of a few frames, where finding each lane's stage costs
+    // more than selecting among all stages frame by frame. The selection
+    // gives the same value as a stage's line wherever the time grows, which
+    // the lanes' voices ensure.
     LaneEnvelopeRun(const LaneEnvelope& c, int32_t base, const F& from, const I& held,
-                    const I& active, const F& firstBase, const F& lastBase) {
+                    const I& active, const F& firstBase, const F& lastBase, bool brief) {
         scale = load<F>(c.scale + base);
         l0 = load<F>(c.l0 + base);
         l1 = load<F>(c.l1 + base);
@@ -93,9 +97,20 @@ struct LaneEnvelopeRun {
         const F r4 = load<F>(c.r4 + base);
         const I noRelease = load<I>(c.noRelease + base);
 
+        const F zero = splat<W>(0.0f);
+        kill = ~held;
+        if (brief) {
+            general = held & active;
+            start = from;
+            rise = end - from;
+            offset = zero;
+            rate = r4;
+            isConstant = noRelease;
+            constant = zero;
+            return;
+        }
         const I s0 = stage(scale * firstBase);
         const I s1 = stage(scale * lastBase);
-        const F zero = splat<W>(0.0f);
         general = held & active & ~((s0 == s1) & (scale >= zero));
 
         // Held, one stage: the line of that stage (1 and 4 are constant).
@@ -119,7 +134,6 @@ struct LaneEnvelopeRun {
         rate = held ? hk : r4;
         isConstant = held ? hc : noRelease;
         constant = held ? hv : zero;
-        kill = ~held;
     }
 
     I stage(F t) const {
@@ -302,9 +316,10 @@ void runGroup(LaneJob& job, int32_t base) {
 
     const F firstBase = __builtin_convertvector(in.count, F) * in.period;
     const F lastBase = __builtin_convertvector(in.count + (job.frames - 1), F) * in.period;
+    const bool brief = job.frames < 4;
     const LaneEnvelopeRun<W> amp(k.envelope[0], base, load<F>(job.from[0] + base), in.held, in.active,
-                                 firstBase, lastBase);
-    const LaneEnvelopeRun<W> mod(k.envelope[1], base, from1, in.held, in.active, firstBase, lastBase);
+                                 firstBase, lastBase, brief);
+    const LaneEnvelopeRun<W> mod(k.envelope[1], base, from1, in.held, in.active, firstBase, lastBase, brief);
     const bool general = laneBits<W>(amp.general | mod.general) != 0;
     if (general)
         quiet ? runFrames<W, true, true>(job, base, in, amp, mod) : runFrames<W, true, false>(job, base, in, amp, mod);

@@ -7,7 +7,7 @@
 #   scripts/install-deps.sh windows  adds the mingw-w64 cross compiler and Wine
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev
           libsndfile1-dev libcairo2-dev libx11-dev libxtst-dev xvfb x11-xserver-utils xdotool
           fonts-liberation clang libclang-rt-14-dev
           lv2-dev liblilv-dev lilv-utils sordi libsuil-dev jalv jackd2
