@@ -61,6 +61,7 @@ struct EngineState {
     // processor has) and the per-note constants the lanes keep.
     uint8_t voicePath;
     VoiceLaneCache laneCache;
+    LaneScratch laneScratch;
 
     // Applies one channel message (status with the channel bits cleared) to
     // the voice pool. Audio thread only.

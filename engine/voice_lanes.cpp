@@ -150,7 +150,7 @@ const char* voicePathName(VoicePath path) {
 void mixVoicesInLanes(EngineState& e, VoicePath path, float* out, const float* lfoFactor,
                       const float* vibFactor, VibratoBounds vibBound, int32_t n, float bendFactor) {
     VoiceLaneCache& cache = e.laneCache;
-    alignas(64) float mix[kLaneChunk * kLaneSlots];
+    float* mix = e.laneScratch.mix;
     LaneJob job;
     int32_t playing[kLaneSlots];
     int32_t players = 0;
@@ -181,6 +181,7 @@ void mixVoicesInLanes(EngineState& e, VoicePath path, float* out, const float* l
     job.lfoFactor = lfoFactor;
     job.vibFactor = vibFactor;
     job.mix = mix;
+    job.positions = e.laneScratch.positions;
     job.noteIncrement = e.noteIncrement;
     job.wrap = wrapOutOfLine;
     job.length = e.tableLength;

@@ -45,6 +45,14 @@ struct alignas(64) VoiceLaneCache {
     uint8_t valid[kLaneSlots];
 };
 
+// Working memory of a slice, kept with the engine rather than on the audio
+// thread's stack: the voices' contributions, mix[frame * kLaneSlots + slot],
+// and the wave read positions of the group in flight.
+struct alignas(64) LaneScratch {
+    float mix[kLaneChunk * kLaneSlots];
+    float positions[kLaneChunk * kLaneSlots];
+};
+
 // One slice for one set of lanes: the state of each slot going in, what the
 // slot's lane gives back. Indexed by slot; only active slots are read.
 struct alignas(64) LaneJob {
@@ -61,6 +69,7 @@ struct alignas(64) LaneJob {
     const float* lfoFactor;
     const float* vibFactor;
     float* mix;                      // [frame * kLaneSlots + slot]
+    float* positions;                // [frame * width + lane], kLaneChunk * kLaneSlots
     const float* noteIncrement;      // [128]
     float (*wrap)(float, int32_t);   // the general position wrap
     int32_t length;

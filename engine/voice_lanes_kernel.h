@@ -200,7 +200,7 @@ void runFrames(LaneJob& job, int32_t base, const LaneStart<W>& in, const LaneEnv
     // Two passes, as in the one-voice loop: the envelopes, the modulation
     // read and the phase, then the wave read and the product. Short
     // iterations of independent work keep the table reads' latency hidden.
-    float positions[kLaneChunk * W];
+    float* positions = job.positions;
     I live = active;
     I sounded = splatInt<W>(0);
     F lastAmp = zero, lastMod = zero;
