@@ -49,7 +49,7 @@ struct Core {
 struct Sound {
     int program = -1;        // factory slot, or -1 for the default sound
     float range = -1.0f;     // set after loading when >= 0
-    float chorus = 0.0f;
+    float chorus = -1.0f;    // chorus depth parameter set when >= 0
 };
 
 struct Settings {
@@ -68,7 +68,7 @@ double measure(const Sound& sound, VoicePath path, int voices, int block, const 
             c.core.loadPatch(reinterpret_cast<const uint8_t*>(&program), kRecordSize);
         }
         if (sound.range >= 0.0f) e.editBuffer.range = sound.range;
-        c.core.applyParameter(paramChorusDepth, sound.chorus);
+        if (sound.chorus >= 0.0f) c.core.applyParameter(paramChorusDepth, sound.chorus);
         e.voicePath = path;
         for (int v = 0; v < voices; ++v) e.noteEvent(0x90, kChordNotes[v], 100);
         std::vector<float> left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
@@ -85,25 +85,32 @@ double measure(const Sound& sound, VoicePath path, int voices, int block, const 
     return best;
 }
 
-// The chorus and the output chain alone on a block of signal (two sines),
-// ns per frame: what the chain costs while voices sound.
-double measureChainOnSignal(float chorus, const Settings& s) {
+// The chorus and the output chain alone on a signal (two sines) in blocks of
+// `block` frames, for a sound's settings: what the chain costs while voices
+// sound. With no voice it is fed silence, which it passes far more cheaply,
+// so the voices' figures are taken above this one.
+double measureChainOnSignal(const Sound& sound, int block, const Settings& s) {
     Core c;
     EngineState& e = *c.core.engine;
-    c.core.applyParameter(paramChorusDepth, chorus);
-    constexpr int kBlock = 512;
-    std::vector<float> source(kBlock), buffer(kBlock), second(kBlock);
-    for (int i = 0; i < kBlock; ++i) source[i] = 0.5f * std::sin(i * 0.0625f) + 0.2f * std::sin(i * 1.3f);
-    const int64_t blocks = int64_t(s.seconds * 44100.0 / kBlock) + 1;
+    if (sound.program >= 0) {
+        const PatchRecord program = c.core.programBank.slots[sound.program];
+        c.core.loadPatch(reinterpret_cast<const uint8_t*>(&program), kRecordSize);
+    }
+    if (sound.chorus >= 0.0f) c.core.applyParameter(paramChorusDepth, sound.chorus);
+    const int cycle = 512;
+    std::vector<float> source(cycle), buffer(static_cast<size_t>(block)), second(static_cast<size_t>(block));
+    for (int i = 0; i < cycle; ++i) source[i] = 0.5f * std::sin(i * 0.0625f) + 0.2f * std::sin(i * 1.3f);
+    const int64_t frames = int64_t(s.seconds * 44100.0);
     double best = 0.0;
     for (int run = 0; run < s.repeats; ++run) {
+        int64_t done = 0;
         const double start = threadSeconds();
-        for (int64_t b = 0; b < blocks; ++b) {
-            buffer = source;
-            e.chorus.runChorus(buffer.data(), kBlock);
-            runOutputChain(e.hpf, e.lpf, e.shaper, buffer.data(), second.data(), kBlock);
+        for (; done < frames; done += block) {
+            for (int i = 0; i < block; ++i) buffer[static_cast<size_t>(i)] = source[static_cast<size_t>((done + i) % cycle)];
+            e.chorus.runChorus(buffer.data(), block);
+            runOutputChain(e.hpf, e.lpf, e.shaper, buffer.data(), second.data(), block);
         }
-        const double ns = (threadSeconds() - start) * 1e9 / double(blocks * kBlock);
+        const double ns = (threadSeconds() - start) * 1e9 / double(done);
         if (run == 0 || ns < best) best = ns;
     }
     return best;
@@ -119,17 +126,18 @@ void runPath(VoicePath path, const Settings& s) {
     std::printf("\nvoice path: %s\n", voicePathName(resolveVoicePath(path)));
     std::printf("%-16s %6s %7s %10s %15s\n", "sound", "block", "voices", "ns/frame", "ns/voice-frame");
     const struct { const char* name; Sound sound; } sounds[] = {
-        {"default", Sound{}}, {"Range 50 %", Sound{-1, 0.25f, 0.0f}}};
+        {"default", Sound{}}, {"Range 50 %", Sound{-1, 0.25f, -1.0f}}};
     for (const auto& entry : sounds) {
         for (int block : {512, 16, 1}) {
-            const double chain = measure(entry.sound, path, 0, block, s);
-            for (int voices : {0, 1, 8, 16})
-                printRow(entry.name, block, voices, voices == 0 ? chain : measure(entry.sound, path, voices, block, s),
-                         chain);
+            const double chain = measureChainOnSignal(entry.sound, block, s);
+            for (int voices : {0, 1, 8, 16}) {
+                const double perFrame = measure(entry.sound, path, voices, block, s);
+                printRow(entry.name, block, voices, perFrame, chain);
+            }
         }
     }
     // Every factory program, 16 notes; ns/voice-frame above each program's
-    // own post chain.
+    // own post chain on a signal.
     Core bank;
     const int programs = bank.core.numPrograms;
     double sumFrame = 0.0, sumVoice = 0.0;
@@ -138,7 +146,7 @@ void runPath(VoicePath path, const Settings& s) {
     for (int p = 0; p < programs; ++p) {
         Sound sound;
         sound.program = p;
-        const double chain = measure(sound, path, 0, 512, quick);
+        const double chain = measureChainOnSignal(sound, 512, quick);
         const double all = measure(sound, path, 16, 512, quick);
         sumFrame += all;
         sumVoice += (all - chain) / 16.0;
@@ -182,9 +190,10 @@ int main(int argc, char** argv) {
                 "voice path: %s\n",
                 s.repeats, s.seconds, voicePathName(bestVoicePath()));
     std::printf("post chain alone (no voice, block 512): chorus off %.2f ns/frame, chorus on %.2f ns/frame\n",
-                measure(Sound{}, voicePathBest, 0, 512, s), measure(Sound{-1, -1.0f, 1.0f}, voicePathBest, 0, 512, s));
+                measure(Sound{-1, -1.0f, 0.0f}, voicePathBest, 0, 512, s), measure(Sound{-1, -1.0f, 1.0f}, voicePathBest, 0, 512, s));
     std::printf("post chain on a signal (block 512): chorus off %.2f ns/frame, chorus on %.2f ns/frame\n",
-                measureChainOnSignal(0.0f, s), measureChainOnSignal(1.0f, s));
+                measureChainOnSignal(Sound{-1, -1.0f, 0.0f}, 512, s), measureChainOnSignal(Sound{-1, -1.0f, 1.0f}, 512, s));
+    std::printf("ns/voice-frame: above the post chain's cost on a signal at the same block size\n");
     for (VoicePath p : paths) runPath(p, s);
     printFormChangeHoldOff(400 * s.repeats);
     return 0;
