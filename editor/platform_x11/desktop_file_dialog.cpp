@@ -165,11 +165,18 @@ void DesktopFileDialog::stop() {
     if (output >= 0) close(output);
     output = -1;
     if (child > 0) {
-        kill(child, SIGKILL);
         pid_t waited;
         do {
-            waited = waitpid(child, nullptr, 0);
+            waited = waitpid(child, nullptr, WNOHANG);
         } while (waited < 0 && errno == EINTR);
+        // Only a chooser still running and still ours is stopped: one the
+        // host has reaped already may have left its number to another process.
+        if (waited == 0) {
+            kill(child, SIGKILL);
+            do {
+                waited = waitpid(child, nullptr, 0);
+            } while (waited < 0 && errno == EINTR);
+        }
     }
     child = -1;
 }
