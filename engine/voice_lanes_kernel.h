@@ -45,7 +45,7 @@ inline typename Lanes<W>::I splatInt(int32_t x) {
 template <int W>
 inline typename Lanes<W>::F splat(float x) {
     const typename Lanes<W>::I signs = splatInt<W>(INT32_MIN);
-    return reinterpret_cast<const typename Lanes<W>::F&>(signs) + x;
+    return reinterpret_cast<typename Lanes<W>::F>(signs) + x;
 }
 
 // Linear interpolation at positions already wrapped into the table.
@@ -263,8 +263,8 @@ void runFrames(LaneJob& job, int32_t base, const LaneStart<W>& in, const LaneEnv
 template <int W>
 inline typename Lanes<W>::F magnitude(typename Lanes<W>::F x) {
     typedef typename Lanes<W>::I I;
-    const I bits = reinterpret_cast<const I&>(x) & splatInt<W>(INT32_MAX);
-    return reinterpret_cast<const typename Lanes<W>::F&>(bits);
+    const I bits = reinterpret_cast<I>(x) & splatInt<W>(INT32_MAX);
+    return reinterpret_cast<typename Lanes<W>::F>(bits);
 }
 
 // One group of lanes over a slice. The group first takes over the choice the
@@ -311,7 +311,7 @@ void runGroup(LaneJob& job, int32_t base) {
     // No offset at all: the read position is the phase itself. Exact, since
     // every factor of the offset is finite and one of them is 0.
     const I quietLane = (offsetBound == zero) & (in.phase >= zero) &
-                        ((reinterpret_cast<const I&>(in.phase) & splatInt<W>(INT32_MIN)) == splatInt<W>(0));
+                        ((reinterpret_cast<I>(in.phase) & splatInt<W>(INT32_MIN)) == splatInt<W>(0));
     const bool quiet = laneBits<W>(in.active & ~quietLane) == 0;
 
     const F firstBase = __builtin_convertvector(in.count, F) * in.period;
