@@ -10,7 +10,7 @@
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,6 +51,74 @@ uint32_t colourOf(unsigned long pixel) {
     return ((pixel >> 16) & 0xFF) | (pixel & 0xFF00) | ((pixel & 0xFF) << 16);
 }
 
+// A child process of the test (Xvfb, jackd, jalv). It is ended by stop(),
+// by its destructor, and by the kernel when the test process itself dies,
+// however it dies, so no server outlives a test.
+struct Child {
+    pid_t pid = -1;
+    bool start(std::vector<std::string> args, const std::vector<std::string>& environment) {
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        std::vector<std::string> envStore;
+        for (char** e = environ; *e; ++e) envStore.push_back(*e);
+        for (const std::string& e : environment) envStore.push_back(e);
+        std::vector<char*> envp;
+        for (std::string& e : envStore) envp.push_back(&e[0]);
+        envp.push_back(nullptr);
+        const pid_t parent = getpid();
+        pid = fork();
+        if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent) _exit(127);
+            const int quiet = open("/dev/null", O_WRONLY);
+            if (quiet >= 0) {
+                dup2(quiet, 1);
+                dup2(quiet, 2);
+            }
+            execvpe(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        return pid > 0;
+    }
+    bool running() {
+        if (pid <= 0) return false;
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) != pid) return true;
+        pid = -1;
+        return false;
+    }
+    // Waits at most `seconds` for the exit; the exit status, or -1.
+    int wait(double seconds) {
+        if (pid <= 0) return -1;
+        for (int i = 0; i <= int(seconds * 100); ++i) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            if (i < int(seconds * 100)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return -1;
+    }
+    void stop() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        wait(3.0);
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+    }
+    ~Child() { stop(); }
+};
+
+// Errors of the test's own X connection (a window of the host that went
+// away between a lookup and a read) are the test's to judge, not a reason
+// for Xlib to end the process.
+int countXError(Display*, XErrorEvent*) { return 0; }
+
 class Lv2UiTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -73,37 +141,23 @@ protected:
         if (ui) suil_instance_free(ui);
         if (host) suil_host_free(host);
         if (display) XCloseDisplay(display);
-        if (server > 0) {
-            kill(server, SIGTERM);
-            waitpid(server, nullptr, 0);
-        }
+        server.stop();
     }
 
     void startServer() {
         for (int attempt = 0; attempt < 5 && !display; ++attempt) {
             const std::string name = ":" + std::to_string(500 + (getpid() + attempt * 7) % 400);
-            std::vector<std::string> args = {"Xvfb", name, "-screen", "0", "640x520x24", "-nolisten", "tcp"};
-            std::vector<char*> argv;
-            for (std::string& a : args) argv.push_back(&a[0]);
-            argv.push_back(nullptr);
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init(&actions);
-            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-            const int spawned = posix_spawnp(&server, "Xvfb", &actions, nullptr, argv.data(), environ);
-            posix_spawn_file_actions_destroy(&actions);
-            if (spawned != 0) return;
+            if (!server.start({"Xvfb", name, "-screen", "0", "640x520x24", "-nolisten", "tcp"}, {})) return;
             for (int i = 0; i < 100 && !display; ++i) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(30));
-                if (waitpid(server, nullptr, WNOHANG) == server) break;   // display taken: next number
+                if (!server.running()) break;   // display taken: next number
                 display = XOpenDisplay(name.c_str());
             }
             if (display) {
                 setenv("DISPLAY", name.c_str(), 1);   // the UI opens its own connection
+                XSetErrorHandler(countXError);
             } else {
-                kill(server, SIGTERM);
-                waitpid(server, nullptr, 0);
-                server = -1;
+                server.stop();
             }
         }
     }
@@ -208,7 +262,7 @@ protected:
         return 0;
     }
 
-    pid_t server = -1;
+    Child server;
     Display* display = nullptr;
     Window parent = 0;
     Lv2World world;
@@ -299,53 +353,6 @@ TEST_F(Lv2UiTest, HostValuesRedrawItAndItsEditsReachThePlugin) {
 }
 
 
-// A child process of the test, ended in all cases.
-struct Child {
-    pid_t pid = -1;
-    bool start(std::vector<std::string> args, const std::vector<std::string>& environment) {
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        std::vector<std::string> envStore;
-        for (char** e = environ; *e; ++e) envStore.push_back(*e);
-        for (const std::string& e : environment) envStore.push_back(e);
-        std::vector<char*> envp;
-        for (std::string& e : envStore) envp.push_back(&e[0]);
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) pid = -1;
-        return pid > 0;
-    }
-    // Waits at most `seconds` for the exit; the exit status, or -1.
-    int wait(double seconds) {
-        if (pid <= 0) return -1;
-        for (int i = 0; i < int(seconds * 100); ++i) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return -1;
-    }
-    void stop() {
-        if (pid <= 0) return;
-        kill(pid, SIGTERM);
-        if (wait(3.0) == -1 && pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            pid = -1;
-        }
-    }
-    ~Child() { stop(); }
-};
-
 // The UI in Debian's jalv (its GTK front end), a JACK client of a server on
 // the dummy back end that the test starts and stops.
 class JalvTest : public Lv2UiTest {
@@ -384,7 +391,7 @@ protected:
         args.push_back(KOR_LV2_URI);
         if (!jalv.start(args, environment)) return 0;
         Window editor = 0;
-        for (int i = 0; i < 500 && !editor && jalv.wait(0.0) == -1 && jalv.pid > 0; ++i) {
+        for (int i = 0; i < 500 && !editor && jalv.running(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             editor = findEditor(DefaultRootWindow(display));
         }
