@@ -29,6 +29,13 @@ struct PreparedModTable {
 extern float noteFrequency[kNotes];
 void fillNoteFrequencies();
 
+// Sees each wave component the engine draws. Null in the product; tests set
+// it to check when tables are built.
+struct WaveDrawWatch {
+    void* context;
+    void (*componentDrawn)(void* context);
+};
+
 // The engine's record: voices, envelopes, output chain, the four tables, the
 // form presets and the sound being edited. Created zero-filled by the core
 // set-up.
@@ -45,6 +52,7 @@ struct EngineState {
     float* modTable;
     float* sineTable;
     float* componentScratch;   // tableLength floats where each wave component is drawn first
+    const WaveDrawWatch* drawWatch;   // null but in tests
     float* modBuild;         // the spare modulation table a change is built into
     PreparedWave preparedWave;
     PreparedModTable preparedMod;
@@ -75,6 +83,8 @@ struct EngineState {
     // length, tapers, normalises and installs the result in waveTable; a
     // wave prepared for the same components and alias is swapped in instead.
     void rebuildWaveform();
+    // Adds one component, drawn at `length` samples, to waveBuild.
+    void drawComponent(const FormComponent& component, int32_t length);
     // Draws a wave into waveBuild for rebuildWaveform to install. Writers
     // only; rendering may go on meanwhile.
     void prepareWaveform(const FormComponent* components, int8_t alias);

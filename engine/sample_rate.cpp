@@ -129,7 +129,7 @@ void EngineState::prepareSampleRate(float sampleRate) {
     clearWave(W, waveBuild);
     for (int32_t c = 0; c < 4; ++c) {
         if (formValid) editBuffer.components[c] = formBank.forms[form].components[c];
-        addComponent(editBuffer.components[c], W, waveBuild, componentScratch);
+        drawComponent(editBuffer.components[c], W);
     }
     finishWave(waveBuild, waveTable, W, editBuffer.alias);
 

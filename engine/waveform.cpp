@@ -109,6 +109,11 @@ bool PreparedWave::matches(const FormComponent* components, int8_t forAlias, int
            std::memcmp(this->components, components, sizeof this->components) == 0;
 }
 
+void EngineState::drawComponent(const FormComponent& component, int32_t length) {
+    if (drawWatch) drawWatch->componentDrawn(drawWatch->context);
+    addComponent(component, length, waveBuild, componentScratch);
+}
+
 // The build buffer is the writers' alone, so the wave of a change can be
 // drawn there while the audio thread goes on playing the current one.
 void EngineState::prepareWaveform(const FormComponent* components, int8_t alias) {
@@ -116,7 +121,7 @@ void EngineState::prepareWaveform(const FormComponent* components, int8_t alias)
     preparedWave.ready = 0;
     if (length <= 0 || waveBuild == nullptr || componentScratch == nullptr || components == nullptr) return;
     clearWave(length, waveBuild);
-    for (int32_t c = 0; c < 4; ++c) addComponent(components[c], length, waveBuild, componentScratch);
+    for (int32_t c = 0; c < 4; ++c) drawComponent(components[c], length);
     shapeWave(waveBuild, length, alias);
     std::memcpy(preparedWave.components, components, sizeof preparedWave.components);
     preparedWave.alias = alias;
@@ -139,7 +144,6 @@ void EngineState::rebuildWaveform() {
         return;
     }
     clearWave(length, waveBuild);
-    for (const FormComponent& component : editBuffer.components)
-        addComponent(component, length, waveBuild, componentScratch);
+    for (const FormComponent& component : editBuffer.components) drawComponent(component, length);
     finishWave(waveBuild, waveTable, length, editBuffer.alias);
 }

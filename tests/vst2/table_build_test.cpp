@@ -17,25 +17,19 @@ int drawn = 0;
 int drawnWhileHeld = 0;
 int drawnWithoutWritersLock = 0;
 
-}  // namespace
-
-extern "C" {
-bool __real__Z11drawSegmentRK13FormComponentiPf(const FormComponent&, int32_t, float*);
-bool __wrap__Z11drawSegmentRK13FormComponentiPf(const FormComponent& c, int32_t n, float* out) {
-    if (observed) {
-        ++drawn;
-        if (observed->writingParameters.load() != 0) ++drawnWhileHeld;
-        auto& writers = const_cast<std::mutex&>(observed->writers);
-        if (writers.try_lock()) {
-            ++drawnWithoutWritersLock;
-            writers.unlock();
-        }
+// Each component drawn: whether rendering was held off meanwhile and
+// whether the drawing writer held the writers' lock.
+void componentDrawn(void*) {
+    if (!observed) return;
+    ++drawn;
+    if (observed->writingParameters.load() != 0) ++drawnWhileHeld;
+    auto& writers = const_cast<std::mutex&>(observed->writers);
+    if (writers.try_lock()) {
+        ++drawnWithoutWritersLock;
+        writers.unlock();
     }
-    return __real__Z11drawSegmentRK13FormComponentiPf(c, n, out);
 }
-}
-
-namespace {
+const WaveDrawWatch kDrawWatch = {nullptr, componentDrawn};
 
 // A record whose four components all draw something.
 PatchRecord drawingSound(korVst* fx) {
@@ -71,6 +65,7 @@ TEST(TableBuilds, ChangesDrawTheirWaveWhileRenderingGoesOn) {
         {"program", [&] { e->dispatcher(e, effSetProgram, 0, 0, nullptr, 0.0f); }},
         {"another chunk", [&] { e->dispatcher(e, effSetChunk, 0, sizeof other, &other, 0.0f); }},
     };
+    fx->synthCore().engine->drawWatch = &kDrawWatch;
     observed = fx->synthCore().handshake;
     for (const auto& [what, change] : changes) {
         drawn = drawnWhileHeld = drawnWithoutWritersLock = 0;
