@@ -11,7 +11,9 @@
 #
 # An include is resolved the way the compiler resolves it: beside the
 # including file first, then in the include folders of the layers. Header
-# names are unique across the layers, so each include names one layer.
+# names are unique across the layers, so each include names one layer. The
+# CMake lists may not give any target the source root as an include folder,
+# which would let an upward include compile.
 #
 #   check_includes.sh [SOURCE_ROOT]     prints every offending include, fails if any
 set -euo pipefail
@@ -68,8 +70,16 @@ while IFS= read -r file; do
   done < <(sed -nE 's@^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]([^">]+)[">].*@\1@p' "$file")
 done < <(find "${layers[@]}" -type f \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort)
 
+# The build refuses an upward include only while no target sees the source
+# root itself: no directory-wide include folders, and none naming the root.
+while IFS= read -r line; do
+  echo "$line: an include folder over every layer" >&2
+  failures=$((failures + 1))
+done < <(grep -nE '(^|[^_])include_directories\(|target_include_directories\(.*\$\{(CMAKE_SOURCE_DIR|PROJECT_SOURCE_DIR)\}/?[ )]' \
+           CMakeLists.txt $(find "${layers[@]}" tests -name CMakeLists.txt 2>/dev/null) 2>/dev/null || true)
+
 if [ "$failures" -ne 0 ]; then
-  echo "check_includes: $failures include(s) against the layers" >&2
+  echo "check_includes: $failures problem(s) with the layers" >&2
   exit 1
 fi
 echo "check_includes: $checked includes of the product's own headers, all pointing down"
