@@ -1,5 +1,7 @@
 #include "output_chain.h"
 #include <cstring>
+#include "shaper_lanes.h"
+#include "voice_lanes.h"
 
 namespace {
 
@@ -16,11 +18,25 @@ struct PlainChain {
     BiquadCoefficients h, l;
     ChainState s;
     ShaperCurve curve;
+    VoicePath lanes;
 
-    PlainChain(const FilterSection& hpf, const FilterSection& lpf, const OutputShaper& shaper)
+    PlainChain(const FilterSection& hpf, const FilterSection& lpf, const OutputShaper& shaper, VoicePath path)
         : h(hpf.inUse()), l(lpf.inUse()),
           s{{hpf.x1, hpf.x2, hpf.y1, hpf.y2}, {lpf.x1, lpf.x2, lpf.y1, lpf.y2}},
-          curve(Shape ? ShaperCurve(shaper) : ShaperCurve()) {}
+          curve(Shape ? ShaperCurve(shaper) : ShaperCurve()), lanes(path) {}
+
+    // The shaper over a slice: in vector lanes where the path has a gather,
+    // the rest one sample at a time.
+    void shapeSlice(float* slice, int32_t count) const {
+        const ShaperLanes c{curve.table, curve.gainScale, curve.size, curve.tableEnd,
+                            curve.lastIndex, curve.last, curve.lastSlope};
+        int32_t done = 0;
+        if (lanes == voicePathAvx512)
+            done = shapeAvx512(c, slice, count);
+        else if (lanes == voicePathAvx2)
+            done = shapeAvx2(c, slice, count);
+        for (int32_t i = done; i < count; ++i) slice[i] = curve.shape(slice[i]);
+    }
 
     float step(float x, float& high) {
         high = filterStep(x, h, s.h[0], s.h[1], s.h[2], s.h[3]);
@@ -41,10 +57,20 @@ struct PlainChain {
         for (int32_t start = 0; start < n; start += kSlice) {
             const int32_t count = n - start < kSlice ? n - start : kSlice;
             float* slice = out + start;
-            for (int32_t i = 0; i < count; ++i) {
-                const float y = step(slice[i], between[i]);
-                slice[i] = y;
-                if (Copy) second[start + i] = y;
+            if (Shape && (lanes == voicePathAvx2 || lanes == voicePathAvx512)) {
+                for (int32_t i = 0; i < count; ++i) {
+                    between[i] = filterStep(slice[i], h, s.h[0], s.h[1], s.h[2], s.h[3]);
+                    slice[i] = filterStep(between[i], l, s.l[0], s.l[1], s.l[2], s.l[3]);
+                }
+                shapeSlice(slice, count);
+                if (Copy)
+                    for (int32_t i = 0; i < count; ++i) second[start + i] = slice[i];
+            } else {
+                for (int32_t i = 0; i < count; ++i) {
+                    const float y = step(slice[i], between[i]);
+                    slice[i] = y;
+                    if (Copy) second[start + i] = y;
+                }
             }
             lpf.remember(between, count);
         }
@@ -90,8 +116,8 @@ bool silent(const float* buffer, int32_t n) {
 
 template <bool Shape, bool Copy>
 void runPlain(FilterSection& hpf, FilterSection& lpf, const OutputShaper& shaper, float* out, float* second,
-              int32_t n) {
-    PlainChain<Shape, Copy> chain(hpf, lpf, shaper);
+              int32_t n, VoicePath path) {
+    PlainChain<Shape, Copy> chain(hpf, lpf, shaper, path);
     if (silent(out, n))
         chain.runSilence(hpf, lpf, out, second, n);
     else
@@ -101,17 +127,18 @@ void runPlain(FilterSection& hpf, FilterSection& lpf, const OutputShaper& shaper
 }  // namespace
 
 void runOutputChain(FilterSection& hpf, FilterSection& lpf, const OutputShaper& shaper, float* out,
-                    float* second, int32_t n) {
+                    float* second, int32_t n, uint8_t path) {
     if (out == nullptr || n <= 0) return;
+    const VoicePath lanes = resolveVoicePath(path);
     const bool copy = second != nullptr && second != out;
     if (hpf.steady() && lpf.steady()) {
         const bool shape = shaper.shapes();
         if (shape)
-            copy ? runPlain<true, true>(hpf, lpf, shaper, out, second, n)
-                 : runPlain<true, false>(hpf, lpf, shaper, out, second, n);
+            copy ? runPlain<true, true>(hpf, lpf, shaper, out, second, n, lanes)
+                 : runPlain<true, false>(hpf, lpf, shaper, out, second, n, lanes);
         else
-            copy ? runPlain<false, true>(hpf, lpf, shaper, out, second, n)
-                 : runPlain<false, false>(hpf, lpf, shaper, out, second, n);
+            copy ? runPlain<false, true>(hpf, lpf, shaper, out, second, n, lanes)
+                 : runPlain<false, false>(hpf, lpf, shaper, out, second, n, lanes);
         return;
     }
     hpf.runFilter(out, n);

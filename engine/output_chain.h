@@ -6,7 +6,9 @@
 // The output chain after the chorus: high-pass, low-pass, shaper, and the
 // copy to the second output (second may be null or equal to out). While both
 // filters run their plain recursion it makes one pass, so the two
-// recursions overlap; otherwise each stage runs on the block in turn. The
-// output is the same either way.
+// recursions overlap; otherwise each stage runs on the block in turn. On the
+// AVX2 and AVX-512 paths (a VoicePath; 0, the widest this processor has) the
+// shaper follows over each slice in vector lanes. The output is the same
+// every way.
 void runOutputChain(FilterSection& hpf, FilterSection& lpf, const OutputShaper& shaper, float* out,
-                    float* second, int32_t n);
+                    float* second, int32_t n, uint8_t path = 0);

@@ -317,6 +317,6 @@ int32_t EngineState::renderBlock(float** outputs, int32_t n, float bendFactor, f
     }
 
     chorus.runChorus(out, n, path);
-    runOutputChain(hpf, lpf, shaper, out, outputs[1], n);
+    runOutputChain(hpf, lpf, shaper, out, outputs[1], n, path);
     return 0;
 }
