@@ -31,6 +31,12 @@ bool editsParameter(const SynthCore& core, const ControlNode* node) {
     return kind == kindKnob || kind == kindVSlider || kind == kindButton;
 }
 
+// The value a gesture starts from: host threads write parameter values
+// meanwhile, so it is read with their writes held off.
+float valueNow(const SynthCore& core, const ControlNode& node) {
+    WriterLock writers(core.handshake);
+    return controlValue(core, node);
+}
 
 void storeAndApply(EditorSession& session, ControlNode* node, float v) {
     v = clampUnit(v);
@@ -104,7 +110,7 @@ bool wheel(EditorSession& session, const MouseEvent& event) {
     ControlNode* node = valueControlAt(session, event.x, event.y);
     if (!node || event.wheelSteps == 0) return node != nullptr;
     const bool fine = session.window && session.window->shiftDown();
-    const float v = wheelValue(*session.core, node->index, controlValue(*session.core, *node), event.wheelSteps, fine);
+    const float v = wheelValue(*session.core, node->index, valueNow(*session.core, *node), event.wheelSteps, fine);
     editInOneStep(session, node, v);
     showReadout(session, node);
     return true;
@@ -159,7 +165,7 @@ bool buttonDown(EditorSession& session, int32_t px, int32_t py) {
     if (!node) return true;
     if (editsParameter(core, node)) core.host.beginEditOf(node->index);
 
-    float v = controlValue(core, *node);
+    float v = valueNow(core, *node);
     if (isCommandControl(core, *node)) {
         core.editorCommand(&core, node->index, eventPress);
         reapplyControlValue(session, node);
@@ -209,7 +215,7 @@ bool mouseMove(EditorSession& session, int32_t px, int32_t py) {
     SynthCore& core = *session.core;
     const ScaledRect r = node->scaledRect(core.editorScale);
     const int32_t h16 = static_cast<int32_t>(16.0f * core.editorScale);
-    float v = controlValue(core, *node);
+    float v = valueNow(core, *node);
     const float f = session.window && session.window->shiftDown() ? 0.2f : 1.0f;
     switch (node->kind) {
     case kindVSlider: {
@@ -242,7 +248,7 @@ bool buttonUp(EditorSession& session, int32_t px, int32_t py) {
     SynthCore& core = *session.core;
     session.capturedNode = nullptr;
     hover(session, px, py);
-    const float v = controlValue(core, *node);
+    const float v = valueNow(core, *node);
     if (isCommandControl(core, *node)) {
         core.editorCommand(&core, node->index, eventRelease);
         reapplyControlValue(session, node);

@@ -124,6 +124,7 @@ bool korVst::getParameterProperties(int32_t index, VstParameterProperties* prope
 }
 
 void korVst::setProgram(int32_t program) {
+    void* window = nullptr;
     {
         WriterLock writers(&handshake);
         // Every request loads the program asked for, the first one too: a
@@ -140,11 +141,12 @@ void korVst::setProgram(int32_t program) {
         // Still inside the writers' bracket, so the values read back belong
         // to the sound just loaded and not to a change from another thread.
         refreshParameterValues();
+        // The editor paints under the same lock, so it reads the counter
+        // only before or after this change.
+        window = core.editorWindow;
+        if (window) core.redrawCounter = 1;
     }
-    if (core.editorWindow) {
-        core.redrawCounter = 1;
-        invalidateEditorWindow(core.editorWindow);
-    }
+    if (window) invalidateEditorWindow(window);
 }
 
 void korVst::getProgramName(char* name) {
@@ -188,6 +190,7 @@ int32_t korVst::getChunk(void** data, bool isPreset) {
 int32_t korVst::setChunk(void* data, int32_t byteSize, bool isPreset) {
     (void)isPreset;
     int32_t result = 0;
+    void* window = nullptr;
     {
         WriterLock writers(&handshake);
         if (data && byteSize > 0) {
@@ -196,11 +199,10 @@ int32_t korVst::setChunk(void* data, int32_t byteSize, bool isPreset) {
             result = core.loadPatch(static_cast<const uint8_t*>(data), byteSize);
         }
         refreshParameterValues();
+        window = core.editorWindow;
+        if (window) ++core.redrawCounter;
     }
-    if (core.editorWindow) {
-        ++core.redrawCounter;
-        invalidateEditorWindow(core.editorWindow);
-    }
+    if (window) invalidateEditorWindow(window);
     return result;
 }
 

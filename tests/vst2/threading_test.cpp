@@ -14,6 +14,7 @@
 
 #include "editor_commands.h"
 #include "editor_session.h"
+#include "headless/headless_editor.h"
 #include "input.h"
 #include "shell_test_support.h"
 
@@ -186,6 +187,52 @@ TEST(Threading, HostThreadsTheEditorAndTheAudioThreadTogether) {
     EXPECT_TRUE(finite);
     EXPECT_EQ(badChunks, 0);
     EXPECT_GT(hostReadBacks, 0);
+}
+
+// The open editor paints from the settings on its own thread while host
+// threads load programs and chunks and move parameters: painting reads the
+// settings as the host's queries do, so it must be ordered with the writers.
+TEST(Threading, TheEditorPaintsWhileHostThreadsChangeTheSound) {
+    std::unique_ptr<korVst> fx(makeInstance());
+    AEffect* e = fx->getAeffect();
+    void* data = nullptr;
+    const VstIntPtr size = e->dispatcher(e, effGetChunk, 0, 0, &data, 0.0f);
+    std::vector<uint8_t> chunk(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    HeadlessEditor editor(fx->synthCore());
+    editor.open();
+    editor.paint();
+
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        StereoBuffer out(256);
+        for (int block = 0; block < 200; ++block) {
+            MidiBatch batch;
+            batch.add(0, uint8_t(block % 2 ? 0x80 : 0x90), uint8_t(60 + block % 12), 100);
+            batch.send(fx.get());
+            out.render(fx.get(), 256);
+        }
+        done = true;
+    });
+    std::vector<std::thread> hosts;
+    for (int t = 0; t < 4; ++t)
+        hosts.emplace_back([&, t] {
+            for (int step = t; !done || step < 4 * 30; step += 4) {
+                switch (step % 4) {
+                case 0: e->setParameter(e, step % 28, float(step % 5) / 4.0f); break;
+                case 1: e->dispatcher(e, effSetProgram, 0, 0, nullptr, 0.0f); break;
+                case 2: e->dispatcher(e, effSetChunk, 0, size, chunk.data(), 0.0f); break;
+                default: e->getParameter(e, step % 28); break;
+                }
+            }
+        });
+    // The editor's own thread: paints, and drags a knob now and then.
+    for (int step = 0; !done || step < 30; ++step) {
+        editor.paint();
+        if (step % 3 == 0) editor.drag(107, 91, 107, 60 + step % 40);
+    }
+    audio.join();
+    for (std::thread& h : hosts) h.join();
+    editor.close();
 }
 
 }  // namespace
