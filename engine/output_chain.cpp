@@ -96,7 +96,8 @@ struct PlainChain {
             lpf.remember(&high, 1);
             ++i;
         }
-        for (int32_t k = 0; k < kSlice; ++k) between[k] = high;
+        const int32_t rest = n - i < kSlice ? n - i : kSlice;
+        for (int32_t k = 0; k < rest; ++k) between[k] = high;
         for (int32_t start = i; start < n; start += kSlice) {
             const int32_t count = n - start < kSlice ? n - start : kSlice;
             for (int32_t k = 0; k < count; ++k) out[start + k] = y;
