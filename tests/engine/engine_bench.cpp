@@ -124,6 +124,8 @@ void printRow(const char* sound, int block, int voices, double perFrame, double 
 
 void runPath(VoicePath path, const Settings& s) {
     std::printf("\nvoice path: %s\n", voicePathName(resolveVoicePath(path)));
+    std::printf("post chain alone (no voice, block 512): chorus off %.2f ns/frame, chorus on %.2f ns/frame\n",
+                measure(Sound{-1, -1.0f, 0.0f}, path, 0, 512, s), measure(Sound{-1, -1.0f, 1.0f}, path, 0, 512, s));
     std::printf("%-16s %6s %7s %10s %15s\n", "sound", "block", "voices", "ns/frame", "ns/voice-frame");
     const struct { const char* name; Sound sound; } sounds[] = {
         {"default", Sound{}}, {"Range 50 %", Sound{-1, 0.25f, -1.0f}}};
