@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -112,6 +113,8 @@ void expectSameBytes(const Render& reference, const Render& lanes) {
 }
 
 TEST(VoicePaths, ThisMachineHasAtLeastSse2) {
+    RecordProperty("best_path", voicePathName(bestVoicePath()));
+    std::printf("widest voice path of this processor: %s\n", voicePathName(bestVoicePath()));
     EXPECT_GE(bestVoicePath(), voicePathSse2);
     EXPECT_EQ(resolveVoicePath(voicePathScalar), voicePathScalar);
     EXPECT_EQ(resolveVoicePath(voicePathBest), bestVoicePath());
