@@ -199,6 +199,8 @@ TEST(Filter, NewDesignUnderASignalStartsSettled) {
         for (int32_t i = second; i < second + rest; ++i)
             ASSERT_LE(std::fabs(a[size_t(i)]), 1.01f * std::max(before, after)) << int(type) << " " << to << " " << i;
         EXPECT_LT(reached, 0.03f * after) << int(type) << " " << to;
+        changed.releaseHistory();
+        steady.releaseHistory();
     }
 
     FilterSection resting = section(filterHighPass, 1000.0f);
@@ -209,6 +211,7 @@ TEST(Filter, NewDesignUnderASignalStartsSettled) {
     FilterSection direct = section(filterHighPass, 10.0f);
     direct.designFilter(rate);
     EXPECT_TRUE(sameCoefficients(resting, direct));
+    resting.releaseHistory();
 }
 
 TEST(Shaper, CurveFigures) {

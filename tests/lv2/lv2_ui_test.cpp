@@ -183,7 +183,7 @@ protected:
 
     // Loads the UI the plug-in's Turtle names, as an X11 child of parent.
     void openUi() {
-        const LilvUIs* uis = lilv_plugin_get_uis(world.plugin);
+        LilvUIs* uis = lilv_plugin_get_uis(world.plugin);
         ASSERT_EQ(lilv_uis_size(uis), 1u);
         const LilvUI* description = lilv_uis_get(uis, lilv_uis_begin(uis));
         LilvNode* x11 = world.uri(LV2_UI__X11UI);
@@ -205,6 +205,7 @@ protected:
                                features);
         lilv_free(bundle);
         lilv_free(binary);
+        lilv_uis_free(uis);
         ASSERT_NE(ui, nullptr);
         idleInterface = static_cast<const LV2UI_Idle_Interface*>(
             suil_instance_extension_data(ui, LV2_UI__idleInterface));
