@@ -158,7 +158,19 @@ void mixVoicesInLanes(EngineState& e, VoicePath path, float* out, const float* l
         const Voice& v = e.voices[s];
         const bool play = playable(v);
         job.active[s] = play ? -1 : 0;
-        if (!play) continue;
+        if (!play) {
+            // A silent slot's lanes run beside the others and their results
+            // are dropped; they still read their inputs, and the note gathers
+            // from the increment table, so the inputs are set.
+            job.phase[s] = 0.0f;
+            job.count[s] = 0;
+            job.held[s] = 0;
+            job.note[s] = 0;
+            job.from[0][s] = 0.0f;
+            job.from[1][s] = 0.0f;
+            job.depth[s] = 0.0f;
+            continue;
+        }
         playing[players++] = s;
         if (!cached(cache, s, v)) fillSlot(cache, s, v);
         job.phase[s] = v.phase;
