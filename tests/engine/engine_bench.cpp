@@ -166,6 +166,10 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         if (a == "--path" && i + 1 < argc) {
             const std::string p = argv[++i];
+            if (p != "scalar" && p != "sse2" && p != "avx2" && p != "avx512") {
+                std::fprintf(stderr, "engine_bench: no voice path '%s' (scalar, sse2, avx2, avx512)\n", p.c_str());
+                return 2;
+            }
             paths.push_back(p == "scalar" ? voicePathScalar
                             : p == "sse2" ? voicePathSse2
                             : p == "avx2" ? voicePathAvx2
