@@ -77,31 +77,27 @@ bool cached(const VoiceLaneCache& cache, int32_t s, const Voice& v) {
 
 using LaneRunner = void (*)(LaneJob&, int32_t, int32_t);
 
-int32_t activeIn(const LaneJob& job, int32_t base, int32_t width) {
-    int32_t k = 0;
-    for (int32_t s = base; s < base + width; ++s) k += job.active[s] != 0;
-    return k;
-}
 
 // Runs the active slots in groups as wide as the path allows; a group with
 // only a few voices is split, so a lone voice does not pay for sixteen lanes.
 // (Which voices run in lanes and which alone changes no sample.)
-void runGroups(LaneJob& job, VoicePath path) {
+// quarters[q]: the playable voices in slots 4q..4q+3.
+void runGroups(LaneJob& job, VoicePath path, const int32_t* quarters) {
     LaneRunner run = path == voicePathAvx512 ? runLanesAvx512
                      : path == voicePathAvx2 ? runLanesAvx2
                                              : runLanesSse2;
     const int32_t widest = path == voicePathAvx512 ? 16 : (path == voicePathAvx2 ? 8 : 4);
-    if (widest == 16 && activeIn(job, 0, 16) > 8) {
+    if (widest == 16 && quarters[0] + quarters[1] + quarters[2] + quarters[3] > 8) {
         run(job, 0, 16);
         return;
     }
     for (int32_t half = 0; half < 16; half += 8) {
-        if (widest >= 8 && activeIn(job, half, 8) > 2) {
+        if (widest >= 8 && quarters[half / 4] + quarters[half / 4 + 1] > 2) {
             run(job, half, 8);
             continue;
         }
         for (int32_t quarter = half; quarter < half + 8; quarter += 4) {
-            const int32_t voices = activeIn(job, quarter, 4);
+            const int32_t voices = quarters[quarter / 4];
             if (voices > 1) {
                 run(job, quarter, 4);
             } else if (voices == 1) {
@@ -154,14 +150,15 @@ void mixVoicesInLanes(EngineState& e, VoicePath path, float* out, const float* l
     LaneJob job;
     int32_t playing[kLaneSlots];
     int32_t players = 0;
+    int32_t quarters[4] = {0, 0, 0, 0};
     for (int32_t s = 0; s < kLaneSlots; ++s) {
         const Voice& v = e.voices[s];
-        const bool play = playable(v);
-        job.active[s] = play ? -1 : 0;
-        if (!play) {
+        job.fallback[s] = 0;
+        if (!playable(v)) {
             // A silent slot's lanes run beside the others and their results
             // are dropped; they still read their inputs, and the note gathers
             // from the increment table, so the inputs are set.
+            job.active[s] = 0;
             job.phase[s] = 0.0f;
             job.count[s] = 0;
             job.held[s] = 0;
@@ -171,15 +168,18 @@ void mixVoicesInLanes(EngineState& e, VoicePath path, float* out, const float* l
             job.depth[s] = 0.0f;
             continue;
         }
+        job.active[s] = -1;
+        ++quarters[s / 4];
         playing[players++] = s;
         if (!cached(cache, s, v)) fillSlot(cache, s, v);
+        const float* from = v.releaseLevels;
         job.phase[s] = v.phase;
         job.count[s] = v.sampleCount;
         job.held[s] = v.state == voiceHeld ? -1 : 0;
         job.note[s] = v.note;
-        job.from[0][s] = v.releaseLevels[0];
-        job.from[1][s] = v.releaseLevels[1];
         job.depth[s] = v.keyScale;
+        job.from[0][s] = from[0];
+        job.from[1][s] = from[1];
     }
     if (players == 0) return;
     if (players == 1) {   // a voice alone: the one-voice loop, straight into the output
@@ -202,8 +202,7 @@ void mixVoicesInLanes(EngineState& e, VoicePath path, float* out, const float* l
     job.bendFactor = bendFactor;
     job.vibratoLow = vibBound.low;
     job.vibratoHigh = vibBound.high;
-    for (int32_t s = 0; s < kLaneSlots; ++s) job.fallback[s] = 0;
-    runGroups(job, path);
+    runGroups(job, path, quarters);
 
     for (int32_t k = 0; k < players; ++k) {
         const int32_t s = playing[k];
@@ -215,20 +214,25 @@ void mixVoicesInLanes(EngineState& e, VoicePath path, float* out, const float* l
             for (int32_t f = 0; f < n; ++f) mix[f * kLaneSlots + s] = column[f];
             continue;
         }
+        const float amp = job.last[0][s], mod = job.last[1][s];
+        const bool held = job.held[s] != 0, freed = job.freed[s] != 0;
+        const int32_t count = job.count[s];
         v.phase = job.phaseOut[s];
-        v.levels[0] = job.last[0][s];
-        v.levels[1] = job.last[1][s];
-        if (job.held[s] != 0) {
-            v.releaseLevels[0] = job.last[0][s];
-            v.releaseLevels[1] = job.last[1][s];
+        float* levels = v.levels;
+        levels[0] = amp;
+        levels[1] = mod;
+        if (held) {
+            float* release = v.releaseLevels;
+            release[0] = amp;
+            release[1] = mod;
         }
-        if (job.freed[s] != 0) {
+        if (freed) {
             v.state = voiceFree;
             v.note = 0;
             v.releaseVelocity = 0;
             v.sampleCount = 0;
         } else {
-            v.sampleCount = static_cast<int32_t>(static_cast<uint32_t>(job.count[s]) + static_cast<uint32_t>(n));
+            v.sampleCount = static_cast<int32_t>(static_cast<uint32_t>(count) + static_cast<uint32_t>(n));
         }
     }
 
