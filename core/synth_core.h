@@ -83,7 +83,10 @@ struct SynthCore {
     void* editorWindow;      // platform window of the open editor, null when closed
     ControlNode* controlList;
     EditorCommandFn editorCommand;
-    int32_t redrawCounter;
+    // Paints still owed to the editor. The editor's thread counts its own
+    // changes and the host's threads count program and chunk loads, neither
+    // holding the other off, so every change of it is atomic.
+    std::atomic<int32_t> redrawCounter;
     Colour outlineColour;
     Colour backgroundColour;
     char droppedFile[kPathCapacity];
