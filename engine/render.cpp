@@ -304,7 +304,14 @@ int32_t EngineState::renderBlock(float** outputs, int32_t n, float bendFactor, f
         bool sounding = false;
         for (const Voice& v : voices) sounding = sounding || playable(v);
         if (!sounding) continue;
-        for (int32_t f = 0; f < count; ++f) {
+        int32_t done = 0;
+        if (path == voicePathAvx512)
+            done = modulationFactorsAvx512(sineTable, L, lfoAt, vibAt, count, vibDepth, modWheel, lfoFactor,
+                                           vibFactor);
+        else if (path == voicePathAvx2)
+            done = modulationFactorsAvx2(sineTable, L, lfoAt, vibAt, count, vibDepth, modWheel, lfoFactor,
+                                         vibFactor);
+        for (int32_t f = done; f < count; ++f) {
             lfoFactor[f] = 1.0f + 0.1f * readWrapped(sineTable, L, lfoAt[f]);
             vibFactor[f] = 1.0f + readWrapped(sineTable, L, vibAt[f]) * vibDepth * modWheel;
         }

@@ -93,6 +93,13 @@ void runLanesSse2(LaneJob& job, int32_t base, int32_t width);
 void runLanesAvx2(LaneJob& job, int32_t base, int32_t width);
 void runLanesAvx512(LaneJob& job, int32_t base, int32_t width);
 
+// The renderer's LFO and vibrato factors for n frames in lanes; they return
+// how many leading frames they did.
+int32_t modulationFactorsAvx2(const float* sine, int32_t length, const float* lfoAt, const float* vibAt,
+                              int32_t n, float vibDepth, float wheel, float* lfoOut, float* vibOut);
+int32_t modulationFactorsAvx512(const float* sine, int32_t length, const float* lfoAt, const float* vibAt,
+                                int32_t n, float vibDepth, float wheel, float* lfoOut, float* vibOut);
+
 // The path a request resolves to on this processor.
 VoicePath resolveVoicePath(uint8_t requested);
 // Widest path this processor has.

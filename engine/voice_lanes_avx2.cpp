@@ -31,3 +31,8 @@ void runLanesAvx2(LaneJob& job, int32_t base, int32_t width) {
     else
         runGroup<4>(job, base);
 }
+
+int32_t modulationFactorsAvx2(const float* sine, int32_t length, const float* lfoAt, const float* vibAt, int32_t n,
+                          float vibDepth, float wheel, float* lfoOut, float* vibOut) {
+    return factorLanes<8>(sine, length, lfoAt, vibAt, n, vibDepth, wheel, lfoOut, vibOut);
+}

@@ -42,3 +42,8 @@ void runLanesAvx512(LaneJob& job, int32_t base, int32_t width) {
     else
         runGroup<4>(job, base);
 }
+
+int32_t modulationFactorsAvx512(const float* sine, int32_t length, const float* lfoAt, const float* vibAt, int32_t n,
+                          float vibDepth, float wheel, float* lfoOut, float* vibOut) {
+    return factorLanes<16>(sine, length, lfoAt, vibAt, n, vibDepth, wheel, lfoOut, vibOut);
+}

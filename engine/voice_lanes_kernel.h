@@ -328,4 +328,24 @@ void runGroup(LaneJob& job, int32_t base) {
               : runFrames<W, false, false>(job, base, in, amp, mod);
 }
 
+// The LFO and vibrato factors of a slice from their table positions (already
+// wrapped), as the renderer's per-frame loop computes them; returns how many
+// leading frames it did.
+template <int W>
+int32_t factorLanes(const float* sine, int32_t length, const float* lfoAt, const float* vibAt, int32_t n,
+                    float vibDepth, float wheel, float* lfoOut, float* vibOut) {
+    typedef typename Lanes<W>::F F;
+    const typename Lanes<W>::I lengthV = splatInt<W>(length);
+    const F one = splat<W>(1.0f);
+    const F tenth = splat<W>(0.1f);
+    int32_t f = 0;
+    for (; f + W <= n; f += W) {
+        const F lfo = readLanes<W>(sine, lengthV, load<F>(lfoAt + f));
+        const F vib = readLanes<W>(sine, lengthV, load<F>(vibAt + f));
+        store(lfoOut + f, one + tenth * lfo);
+        store(vibOut + f, one + vib * vibDepth * wheel);
+    }
+    return f;
+}
+
 }  // namespace
