@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The module must run on any 64-bit x86 processor: only the engine's objects
+# Every product and sum is rounded on its own (no fused multiply-add
+# anywhere), and the module must run on any 64-bit x86 processor: only the engine's objects
 # built for AVX2 or AVX-512 may hold their instructions, and those objects may
 # define entry functions and nothing the linker could share: a weak (inline
 # or template) definition compiled for AVX there could be picked for every
@@ -23,5 +24,10 @@ wide=$("$objdump_tool" -d --no-show-raw-insn "$library" |
   grep -vE '_avx(2|512)\.cpp\.o(bj)?:' | sort -u || true)
 if [ -n "$wide" ]; then
   echo "AVX instructions outside the AVX objects:"; echo "$wide"; status=1
+fi
+fused=$("$objdump_tool" -d --no-show-raw-insn "$library" |
+  awk '/file format/ {object=$1} /\tvfn?m(add|sub)/ {print object}' | sort -u || true)
+if [ -n "$fused" ]; then
+  echo "fused multiply-add instructions in:"; echo "$fused"; status=1
 fi
 exit $status
