@@ -11,7 +11,6 @@
 set -uo pipefail
 bundle=$(readlink -f "$1") compare=$(readlink -f "$2") formats=$(readlink -f "$3")
 module=$(readlink -f "$4") presets=$(readlink -f "$5")
-here=$(cd "$(dirname "$0")" && pwd)
 scanner=/usr/lib/ardour7/ardour-vst-scanner
 command -v ardour7-lua >/dev/null && [ -x "$scanner" ] || { echo "ardour7-lua is not installed: skipped"; exit 77; }
 
@@ -34,7 +33,7 @@ round() {
   local n=$1
   export KOR_SESSION_DIR=$work/session-$n KOR_TAKE_DIR=$work/takes-$n
   mkdir -p "$KOR_TAKE_DIR/first" "$KOR_TAKE_DIR/second" "$KOR_TAKE_DIR/vst"
-  timeout 120 ardour7-lua "$here/first_take.lua" </dev/null >"$work/first-$n.log" 2>&1
+  KOR_PLUGIN=lv2 timeout 120 ardour7-lua "$formats/first_take.lua" </dev/null >"$work/first-$n.log" 2>&1
   timeout 120 ardour7-lua "$formats/second_take.lua" </dev/null >"$work/second-$n.log" 2>&1
   # The same session with the VST module, into a session folder of its own.
   KOR_SESSION_DIR=$work/session-vst-$n KOR_TAKE_DIR=$KOR_TAKE_DIR/vst-session \

@@ -1,12 +1,19 @@
 -- A new session with kor041 on a MIDI track: the first pick of a factory
 -- preset must load it, then a take with two notes is exported and the
--- session saved. Environment: KOR_SESSION_DIR, KOR_TAKE_DIR.
+-- session saved. Environment: KOR_SESSION_DIR, KOR_TAKE_DIR, and
+-- KOR_PLUGIN=lv2 for the LV2 plug-in in place of the VST module.
 local dir = os.getenv("KOR_SESSION_DIR")
 local takes = os.getenv("KOR_TAKE_DIR")
 local session = create_session(dir, "take", 48000)
 if not session then print("kor041-test: no session") return end
 
-local info = ARDOUR.LuaAPI.new_plugin_info("kor041", ARDOUR.PluginType.LXVST)
+local lv2 = os.getenv("KOR_PLUGIN") == "lv2"
+local info
+if lv2 then
+    info = ARDOUR.LuaAPI.new_plugin_info("urn:kor:kor041", ARDOUR.PluginType.LV2)
+else
+    info = ARDOUR.LuaAPI.new_plugin_info("kor041", ARDOUR.PluginType.LXVST)
+end
 if info:isnil() then print("kor041-test: kor041 is not among Ardour's plug-ins") close_session() return end
 local tracks = Session:new_midi_track(ARDOUR.ChanCount(ARDOUR.DataType("midi"), 1),
     ARDOUR.ChanCount(ARDOUR.DataType("audio"), 2), false, info, nil, nil, 1, "Synth",
@@ -24,8 +31,9 @@ local function same(a, b)
     for i = 0, 28 do if a[i] ~= b[i] then return false end end
     return true
 end
+local presetUri = lv2 and "urn:kor:kor041#program%02d" or "VST:1467626347:%04d"
 local function pick(program)
-    return plugin:load_preset(plugin:preset_by_uri(string.format("VST:1467626347:%04d", program)))
+    return plugin:load_preset(plugin:preset_by_uri(string.format(presetUri, program)))
 end
 
 -- Warm Pad, program 6, uses the chorus; the LFO acts on every sound.
