@@ -171,7 +171,9 @@ struct LaneStart {
     typename Lanes<W>::I active, held, count;
 };
 
-template <int W, bool General, bool Quiet>
+// Mortal: some lane plays a released voice, which may end inside the slice;
+// without one every lane sounds to the slice's end.
+template <int W, bool General, bool Quiet, bool Mortal>
 void runFrames(LaneJob& job, int32_t base, const LaneStart<W>& in, const LaneEnvelopeRun<W>& amp,
                const LaneEnvelopeRun<W>& mod) {
     typedef typename Lanes<W>::F F;
@@ -234,6 +236,11 @@ void runFrames(LaneJob& job, int32_t base, const LaneStart<W>& in, const LaneEnv
         F next = step * splat<W>(vibFactor[f]) + phase;
         next = next >= span ? next - span : next;
         phase = live ? next : phase;
+        if (!Mortal) {
+            lastAmp = ampLevel;
+            lastMod = modLevel;
+            continue;
+        }
         lastAmp = live ? ampLevel : lastAmp;
         lastMod = live ? modLevel : lastMod;
         sounded = live ? splatInt<W>(f + 1) : sounded;
@@ -245,11 +252,15 @@ void runFrames(LaneJob& job, int32_t base, const LaneStart<W>& in, const LaneEnv
             break;
         }
     }
+    if (!Mortal) sounded = splatInt<W>(n);
+    // (Without a released voice the columns of lanes that play nothing are
+    // left as they come: only playing slots are summed, and those the lanes
+    // handed back are written afterwards.)
     const int32_t computed = f;
     for (f = 0; f < computed; ++f) {
         const F ampLevel = load<F>(mix + f * kLaneSlots);
         const F contribution = ampLevel * readLanes<W>(waveTable, lengthV, load<F>(positions + f * W));
-        store(mix + f * kLaneSlots, splatInt<W>(f) < sounded ? contribution : minusZero);
+        store(mix + f * kLaneSlots, (!Mortal || splatInt<W>(f) < sounded) ? contribution : minusZero);
     }
     for (; f < n; ++f) store(mix + f * kLaneSlots, minusZero);
 
@@ -321,11 +332,22 @@ void runGroup(LaneJob& job, int32_t base) {
                                  firstBase, lastBase, brief);
     const LaneEnvelopeRun<W> mod(k.envelope[1], base, from1, in.held, in.active, firstBase, lastBase, brief);
     const bool general = laneBits<W>(amp.general | mod.general) != 0;
-    if (general)
-        quiet ? runFrames<W, true, true>(job, base, in, amp, mod) : runFrames<W, true, false>(job, base, in, amp, mod);
-    else
-        quiet ? runFrames<W, false, true>(job, base, in, amp, mod)
-              : runFrames<W, false, false>(job, base, in, amp, mod);
+    const bool mortal = laneBits<W>(in.active & ~in.held) != 0;
+    if (mortal) {
+        if (general)
+            quiet ? runFrames<W, true, true, true>(job, base, in, amp, mod)
+                  : runFrames<W, true, false, true>(job, base, in, amp, mod);
+        else
+            quiet ? runFrames<W, false, true, true>(job, base, in, amp, mod)
+                  : runFrames<W, false, false, true>(job, base, in, amp, mod);
+    } else {
+        if (general)
+            quiet ? runFrames<W, true, true, false>(job, base, in, amp, mod)
+                  : runFrames<W, true, false, false>(job, base, in, amp, mod);
+        else
+            quiet ? runFrames<W, false, true, false>(job, base, in, amp, mod)
+                  : runFrames<W, false, false, false>(job, base, in, amp, mod);
+    }
 }
 
 // The LFO and vibrato factors of a slice from their table positions (already
