@@ -239,14 +239,7 @@ void playVoice(Voice& v, const EngineState& e, float* out, const float* lfoFacto
             }
         }
     }
-    if (freed) {
-        v.state = voiceFree;
-        v.note = 0;
-        v.releaseVelocity = 0;
-        v.sampleCount = 0;
-    } else {
-        v.sampleCount = static_cast<int32_t>(static_cast<uint32_t>(count) + static_cast<uint32_t>(frames));
-    }
+    v.endSlice(freed, count, frames);
 }
 
 int32_t EngineState::renderBlock(float** outputs, int32_t n, float bendFactor, float modWheel) {

@@ -20,4 +20,18 @@ struct Voice {
 
     int32_t startEnvelope(EnvelopeSettings& settings, int32_t which);
     float tickEnvelope(int32_t which);
+
+    // Ends a slice of `frames` frames that began at sample count `count`:
+    // a voice whose amplitude envelope ran out is freed, any other counts on
+    // (wrapping as an unsigned count does).
+    void endSlice(bool freed, int32_t count, int32_t frames) {
+        if (freed) {
+            state = voiceFree;
+            note = 0;
+            releaseVelocity = 0;
+            sampleCount = 0;
+        } else {
+            sampleCount = static_cast<int32_t>(static_cast<uint32_t>(count) + static_cast<uint32_t>(frames));
+        }
+    }
 };

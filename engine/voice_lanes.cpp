@@ -226,14 +226,7 @@ void mixVoicesInLanes(EngineState& e, VoicePath path, float* out, const float* l
             release[0] = amp;
             release[1] = mod;
         }
-        if (freed) {
-            v.state = voiceFree;
-            v.note = 0;
-            v.releaseVelocity = 0;
-            v.sampleCount = 0;
-        } else {
-            v.sampleCount = static_cast<int32_t>(static_cast<uint32_t>(count) + static_cast<uint32_t>(n));
-        }
+        v.endSlice(freed, count, n);
     }
 
     for (int32_t f = 0; f < n; ++f) {
