@@ -132,13 +132,7 @@ void SynthCore::setUp() {
 
     fillNoteFrequenciesOnce();
 
-    e.hpf.filterType = filterHighPass;
-    e.hpf.q = 0.9f;
-    e.lpf.filterType = filterLowPass;
-    e.lpf.q = 0.9f;
-    e.chorus.chorusShape = 2;
-    e.chorus.baseDelay = 0.01f;
-    e.chorus.chorusMix = 0.5f;
+    e.fixOutputSections();
 
     numPrograms = 1 + scanProgramBank(modulePath, programBank);
 

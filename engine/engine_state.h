@@ -102,6 +102,18 @@ struct EngineState {
     // next note-on. Returns whether it did; off the audio thread only.
     bool restartWhenSilent();
 
+    // Gives the two filters and the chorus the parts of their design that
+    // no setting changes: filter types and q, chorus shape, base delay, mix.
+    void fixOutputSections() {
+        hpf.filterType = filterHighPass;
+        hpf.q = 0.9f;
+        lpf.filterType = filterLowPass;
+        lpf.q = 0.9f;
+        chorus.chorusShape = 2;
+        chorus.baseDelay = 0.01f;
+        chorus.chorusMix = 0.5f;
+    }
+
     // Recomputes everything that depends on the sample rate.
     void prepareSampleRate(float sampleRate);
     // Rescales the playing voices' phases and sample counts, and the LFO and

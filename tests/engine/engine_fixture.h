@@ -32,13 +32,7 @@ struct TestEngine {
         e.modEnvelope.peakLevel = 100;
         fillNoteFrequencies();
         e.hpf = FilterSection{};
-        e.hpf.filterType = filterHighPass;
-        e.hpf.q = 0.9f;
-        e.lpf.filterType = filterLowPass;
-        e.lpf.q = 0.9f;
-        e.chorus.chorusShape = 2;
-        e.chorus.baseDelay = 0.01f;
-        e.chorus.chorusMix = 0.5f;
+        e.fixOutputSections();
         loadSettings(e, kDefaultSound);
         e.shaper.createTable();
         e.formBank.forms[0].components[0] = linearWave(1, 1.0f);
