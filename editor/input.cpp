@@ -320,11 +320,11 @@ float wheelValue(const SynthCore& core, int32_t index, float value, int32_t step
     int32_t first = 0, last = 0;
     if (isParameterIndex(core, index) && parameterTable[index].choiceRange(first, last)) choices = last - first + 1;
     if (choices > 1) {
-        const float last = static_cast<float>(choices - 1);
-        int32_t choice = static_cast<int32_t>(value * last + 0.5f) + steps;
+        const float top = static_cast<float>(choices - 1);
+        int32_t choice = static_cast<int32_t>(value * top + 0.5f) + steps;
         if (choice < 0) choice = 0;
         if (choice > choices - 1) choice = choices - 1;
-        return static_cast<float>(choice) / last;
+        return static_cast<float>(choice) / top;
     }
     return clampUnit(value + static_cast<float>(steps) * (fine ? 0.002f : 0.01f));
 }

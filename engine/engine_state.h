@@ -17,7 +17,7 @@ struct PreparedWave {
     int32_t length;
     int8_t alias;
     uint8_t ready;
-    bool matches(const FormComponent* components, int8_t alias, int32_t length) const;
+    bool matches(const FormComponent* forComponents, int8_t forAlias, int32_t forLength) const;
 };
 struct PreparedModTable {
     int32_t length;

@@ -104,9 +104,9 @@ void finishWave(float* build, float* table, int32_t length, int8_t alias) {
     for (int32_t i = 0; i < length; ++i) table[i] = build[i];
 }
 
-bool PreparedWave::matches(const FormComponent* components, int8_t forAlias, int32_t forLength) const {
+bool PreparedWave::matches(const FormComponent* forComponents, int8_t forAlias, int32_t forLength) const {
     return ready != 0 && length == forLength && alias == forAlias &&
-           std::memcmp(this->components, components, sizeof this->components) == 0;
+           std::memcmp(components, forComponents, sizeof components) == 0;
 }
 
 void EngineState::drawComponent(const FormComponent& component, int32_t length) {

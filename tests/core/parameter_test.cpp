@@ -216,8 +216,9 @@ TEST_F(ParameterTest, TableDescribesTheConversionsAndTheDefaultSound) {
         const ParameterRow& row = parameterTable[i];
         const ConversionLaw& law = row.law();
         if (row.conversion == convNone) continue;
-        if (row.conversion != convVolume)   // the volumes are form preset 0's own
+        if (row.conversion != convVolume) {   // the volumes are form preset 0's own
             EXPECT_NEAR(shown(f, i), row.defaultValue, 0.011) << row.fullName << " default";
+        }
         for (float x : {0.0f, 0.5f, 1.0f}) {
             f.core.applyParameter(i, x);
             const double span = law.maximum - law.minimum;

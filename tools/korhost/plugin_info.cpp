@@ -162,15 +162,15 @@ void PluginInfo::print(FILE* out) const {
         for (size_t i = 0; i < parameters.size(); ++i) {
             const ParameterInfo& p = parameters[i];
             if (!p.hasProperties) continue;
-            std::string category = "-", steps;
+            std::string group = "-", steps;
             if (p.flags & kVstParameterSupportsDisplayCategory)
-                category = std::to_string(p.category) + " " + p.categoryLabel;
+                group = std::to_string(p.category) + " " + p.categoryLabel;
             if (p.flags & kVstParameterUsesIntegerMinMax)
                 steps = std::to_string(p.minInteger) + ".." + std::to_string(p.maxInteger) +
                         ((p.flags & kVstParameterUsesIntStep) ? " by " + std::to_string(p.stepInteger) : "");
             char line[256];
             std::snprintf(line, sizeof line, "  %3zu  %-24s %-8s %-22s %s", i, p.fullLabel.c_str(),
-                          p.shortLabel.c_str(), category.c_str(), steps.c_str());
+                          p.shortLabel.c_str(), group.c_str(), steps.c_str());
             std::string text = line;
             while (!text.empty() && text.back() == ' ') text.pop_back();
             std::fprintf(out, "%s\n", text.c_str());
