@@ -9,8 +9,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "file_access.h"
 #include "platform/user_settings_file.h"
 
 namespace {
@@ -56,23 +59,15 @@ bool loadSettingsFile(char* buffer, int32_t capacity, int32_t& length) {
     buffer[0] = 0;
     std::string folder;
     if (!settingsFolder(folder)) return false;
-    // Non-blocking, so a FIFO in the file's place cannot hold the host up;
-    // only a regular file is read at all.
-    const int fd = open((folder + "/settings").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return false;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kSettingsFileLimit) {
-        close(fd);
+    // A FIFO or a device in the file's place is refused without waiting, and
+    // a file longer than the limit is not taken at all.
+    std::vector<uint8_t> bytes;
+    if (!readRegularFile(folder + "/settings", static_cast<size_t>(kSettingsFileLimit) + 1, bytes) ||
+        bytes.size() > static_cast<size_t>(kSettingsFileLimit))
         return false;
-    }
-    int32_t limit = capacity - 1 < kSettingsFileLimit ? capacity - 1 : kSettingsFileLimit;
-    while (length < limit) {
-        const ssize_t n = read(fd, buffer + length, static_cast<size_t>(limit - length));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        length += static_cast<int32_t>(n);
-    }
-    close(fd);
+    const size_t limit = static_cast<size_t>(capacity - 1);
+    length = static_cast<int32_t>(bytes.size() < limit ? bytes.size() : limit);
+    std::memcpy(buffer, bytes.data(), static_cast<size_t>(length));
     buffer[length] = 0;
     return true;
 }
