@@ -129,6 +129,7 @@ void SynthCore::setUp() {
         v.sampleCount = 0;
         giveVoiceBuffers(v);
     }
+    e.voicesEdited();
 
     fillNoteFrequenciesOnce();
 

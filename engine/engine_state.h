@@ -70,6 +70,13 @@ struct EngineState {
     uint8_t voicePath;
     VoiceLaneCache laneCache;
     LaneScratch laneScratch;
+    // The lanes' running state of the voices, kept between blocks. While
+    // lanesHoldVoices is set it matches the voice records, which the
+    // renderer keeps up to date as it goes; whatever else writes a voice
+    // record calls voicesEdited, and the next block reads them all again.
+    LaneJob laneJob;
+    uint8_t lanesHoldVoices;
+    void voicesEdited() { lanesHoldVoices = 0; }
 
     // Applies one channel message (status with the channel bits cleared) to
     // the voice pool. Audio thread only.

@@ -311,6 +311,7 @@ int32_t EngineState::renderBlock(float** outputs, int32_t n, float bendFactor, f
         if (path == voicePathScalar) {
             for (Voice& v : voices)
                 if (playable(v)) playVoice(v, *this, chunk, lfoFactor, vibFactor, vibBound, count, bendFactor);
+            voicesEdited();
         } else {
             mixVoicesInLanes(*this, path, chunk, lfoFactor, vibFactor, vibBound, count, bendFactor);
         }

@@ -56,6 +56,7 @@ void EngineState::releaseTables() {
 // to another point of its cycle and of its envelopes (from the attack of a
 // slow pad to its full level at once, a rate a quarter as high).
 void EngineState::carryVoicesOver(int32_t newLength, float newPeriodUs) {
+    voicesEdited();
     if (tableLength > 0 && newLength != tableLength) {
         const double scale = static_cast<double>(newLength) / static_cast<double>(tableLength);
         const float span = static_cast<float>(newLength);
@@ -141,6 +142,7 @@ void EngineState::prepareSampleRate(float sampleRate) {
     const float periodUs = 1e6f / sampleRate;
     carryVoicesOver(W, periodUs);
     for (Voice& v : voices) v.samplePeriodUs = periodUs;
+    voicesEdited();
 
     // What the filters and the chorus hold belongs to the old rate (and at
     // a rate a section could not handle it may have grown without bound):

@@ -81,11 +81,11 @@ using LaneRunner = void (*)(LaneJob&, int32_t, int32_t);
 // Runs the active slots in groups as wide as the path allows; a group with
 // only a few voices is split, so a lone voice does not pay for sixteen lanes.
 // (Which voices run in lanes and which alone changes no sample.)
-// quarters[q]: the playable voices in slots 4q..4q+3.
-void runGroups(LaneJob& job, VoicePath path, const int32_t* quarters) {
+void runGroups(LaneJob& job, VoicePath path) {
     LaneRunner run = path == voicePathAvx512 ? runLanesAvx512
                      : path == voicePathAvx2 ? runLanesAvx2
                                              : runLanesSse2;
+    const int32_t* quarters = job.quarters;
     const int32_t widest = path == voicePathAvx512 ? 16 : (path == voicePathAvx2 ? 8 : 4);
     if (widest == 16 && quarters[0] + quarters[1] + quarters[2] + quarters[3] > 8) {
         run(job, 0, 16);
@@ -107,6 +107,45 @@ void runGroups(LaneJob& job, VoicePath path, const int32_t* quarters) {
             }
         }
     }
+}
+
+// Reads slot s's state from its voice record.
+void loadSlot(LaneJob& job, VoiceLaneCache& cache, int32_t s, const Voice& v) {
+    if (!playable(v)) {
+        // A silent slot's lanes run beside the others and their results are
+        // dropped; they still read their inputs, and the note gathers from
+        // the increment table, so the inputs are set.
+        job.active[s] = 0;
+        job.phase[s] = 0.0f;
+        job.count[s] = 0;
+        job.held[s] = 0;
+        job.note[s] = 0;
+        job.from[0][s] = 0.0f;
+        job.from[1][s] = 0.0f;
+        job.depth[s] = 0.0f;
+        return;
+    }
+    if (!cached(cache, s, v)) fillSlot(cache, s, v);
+    job.active[s] = -1;
+    job.phase[s] = v.phase;
+    job.count[s] = v.sampleCount;
+    job.held[s] = v.state == voiceHeld ? -1 : 0;
+    job.note[s] = v.note;
+    job.depth[s] = v.keyScale;
+    job.from[0][s] = v.releaseLevels[0];
+    job.from[1][s] = v.releaseLevels[1];
+}
+
+// The active slots in slot order, and how many each quarter holds.
+void listPlayers(LaneJob& job) {
+    int32_t players = 0;
+    for (int32_t q = 0; q < 4; ++q) job.quarters[q] = 0;
+    for (int32_t s = 0; s < kLaneSlots; ++s) {
+        if (job.active[s] == 0) continue;
+        job.playing[players++] = s;
+        ++job.quarters[s / 4];
+    }
+    job.players = players;
 }
 
 }  // namespace
@@ -143,50 +182,31 @@ const char* voicePathName(VoicePath path) {
 // each voice's contribution lands in mix[frame][slot], -0 where it is silent
 // (adding -0 changes nothing), and the sum runs in slot order as in the
 // one-voice renderer.
+//
+// The lanes carry each voice's state on to the next slice themselves and
+// write it to the voice record as well, so the records stay current for
+// everything else that reads them; only after something else has written a
+// record are they all read again.
 void mixVoicesInLanes(EngineState& e, VoicePath path, float* out, const float* lfoFactor,
                       const float* vibFactor, VibratoBounds vibBound, int32_t n, float bendFactor) {
     VoiceLaneCache& cache = e.laneCache;
-    float* mix = e.laneScratch.mix;
-    LaneJob job;
-    int32_t playing[kLaneSlots];
-    int32_t players = 0;
-    int32_t quarters[4] = {0, 0, 0, 0};
-    for (int32_t s = 0; s < kLaneSlots; ++s) {
-        const Voice& v = e.voices[s];
-        job.fallback[s] = 0;
-        if (!playable(v)) {
-            // A silent slot's lanes run beside the others and their results
-            // are dropped; they still read their inputs, and the note gathers
-            // from the increment table, so the inputs are set.
-            job.active[s] = 0;
-            job.phase[s] = 0.0f;
-            job.count[s] = 0;
-            job.held[s] = 0;
-            job.note[s] = 0;
-            job.from[0][s] = 0.0f;
-            job.from[1][s] = 0.0f;
-            job.depth[s] = 0.0f;
-            continue;
-        }
-        job.active[s] = -1;
-        ++quarters[s / 4];
-        playing[players++] = s;
-        if (!cached(cache, s, v)) fillSlot(cache, s, v);
-        const float* from = v.releaseLevels;
-        job.phase[s] = v.phase;
-        job.count[s] = v.sampleCount;
-        job.held[s] = v.state == voiceHeld ? -1 : 0;
-        job.note[s] = v.note;
-        job.depth[s] = v.keyScale;
-        job.from[0][s] = from[0];
-        job.from[1][s] = from[1];
+    LaneJob& job = e.laneJob;
+    if (e.lanesHoldVoices == 0) {
+        for (int32_t s = 0; s < kLaneSlots; ++s) loadSlot(job, cache, s, e.voices[s]);
+        listPlayers(job);
+        e.lanesHoldVoices = 1;
     }
+    const int32_t players = job.players;
     if (players == 0) return;
     if (players == 1) {   // a voice alone: the one-voice loop, straight into the output
-        playVoice(e.voices[playing[0]], e, out, lfoFactor, vibFactor, vibBound, n, bendFactor);
+        const int32_t s = job.playing[0];
+        playVoice(e.voices[s], e, out, lfoFactor, vibFactor, vibBound, n, bendFactor);
+        loadSlot(job, cache, s, e.voices[s]);
+        if (job.active[s] == 0) listPlayers(job);
         return;
     }
 
+    float* mix = e.laneScratch.mix;
     job.constants = &cache;
     job.waveTable = e.waveTable;
     job.modTable = e.modTable;
@@ -202,8 +222,11 @@ void mixVoicesInLanes(EngineState& e, VoicePath path, float* out, const float* l
     job.bendFactor = bendFactor;
     job.vibratoLow = vibBound.low;
     job.vibratoHigh = vibBound.high;
-    runGroups(job, path, quarters);
+    for (int32_t s = 0; s < kLaneSlots; ++s) job.fallback[s] = 0;
+    runGroups(job, path);
 
+    const int32_t* playing = job.playing;
+    bool ended = false;
     for (int32_t k = 0; k < players; ++k) {
         const int32_t s = playing[k];
         Voice& v = e.voices[s];
@@ -212,12 +235,15 @@ void mixVoicesInLanes(EngineState& e, VoicePath path, float* out, const float* l
             for (int32_t f = 0; f < n; ++f) column[f] = -0.0f;
             playVoice(v, e, column, lfoFactor, vibFactor, vibBound, n, bendFactor);
             for (int32_t f = 0; f < n; ++f) mix[f * kLaneSlots + s] = column[f];
+            loadSlot(job, cache, s, v);
+            ended = ended || job.active[s] == 0;
             continue;
         }
         const float amp = job.last[0][s], mod = job.last[1][s];
         const bool held = job.held[s] != 0, freed = job.freed[s] != 0;
-        const int32_t count = job.count[s];
-        v.phase = job.phaseOut[s];
+        const float phase = job.phaseOut[s];
+        v.phase = phase;
+        job.phase[s] = phase;
         float* levels = v.levels;
         levels[0] = amp;
         levels[1] = mod;
@@ -225,8 +251,15 @@ void mixVoicesInLanes(EngineState& e, VoicePath path, float* out, const float* l
             float* release = v.releaseLevels;
             release[0] = amp;
             release[1] = mod;
+            job.from[0][s] = amp;
+            job.from[1][s] = mod;
         }
-        v.endSlice(freed, count, n);
+        v.endSlice(freed, job.count[s], n);
+        job.count[s] = v.sampleCount;
+        if (freed) {
+            loadSlot(job, cache, s, v);
+            ended = true;
+        }
     }
 
     for (int32_t f = 0; f < n; ++f) {
@@ -235,4 +268,5 @@ void mixVoicesInLanes(EngineState& e, VoicePath path, float* out, const float* l
         for (int32_t k = 0; k < players; ++k) sum += frame[playing[k]];
         out[f] = sum;
     }
+    if (ended) listPlayers(job);
 }

@@ -53,16 +53,25 @@ struct alignas(64) LaneScratch {
     float positions[kLaneChunk * kLaneSlots];
 };
 
-// One slice for one set of lanes: the state of each slot going in, what the
-// slot's lane gives back. Indexed by slot; only active slots are read.
+// The lanes' job. Its slot state runs on from block to block: while the
+// engine's voice records have not been written by anything but the renderer
+// since it last left them (EngineState::lanesHoldVoices), a slice starts from
+// what the previous one left here instead of reading every record again.
+// Indexed by slot; only active slots are read.
 struct alignas(64) LaneJob {
+    // Each slot's state going in, carried from slice to slice.
     float phase[kLaneSlots];
     int32_t count[kLaneSlots];
     int32_t held[kLaneSlots];        // -1 held, 0 released
-    int32_t active[kLaneSlots];      // -1 for a playable voice; cleared for a fallback
+    int32_t active[kLaneSlots];      // -1 for a playable voice
     int32_t note[kLaneSlots];
-    float from[2][kLaneSlots];       // levels a release started from
+    float from[2][kLaneSlots];       // levels a release starts from
     float depth[kLaneSlots];
+    int32_t playing[kLaneSlots];     // the active slots in slot order
+    int32_t players;
+    int32_t quarters[4];             // active slots in 4q..4q+3
+
+    // The slice's inputs.
     const VoiceLaneCache* constants;
     const float* waveTable;
     const float* modTable;

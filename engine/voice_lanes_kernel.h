@@ -317,7 +317,6 @@ void runGroup(LaneJob& job, int32_t base) {
                      (in.period > zero) & (in.period < infinity);
     in.active = playing & simple & steady;
     store(job.fallback + base, playing & ~in.active);
-    store(job.active + base, in.active);
     if (laneBits<W>(in.active) == 0) return;
     // No offset at all: the read position is the phase itself. Exact, since
     // every factor of the offset is finite and one of them is 0.

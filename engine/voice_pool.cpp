@@ -44,7 +44,10 @@ int32_t EngineState::noteEvent(int32_t status, int32_t data1, int32_t data2) {
         }
         for (Voice& v : voices) {
             if (playsNote(v, n)) {
-                if (v.state == voiceHeld) release(v, value);
+                if (v.state == voiceHeld) {
+                    release(v, value);
+                    voicesEdited();
+                }
                 continue;
             }
             if (v.state != voiceFree || !hasBuffers(v)) continue;
@@ -57,13 +60,17 @@ int32_t EngineState::noteEvent(int32_t status, int32_t data1, int32_t data2) {
             v.state = voiceHeld;
             v.velocity = static_cast<uint8_t>(value);
             v.sampleCount = 0;
+            voicesEdited();
             break;
         }
         return 0;
     }
     if (status == 0x80 || status == 0x90) {
         for (Voice& v : voices)
-            if (v.state == voiceHeld && v.note == n) release(v, value);
+            if (v.state == voiceHeld && v.note == n) {
+                release(v, value);
+                voicesEdited();
+            }
         return 0;
     }
     if (status == 0xB0) {

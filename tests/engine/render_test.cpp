@@ -214,6 +214,7 @@ TEST(Render, EmptyVoiceSumStillRunsThePostChain) {
     e.render(l.data(), r.data(), 2000);
     e->voices[0].state = voiceFree;   // cut dead
     e->voices[0].note = 0;
+    e->voicesEdited();
     e.render(l.data(), r.data(), 50);
     EXPECT_NE(l[10], 0.0f);   // chorus tail and filter ring-down
 
@@ -284,6 +285,7 @@ TEST(Render, EnvelopeOvershootAtLongTimesStillWrapsTheRead) {
     const float q = 0.0f + 1.1f * v.keyScale * 4410.0f * (1.0f * 0.899f) * modEnv;
     ASSERT_LT(q, -4410.0f);
     v.releaseLevels[1] = 1.0f;   // as the previous chunk, still at the peak, left it
+    e->voicesEdited();
     float l[1], r[1];
     e.render(l, r, 1);
     EXPECT_NEAR(l[0], tableRead(e->waveTable, 4410, q), 0.01f);
