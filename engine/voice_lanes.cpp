@@ -225,40 +225,50 @@ void mixVoicesInLanes(EngineState& e, VoicePath path, float* out, const float* l
     for (int32_t s = 0; s < kLaneSlots; ++s) job.fallback[s] = 0;
     runGroups(job, path);
 
+    // The slots the lanes played carry their state on; branch-free over all
+    // sixteen slots, so it runs in vector registers.
+    int32_t ends = 0;
+    for (int32_t s = 0; s < kLaneSlots; ++s) {
+        const int32_t played = job.active[s] & ~job.fallback[s];
+        const int32_t keep = played & job.held[s];
+        job.phase[s] = played ? job.phaseOut[s] : job.phase[s];
+        job.count[s] = static_cast<int32_t>(static_cast<uint32_t>(job.count[s]) +
+                                            (played ? static_cast<uint32_t>(n) : 0u));
+        job.from[0][s] = keep ? job.last[0][s] : job.from[0][s];
+        job.from[1][s] = keep ? job.last[1][s] : job.from[1][s];
+        ends |= (played & job.freed[s]) | job.fallback[s];
+    }
+    // ... and the voice records with it. (A slot handed back gets the levels
+    // of a lane that did not run; the one-voice loop below writes them anew.)
     const int32_t* playing = job.playing;
-    bool ended = false;
     for (int32_t k = 0; k < players; ++k) {
         const int32_t s = playing[k];
         Voice& v = e.voices[s];
-        if (job.fallback[s] != 0) {
-            float column[kLaneChunk];
-            for (int32_t f = 0; f < n; ++f) column[f] = -0.0f;
-            playVoice(v, e, column, lfoFactor, vibFactor, vibBound, n, bendFactor);
-            for (int32_t f = 0; f < n; ++f) mix[f * kLaneSlots + s] = column[f];
-            loadSlot(job, cache, s, v);
-            ended = ended || job.active[s] == 0;
-            continue;
-        }
         const float amp = job.last[0][s], mod = job.last[1][s];
-        const bool held = job.held[s] != 0, freed = job.freed[s] != 0;
-        const float phase = job.phaseOut[s];
-        v.phase = phase;
-        job.phase[s] = phase;
+        v.phase = job.phase[s];
+        v.sampleCount = job.count[s];
         float* levels = v.levels;
         levels[0] = amp;
         levels[1] = mod;
-        if (held) {
-            float* release = v.releaseLevels;
-            release[0] = amp;
-            release[1] = mod;
-            job.from[0][s] = amp;
-            job.from[1][s] = mod;
-        }
-        v.endSlice(freed, job.count[s], n);
-        job.count[s] = v.sampleCount;
-        if (freed) {
-            loadSlot(job, cache, s, v);
-            ended = true;
+        float* release = v.releaseLevels;
+        release[0] = job.from[0][s];
+        release[1] = job.from[1][s];
+    }
+    // Rarely: a voice the lanes handed back, and voices whose release ended.
+    if (ends != 0) {
+        for (int32_t k = 0; k < players; ++k) {
+            const int32_t s = playing[k];
+            Voice& v = e.voices[s];
+            if (job.fallback[s] != 0) {
+                float column[kLaneChunk];
+                for (int32_t f = 0; f < n; ++f) column[f] = -0.0f;
+                playVoice(v, e, column, lfoFactor, vibFactor, vibBound, n, bendFactor);
+                for (int32_t f = 0; f < n; ++f) mix[f * kLaneSlots + s] = column[f];
+                loadSlot(job, cache, s, v);
+            } else if (job.freed[s] != 0) {
+                v.endSlice(true, 0, n);
+                loadSlot(job, cache, s, v);
+            }
         }
     }
 
@@ -268,5 +278,5 @@ void mixVoicesInLanes(EngineState& e, VoicePath path, float* out, const float* l
         for (int32_t k = 0; k < players; ++k) sum += frame[playing[k]];
         out[f] = sum;
     }
-    if (ended) listPlayers(job);
+    if (ends != 0) listPlayers(job);
 }

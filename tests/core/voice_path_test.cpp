@@ -157,4 +157,35 @@ TEST(VoicePaths, ModulatedSoundIsTheSameInEveryBlockAndRate) {
     }
 }
 
+// The lanes carry the voices' state on from block to block. A new rate under
+// held notes rewrites the voice records, and a range far beyond the knob's
+// sends the voices back to the one-voice loop for a while; either way the
+// output must stay that of the one-voice loop.
+TEST(VoicePaths, StateCarriedBetweenBlocksFollowsARateChangeAndAHandBack) {
+    auto render = [](VoicePath path) {
+        Core f(44100.0f);
+        EngineState& e = f.engine();
+        e.editBuffer.range = 0.25f;
+        e.voicePath = path;
+        for (int v = 0; v < 12; ++v) e.noteEvent(0x90, 30 + 5 * v, 100);
+        const int32_t total = 30000, block = 5;
+        Render r{std::vector<float>(total), std::vector<float>(total)};
+        for (int32_t pos = 0; pos < total; pos += block) {
+            if (pos == 8000) e.prepareSampleRate(48000.0f);
+            if (pos == 14000) e.editBuffer.range = 3.0f;
+            if (pos == 18000) e.editBuffer.range = 0.25f;
+            if (pos == 22000)
+                for (int v = 0; v < 12; v += 2) e.noteEvent(0x80, 30 + 5 * v, 0);
+            float* outputs[2] = {r.left.data() + pos, r.right.data() + pos};
+            e.renderBlock(outputs, block, 1.0f, 0.0f);
+        }
+        return r;
+    };
+    const Render reference = render(voicePathScalar);
+    for (VoicePath path : pathsOfThisMachine()) {
+        SCOPED_TRACE(voicePathName(path));
+        expectSameBytes(reference, render(path));
+    }
+}
+
 }  // namespace
