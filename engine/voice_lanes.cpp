@@ -272,10 +272,12 @@ void mixVoicesInLanes(EngineState& e, VoicePath path, float* out, const float* l
         }
     }
 
+    int32_t order[kLaneSlots];
+    for (int32_t k = 0; k < players; ++k) order[k] = playing[k];
     for (int32_t f = 0; f < n; ++f) {
         const float* frame = mix + f * kLaneSlots;
         float sum = out[f];
-        for (int32_t k = 0; k < players; ++k) sum += frame[playing[k]];
+        for (int32_t k = 0; k < players; ++k) sum += frame[order[k]];
         out[f] = sum;
     }
     if (ends != 0) listPlayers(job);
