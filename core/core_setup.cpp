@@ -129,7 +129,7 @@ void SynthCore::setUp() {
         v.sampleCount = 0;
         giveVoiceBuffers(v);
     }
-    e.voicesEdited();
+    e.settleVoices();
 
     fillNoteFrequenciesOnce();
 

@@ -7,6 +7,7 @@
 #include "shaper.h"
 #include "voice.h"
 #include "voice_lanes.h"
+#include "voices_ahead.h"
 #include "form_bank.h"
 #include "patch_record.h"
 
@@ -72,11 +73,26 @@ struct EngineState {
     LaneScratch laneScratch;
     // The lanes' running state of the voices, kept between blocks. While
     // lanesHoldVoices is set it matches the voice records, which the
-    // renderer keeps up to date as it goes; whatever else writes a voice
-    // record calls voicesEdited, and the next block reads them all again.
+    // renderer keeps up to date as it goes; once anything else may have
+    // written a record (see settleVoices) the next block reads them all again.
     LaneJob laneJob;
     uint8_t lanesHoldVoices;
-    void voicesEdited() { lanesHoldVoices = 0; }
+    // The voice sum rendered ahead of short host blocks.
+    VoicesAhead ahead;
+
+    // Where the host's blocks are short the voices render a few dozen frames
+    // ahead of the output, so the voice records and the LFO and vibrato
+    // phases may stand ahead of it. Whatever reads or writes those, the
+    // tables or the vibrato settings outside the renderer calls this first:
+    // it brings them back to the frame the output has reached (rendering
+    // again, without output, from where the run began) and drops the rest.
+    void settleVoices();
+    // Adds the voice sum of the next n <= kLaneChunk frames to out (all +0
+    // coming in), from frames rendered ahead where that is exact.
+    void takeVoiceSum(float* out, int32_t n, float bendFactor, float modWheel);
+    // Advances the LFO and vibrato by n <= kLaneChunk frames and adds the
+    // voices over them to out.
+    void mixVoiceSum(float* out, int32_t n, float bendFactor, float modWheel);
 
     // Applies one channel message (status with the channel bits cleared) to
     // the voice pool. Audio thread only.

@@ -31,6 +31,7 @@ void EngineState::prepareModTable(int32_t mode) {
 }
 
 void EngineState::buildModTable(int32_t length, int32_t mode) {
+    settleVoices();
     if (length <= 0 || modTable == nullptr) return;
     mode = validMode(mode);
     const bool prepared = preparedMod.ready != 0 && preparedMod.length == length && preparedMod.mode == mode &&

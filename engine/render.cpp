@@ -242,79 +242,83 @@ void playVoice(Voice& v, const EngineState& e, float* out, const float* lfoFacto
     v.endSlice(freed, count, frames);
 }
 
+// Advances the LFO and vibrato by n <= kChunk frames and adds the voices over
+// them to out.
+void EngineState::mixVoiceSum(float* out, int32_t n, float bendFactor, float modWheel) {
+    const int32_t L = tableLength;
+    const float span = static_cast<float>(L);
+    const VoicePath path = resolveVoicePath(voicePath);
+    float lfoFactor[kChunk];
+    float vibFactor[kChunk];
+
+    // The vibrato factor is 1 + sine * depth * wheel with |sine| <= 1;
+    // a little margin covers the rounding of the products.
+    const float vibDepth = vibratoDepth;
+    const float swing = std::fabs(vibDepth * modWheel) * 1.001f;
+    const VibratoBounds vibBound{1.0f - swing, 1.0f + swing};
+    float lfoAt[kChunk];
+    float vibAt[kChunk];
+    const float rate = vibratoRate;
+    if (rate >= 0.0f && rate < 0.5f * span && lfoPhase >= 0.0f && lfoPhase < span &&
+        vibratoPhase >= 0.0f && vibratoPhase < span && span > 0.4f) {
+        float lp = lfoPhase, vp = vibratoPhase;
+        for (int32_t f = 0; f < n; ++f) {
+            lp += 0.2f;
+            lp = lp >= span ? lp - span : lp;
+            vp += rate;
+            vp = vp >= span ? vp - span : vp;
+            lfoAt[f] = lp;
+            vibAt[f] = vp;
+        }
+        lfoPhase = lp;
+        vibratoPhase = vp;
+    } else {
+        for (int32_t f = 0; f < n; ++f) {
+            lfoPhase += 0.2f;
+            if (lfoPhase >= span) lfoPhase -= span;
+            if (!(lfoPhase >= 0.0f && lfoPhase < span)) lfoPhase = wrapPosition(lfoPhase, L);
+            vibratoPhase += rate;
+            if (vibratoPhase >= span) vibratoPhase -= span;
+            if (!(vibratoPhase >= 0.0f && vibratoPhase < span))
+                vibratoPhase = wrapPosition(vibratoPhase, L);
+            lfoAt[f] = lfoPhase;
+            vibAt[f] = vibratoPhase;
+        }
+    }
+    // Only voices read the factors; the phases above run on regardless.
+    bool sounding = false;
+    for (const Voice& v : voices) sounding = sounding || playable(v);
+    if (!sounding) return;
+    int32_t done = 0;
+    if (path == voicePathAvx512)
+        done = modulationFactorsAvx512(sineTable, L, lfoAt, vibAt, n, vibDepth, modWheel, lfoFactor, vibFactor);
+    else if (path == voicePathAvx2)
+        done = modulationFactorsAvx2(sineTable, L, lfoAt, vibAt, n, vibDepth, modWheel, lfoFactor, vibFactor);
+    for (int32_t f = done; f < n; ++f) {
+        lfoFactor[f] = 1.0f + 0.1f * readWrapped(sineTable, L, lfoAt[f]);
+        vibFactor[f] = 1.0f + readWrapped(sineTable, L, vibAt[f]) * vibDepth * modWheel;
+    }
+    if (path == voicePathScalar) {
+        for (Voice& v : voices)
+            if (playable(v)) playVoice(v, *this, out, lfoFactor, vibFactor, vibBound, n, bendFactor);
+        lanesHoldVoices = 0;   // the records moved on without the lanes
+    } else {
+        mixVoicesInLanes(*this, path, out, lfoFactor, vibFactor, vibBound, n, bendFactor);
+    }
+}
+
 int32_t EngineState::renderBlock(float** outputs, int32_t n, float bendFactor, float modWheel) {
     if (outputs == nullptr || outputs[0] == nullptr) return 0;
     float* out = outputs[0];
     const int32_t L = tableLength;
     const bool tablesReady = L > 0 && waveTable != nullptr && modTable != nullptr &&
                              sineTable != nullptr;
-    const float span = static_cast<float>(L);
     const VoicePath path = resolveVoicePath(voicePath);
-
-    float lfoFactor[kChunk];
-    float vibFactor[kChunk];
     for (int32_t start = 0; start < n; start += kChunk) {
         const int32_t count = (n - start < kChunk) ? n - start : kChunk;
         float* chunk = out + start;
         for (int32_t f = 0; f < count; ++f) chunk[f] = 0.0f;
-        if (!tablesReady) continue;
-
-        // The vibrato factor is 1 + sine * depth * wheel with |sine| <= 1;
-        // a little margin covers the rounding of the products.
-        const float vibDepth = vibratoDepth;
-        const float swing = std::fabs(vibDepth * modWheel) * 1.001f;
-        const VibratoBounds vibBound{1.0f - swing, 1.0f + swing};
-        float lfoAt[kChunk];
-        float vibAt[kChunk];
-        const float rate = vibratoRate;
-        if (rate >= 0.0f && rate < 0.5f * span && lfoPhase >= 0.0f && lfoPhase < span &&
-            vibratoPhase >= 0.0f && vibratoPhase < span && span > 0.4f) {
-            float lp = lfoPhase, vp = vibratoPhase;
-            for (int32_t f = 0; f < count; ++f) {
-                lp += 0.2f;
-                lp = lp >= span ? lp - span : lp;
-                vp += rate;
-                vp = vp >= span ? vp - span : vp;
-                lfoAt[f] = lp;
-                vibAt[f] = vp;
-            }
-            lfoPhase = lp;
-            vibratoPhase = vp;
-        } else {
-            for (int32_t f = 0; f < count; ++f) {
-                lfoPhase += 0.2f;
-                if (lfoPhase >= span) lfoPhase -= span;
-                if (!(lfoPhase >= 0.0f && lfoPhase < span)) lfoPhase = wrapPosition(lfoPhase, L);
-                vibratoPhase += rate;
-                if (vibratoPhase >= span) vibratoPhase -= span;
-                if (!(vibratoPhase >= 0.0f && vibratoPhase < span))
-                    vibratoPhase = wrapPosition(vibratoPhase, L);
-                lfoAt[f] = lfoPhase;
-                vibAt[f] = vibratoPhase;
-            }
-        }
-        // Only voices read the factors; the phases above run on regardless.
-        bool sounding = false;
-        for (const Voice& v : voices) sounding = sounding || playable(v);
-        if (!sounding) continue;
-        int32_t done = 0;
-        if (path == voicePathAvx512)
-            done = modulationFactorsAvx512(sineTable, L, lfoAt, vibAt, count, vibDepth, modWheel, lfoFactor,
-                                           vibFactor);
-        else if (path == voicePathAvx2)
-            done = modulationFactorsAvx2(sineTable, L, lfoAt, vibAt, count, vibDepth, modWheel, lfoFactor,
-                                         vibFactor);
-        for (int32_t f = done; f < count; ++f) {
-            lfoFactor[f] = 1.0f + 0.1f * readWrapped(sineTable, L, lfoAt[f]);
-            vibFactor[f] = 1.0f + readWrapped(sineTable, L, vibAt[f]) * vibDepth * modWheel;
-        }
-        if (path == voicePathScalar) {
-            for (Voice& v : voices)
-                if (playable(v)) playVoice(v, *this, chunk, lfoFactor, vibFactor, vibBound, count, bendFactor);
-            voicesEdited();
-        } else {
-            mixVoicesInLanes(*this, path, chunk, lfoFactor, vibFactor, vibBound, count, bendFactor);
-        }
+        if (tablesReady) takeVoiceSum(chunk, count, bendFactor, modWheel);
     }
 
     chorus.runChorus(out, n, path);

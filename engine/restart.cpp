@@ -10,6 +10,7 @@
 // start from zero again at that note. Only in silence: a voice still
 // sounding plays on exactly where it was.
 bool EngineState::restartWhenSilent() {
+    settleVoices();
     for (const Voice& v : voices)
         if (v.state != voiceFree) return false;
     lfoPhase = 0.0f;

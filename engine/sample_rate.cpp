@@ -56,7 +56,7 @@ void EngineState::releaseTables() {
 // to another point of its cycle and of its envelopes (from the attack of a
 // slow pad to its full level at once, a rate a quarter as high).
 void EngineState::carryVoicesOver(int32_t newLength, float newPeriodUs) {
-    voicesEdited();
+    settleVoices();
     if (tableLength > 0 && newLength != tableLength) {
         const double scale = static_cast<double>(newLength) / static_cast<double>(tableLength);
         const float span = static_cast<float>(newLength);
@@ -82,6 +82,7 @@ void EngineState::carryVoicesOver(int32_t newLength, float newPeriodUs) {
 // refused as a whole, and so is a rate whose tables cannot be allocated: the
 // engine keeps playing with everything of the previous rate.
 void EngineState::prepareSampleRate(float sampleRate) {
+    settleVoices();
     fillNoteFrequencies();
     if (!std::isfinite(sampleRate) || !(sampleRate > 0.0f)) return;
     const float s = sampleRate * 0.1f;
@@ -142,7 +143,6 @@ void EngineState::prepareSampleRate(float sampleRate) {
     const float periodUs = 1e6f / sampleRate;
     carryVoicesOver(W, periodUs);
     for (Voice& v : voices) v.samplePeriodUs = periodUs;
-    voicesEdited();
 
     // What the filters and the chorus hold belongs to the old rate (and at
     // a rate a section could not handle it may have grown without bound):

@@ -32,6 +32,9 @@ int32_t EngineState::noteEvent(int32_t status, int32_t data1, int32_t data2) {
     const int32_t n = data1 & 0x7F;
     const int32_t value = data2 & 0x7F;
 
+    const bool changesVoices = status == 0x80 || status == 0x90 || (status == 0xB0 && (n == 76 || n == 77));
+    if (changesVoices) settleVoices();
+
     if (status == 0x90 && value > 0) {
         // The first note after a resume in silence: the silent blocks in
         // between have moved the phases on (restartWhenSilent). Nothing
@@ -44,10 +47,7 @@ int32_t EngineState::noteEvent(int32_t status, int32_t data1, int32_t data2) {
         }
         for (Voice& v : voices) {
             if (playsNote(v, n)) {
-                if (v.state == voiceHeld) {
-                    release(v, value);
-                    voicesEdited();
-                }
+                if (v.state == voiceHeld) release(v, value);
                 continue;
             }
             if (v.state != voiceFree || !hasBuffers(v)) continue;
@@ -60,17 +60,13 @@ int32_t EngineState::noteEvent(int32_t status, int32_t data1, int32_t data2) {
             v.state = voiceHeld;
             v.velocity = static_cast<uint8_t>(value);
             v.sampleCount = 0;
-            voicesEdited();
             break;
         }
         return 0;
     }
     if (status == 0x80 || status == 0x90) {
         for (Voice& v : voices)
-            if (v.state == voiceHeld && v.note == n) {
-                release(v, value);
-                voicesEdited();
-            }
+            if (v.state == voiceHeld && v.note == n) release(v, value);
         return 0;
     }
     if (status == 0xB0) {

@@ -133,6 +133,7 @@ void EngineState::prepareWaveform(const FormComponent* components, int8_t alias)
 // place, and the old table becomes the next build buffer: nothing is drawn,
 // allocated or freed while rendering is held off.
 void EngineState::rebuildWaveform() {
+    settleVoices();
     const int32_t length = tableLength;
     if (length <= 0 || waveBuild == nullptr || waveTable == nullptr || componentScratch == nullptr) return;
     const bool prepared = preparedWave.matches(editBuffer.components, editBuffer.alias, length);

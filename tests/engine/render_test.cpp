@@ -176,9 +176,11 @@ TEST(Render, ReleasedVoiceIsFreedWhenItsReleaseEnds) {
     e.render(l.data(), r.data(), 441);
     e->noteEvent(0x80, 60, 64);
     e.render(l.data(), r.data(), 4400);   // 99.8 ms of the 100 ms release
+    e->settleVoices();   // the block's last frames may have rendered ahead
     EXPECT_EQ(e->voices[0].state, voiceReleased);
     EXPECT_EQ(e->voices[0].releaseVelocity, 64);
     e.render(l.data(), r.data(), 20);
+    e->settleVoices();   // short blocks may have rendered ahead
     EXPECT_EQ(e->voices[0].state, voiceFree);
     EXPECT_EQ(e->voices[0].note, 0);
     EXPECT_EQ(e->voices[0].releaseVelocity, 0);
@@ -199,6 +201,7 @@ TEST(Render, EnvelopeTimesDoNotDependOnTheRate) {
         int32_t frames = 0;
         while (e->voices[0].state != voiceFree && frames < rate) {
             e.render(l.data(), r.data(), 1);
+            e->settleVoices();   // one-frame blocks may have rendered ahead
             ++frames;
         }
         EXPECT_NEAR(frames / rate, 0.1f, 0.0001f) << rate;
@@ -212,9 +215,9 @@ TEST(Render, EmptyVoiceSumStillRunsThePostChain) {
     e->noteEvent(0x90, 60, 100);
     std::vector<float> l(2000), r(2000);
     e.render(l.data(), r.data(), 2000);
+    e->settleVoices();
     e->voices[0].state = voiceFree;   // cut dead
     e->voices[0].note = 0;
-    e->voicesEdited();
     e.render(l.data(), r.data(), 50);
     EXPECT_NE(l[10], 0.0f);   // chorus tail and filter ring-down
 
@@ -285,7 +288,6 @@ TEST(Render, EnvelopeOvershootAtLongTimesStillWrapsTheRead) {
     const float q = 0.0f + 1.1f * v.keyScale * 4410.0f * (1.0f * 0.899f) * modEnv;
     ASSERT_LT(q, -4410.0f);
     v.releaseLevels[1] = 1.0f;   // as the previous chunk, still at the peak, left it
-    e->voicesEdited();
     float l[1], r[1];
     e.render(l, r, 1);
     EXPECT_NEAR(l[0], tableRead(e->waveTable, 4410, q), 0.01f);

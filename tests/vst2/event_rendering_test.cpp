@@ -243,10 +243,16 @@ TEST_F(EventRendering, HeldNotePlaysOnAfterTheRateShrinksTheTables) {
     e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
     batch.add(0, 0x90, 69, 100);
     batch.send(fx.get());
-    const Voice& voice = fx->synthCore().engine->voices[0];
+    EngineState& engine = *fx->synthCore().engine;
+    const Voice& voice = engine.voices[0];
     StereoBuffer out(64);
-    // Just past the end of the 4410-entry table that 44100 Hz gives.
-    for (int i = 0; i < 1000 && voice.phase < 4420.0f; ++i) out.render(fx.get(), 1);
+    // Just past the end of the 4410-entry table that 44100 Hz gives. (The
+    // voices may render ahead of one-frame blocks; settling brings the
+    // record back to the frame the output has reached.)
+    for (int i = 0; i < 1000 && voice.phase < 4420.0f; ++i) {
+        out.render(fx.get(), 1);
+        engine.settleVoices();
+    }
     ASSERT_GE(voice.phase, 4420.0f);
     ASSERT_LT(voice.phase, 4500.0f);
 

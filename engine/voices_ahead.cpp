@@ -1,0 +1,127 @@
+// Short host blocks: the voices render a run of frames ahead and hand it out
+// block by block, so the set-up a slice costs is paid once a run rather than
+// once a block. The voices give the same samples however their frames are
+// sliced, so a run changes no sample; what could change the frames not yet
+// handed out (a note, a bend, a new table) first brings the voices back to
+// the frame the output has reached.
+#include <cstring>
+#include "engine_state.h"
+
+namespace {
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+void keepStart(EngineState& e) {
+    VoicesAhead& a = e.ahead;
+    for (int32_t s = 0; s < kVoices; ++s) {
+        const Voice& v = e.voices[s];
+        VoicesAhead::VoiceAtStart& k = a.voices[s];
+        k.phase = v.phase;
+        k.sampleCount = v.sampleCount;
+        k.keyScale = v.keyScale;
+        k.state = v.state;
+        k.note = v.note;
+        k.velocity = v.velocity;
+        k.releaseVelocity = v.releaseVelocity;
+        for (int32_t i = 0; i < 2; ++i) {
+            k.levels[i] = v.levels ? v.levels[i] : 0.0f;
+            k.releaseLevels[i] = v.releaseLevels ? v.releaseLevels[i] : 0.0f;
+        }
+    }
+    a.lfoPhase = e.lfoPhase;
+    a.vibratoPhase = e.vibratoPhase;
+}
+
+void returnToStart(EngineState& e) {
+    const VoicesAhead& a = e.ahead;
+    for (int32_t s = 0; s < kVoices; ++s) {
+        Voice& v = e.voices[s];
+        const VoicesAhead::VoiceAtStart& k = a.voices[s];
+        v.phase = k.phase;
+        v.sampleCount = k.sampleCount;
+        v.keyScale = k.keyScale;
+        v.state = k.state;
+        v.note = k.note;
+        v.velocity = k.velocity;
+        v.releaseVelocity = k.releaseVelocity;
+        for (int32_t i = 0; i < 2; ++i) {
+            if (v.levels) v.levels[i] = k.levels[i];
+            if (v.releaseLevels) v.releaseLevels[i] = k.releaseLevels[i];
+        }
+    }
+    e.lfoPhase = a.lfoPhase;
+    e.vibratoPhase = a.vibratoPhase;
+    e.lanesHoldVoices = 0;
+}
+
+// Ends the run under way: the voices go back to where it began and render
+// again, without output, the frames already handed out. A run handed out
+// whole leaves them where they are.
+void endRun(EngineState& e) {
+    VoicesAhead& a = e.ahead;
+    const int32_t frames = a.frames, taken = a.taken;
+    a.frames = 0;
+    a.taken = 0;
+    if (frames == 0 || taken == frames) return;
+    returnToStart(e);
+    if (taken == 0) return;
+    float discard[kAheadFrames];
+    for (int32_t f = 0; f < taken; ++f) discard[f] = 0.0f;
+    const float range = e.editBuffer.range;
+    const uint8_t path = e.voicePath;
+    e.editBuffer.range = a.range;
+    e.voicePath = a.path;
+    e.mixVoiceSum(discard, taken, a.bendFactor, a.modWheel);
+    e.editBuffer.range = range;
+    e.voicePath = path;
+}
+
+}  // namespace
+
+void EngineState::settleVoices() {
+    endRun(*this);
+    ahead.quietFrames = 0;
+    lanesHoldVoices = 0;   // the caller may write the records next
+}
+
+void EngineState::takeVoiceSum(float* out, int32_t n, float bendFactor, float modWheel) {
+    VoicesAhead& a = ahead;
+    if (a.frames > 0) {
+        const bool same = sameBits(a.bendFactor, bendFactor) && sameBits(a.modWheel, modWheel) &&
+                          sameBits(a.range, editBuffer.range) && a.tableLength == tableLength &&
+                          a.path == voicePath;
+        if (same) {
+            const int32_t left = a.frames - a.taken;
+            const int32_t served = n < left ? n : left;
+            for (int32_t f = 0; f < served; ++f) out[f] = a.sum[a.taken + f];
+            a.taken += served;
+            a.quietFrames = a.quietFrames < kAheadFrames ? a.quietFrames + served : kAheadFrames;
+            if (served == n) return;
+            out += served;
+            n -= served;
+            a.frames = 0;   // handed out whole: the voices stand where the output is
+            a.taken = 0;
+        } else {
+            // A bend, the wheel or the range moved: as a change from outside,
+            // no run until the sound has kept still for a run's length.
+            endRun(*this);
+            a.quietFrames = 0;
+        }
+    }
+    a.quietFrames = a.quietFrames < kAheadFrames ? a.quietFrames + n : kAheadFrames;
+    if (n >= kAheadFrames || a.quietFrames < kAheadFrames) {
+        mixVoiceSum(out, n, bendFactor, modWheel);
+        return;
+    }
+    keepStart(*this);
+    a.bendFactor = bendFactor;
+    a.modWheel = modWheel;
+    a.range = editBuffer.range;
+    a.tableLength = tableLength;
+    a.path = voicePath;
+    for (int32_t f = 0; f < kAheadFrames; ++f) a.sum[f] = 0.0f;
+    mixVoiceSum(a.sum, kAheadFrames, bendFactor, modWheel);
+    a.frames = kAheadFrames;
+    a.taken = n;
+    for (int32_t f = 0; f < n; ++f) out[f] = a.sum[f];
+}
