@@ -38,6 +38,7 @@ void fillNoteFrequencies() {
 }
 
 void EngineState::releaseTables() {
+    settleVoices();
     replace(waveTable, nullptr);
     replace(waveBuild, nullptr);
     replace(modTable, nullptr);

@@ -64,7 +64,9 @@ void endRun(EngineState& e) {
     a.taken = 0;
     if (frames == 0 || taken == frames) return;
     returnToStart(e);
-    if (taken == 0) return;
+    const bool tablesReady = e.tableLength > 0 && e.waveTable != nullptr && e.modTable != nullptr &&
+                             e.sineTable != nullptr;
+    if (taken == 0 || !tablesReady) return;
     float discard[kAheadFrames];
     for (int32_t f = 0; f < taken; ++f) discard[f] = 0.0f;
     const float range = e.editBuffer.range;

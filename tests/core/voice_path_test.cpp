@@ -157,34 +157,60 @@ TEST(VoicePaths, ModulatedSoundIsTheSameInEveryBlockAndRate) {
     }
 }
 
-// The lanes carry the voices' state on from block to block. A new rate under
-// held notes rewrites the voice records, and a range far beyond the knob's
-// sends the voices back to the one-voice loop for a while; either way the
-// output must stay that of the one-voice loop.
-TEST(VoicePaths, StateCarriedBetweenBlocksFollowsARateChangeAndAHandBack) {
-    auto render = [](VoicePath path) {
+// The lanes carry the voices' state from block to block, and short host
+// blocks let the voices render ahead of the output; whatever changes what
+// they play must bring them back to the frame the output has reached. Blocks
+// of 1, 3 and 7 frames against blocks long enough never to run ahead, with
+// every kind of change in between: a bend, the wheel, the range (which the
+// renderer reads each block), a Form change (a new wave), the modulation
+// mode (a new table), a new rate under held notes, a range far beyond the
+// knob's (which sends the voices back to the one-voice loop for a while),
+// releases and the vibrato rate.
+TEST(VoicePaths, ShortBlocksGiveTheSamplesOfLongOnes) {
+    auto render = [](int32_t block, VoicePath path) {
         Core f(44100.0f);
         EngineState& e = f.engine();
         e.editBuffer.range = 0.25f;
         e.voicePath = path;
         for (int v = 0; v < 12; ++v) e.noteEvent(0x90, 30 + 5 * v, 100);
-        const int32_t total = 30000, block = 5;
+        const int32_t changes = 10, every = 3000, total = every * (changes + 1);
         Render r{std::vector<float>(total), std::vector<float>(total)};
-        for (int32_t pos = 0; pos < total; pos += block) {
-            if (pos == 8000) e.prepareSampleRate(48000.0f);
-            if (pos == 14000) e.editBuffer.range = 3.0f;
-            if (pos == 18000) e.editBuffer.range = 0.25f;
-            if (pos == 22000)
-                for (int v = 0; v < 12; v += 2) e.noteEvent(0x80, 30 + 5 * v, 0);
-            float* outputs[2] = {r.left.data() + pos, r.right.data() + pos};
-            e.renderBlock(outputs, block, 1.0f, 0.0f);
+        float bend = 1.0f, wheel = 0.0f;
+        int32_t pos = 0;
+        for (int32_t k = 0; k <= changes; ++k) {
+            const int32_t target = every * (k + 1);
+            while (pos < target) {
+                const int32_t n = std::min(target - pos, block);
+                float* outputs[2] = {r.left.data() + pos, r.right.data() + pos};
+                e.renderBlock(outputs, n, bend, wheel);
+                pos += n;
+            }
+            switch (k) {
+                case 0: bend = 1.03f; break;
+                case 1: wheel = 0.7f; break;
+                case 2: f.core.applyParameter(paramRange, 0.4f); break;
+                case 3: f.core.applyParameter(paramForm, 10.0f / 63.0f); break;
+                case 4: f.core.applyParameter(paramModMode, 1.0f); break;
+                case 5: e.prepareSampleRate(48000.0f); break;
+                case 6: e.editBuffer.range = 3.0f; break;
+                case 7: e.editBuffer.range = 0.25f; break;
+                case 8:
+                    for (int v = 0; v < 12; v += 2) e.noteEvent(0x80, 30 + 5 * v, 0);
+                    break;
+                case 9: e.noteEvent(0xB0, 76, 90); break;
+                default: break;
+            }
         }
         return r;
     };
-    const Render reference = render(voicePathScalar);
-    for (VoicePath path : pathsOfThisMachine()) {
-        SCOPED_TRACE(voicePathName(path));
-        expectSameBytes(reference, render(path));
+    const Render reference = render(250, voicePathScalar);
+    std::vector<VoicePath> paths = pathsOfThisMachine();
+    paths.push_back(voicePathScalar);
+    for (int32_t block : {1, 3, 7}) {
+        for (VoicePath path : paths) {
+            SCOPED_TRACE(std::string(voicePathName(path)) + ", block " + std::to_string(block));
+            expectSameBytes(reference, render(block, path));
+        }
     }
 }
 
