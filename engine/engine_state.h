@@ -91,8 +91,8 @@ struct EngineState {
     // coming in), from frames rendered ahead where that is exact.
     void takeVoiceSum(float* out, int32_t n, float bendFactor, float modWheel);
     // Advances the LFO and vibrato by n <= kLaneChunk frames and adds the
-    // voices over them to out.
-    void mixVoiceSum(float* out, int32_t n, float bendFactor, float modWheel);
+    // voices over them, at the given Range setting, to out.
+    void mixVoiceSum(float* out, int32_t n, float bendFactor, float modWheel, float range);
 
     // Applies one channel message (status with the channel bits cleared) to
     // the voice pool. Audio thread only.

@@ -137,7 +137,7 @@ void tickEach(Voice& v, int32_t n, float* ampOut, float* modOut) {
 // The work runs in passes over the chunk: both envelopes, then the phase
 // recurrence with the modulation read, then the wave reads and the mix.
 void playVoice(Voice& v, const EngineState& e, float* out, const float* lfoFactor,
-               const float* vibFactor, VibratoBounds vibBound, int32_t n, float bendFactor) {
+               const float* vibFactor, VibratoBounds vibBound, int32_t n, float bendFactor, float range) {
     const int32_t L = e.tableLength;
     const float span = static_cast<float>(L);
     const bool held = v.state == voiceHeld;
@@ -175,7 +175,6 @@ void playVoice(Voice& v, const EngineState& e, float* out, const float* lfoFacto
 
     const float* modTable = e.modTable;
     const float* waveTable = e.waveTable;
-    const float range = e.editBuffer.range;
     const float depthScale = v.keyScale;
     const float step = e.noteIncrement[v.note & 0x7F] * bendFactor;
     float phase = v.phase;
@@ -242,9 +241,7 @@ void playVoice(Voice& v, const EngineState& e, float* out, const float* lfoFacto
     v.endSlice(freed, count, frames);
 }
 
-// Advances the LFO and vibrato by n <= kChunk frames and adds the voices over
-// them to out.
-void EngineState::mixVoiceSum(float* out, int32_t n, float bendFactor, float modWheel) {
+void EngineState::mixVoiceSum(float* out, int32_t n, float bendFactor, float modWheel, float range) {
     const int32_t L = tableLength;
     const float span = static_cast<float>(L);
     const VoicePath path = resolveVoicePath(voicePath);
@@ -300,10 +297,10 @@ void EngineState::mixVoiceSum(float* out, int32_t n, float bendFactor, float mod
     }
     if (path == voicePathScalar) {
         for (Voice& v : voices)
-            if (playable(v)) playVoice(v, *this, out, lfoFactor, vibFactor, vibBound, n, bendFactor);
+            if (playable(v)) playVoice(v, *this, out, lfoFactor, vibFactor, vibBound, n, bendFactor, range);
         lanesHoldVoices = 0;   // the records moved on without the lanes
     } else {
-        mixVoicesInLanes(*this, path, out, lfoFactor, vibFactor, vibBound, n, bendFactor);
+        mixVoicesInLanes(*this, path, out, lfoFactor, vibFactor, vibBound, n, bendFactor, range);
     }
 }
 

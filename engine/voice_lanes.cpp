@@ -188,7 +188,8 @@ const char* voicePathName(VoicePath path) {
 // everything else that reads them; only after something else has written a
 // record are they all read again.
 void mixVoicesInLanes(EngineState& e, VoicePath path, float* out, const float* lfoFactor,
-                      const float* vibFactor, VibratoBounds vibBound, int32_t n, float bendFactor) {
+                      const float* vibFactor, VibratoBounds vibBound, int32_t n, float bendFactor,
+                      float range) {
     VoiceLaneCache& cache = e.laneCache;
     LaneJob& job = e.laneJob;
     if (e.lanesHoldVoices == 0) {
@@ -200,7 +201,7 @@ void mixVoicesInLanes(EngineState& e, VoicePath path, float* out, const float* l
     if (players == 0) return;
     if (players == 1) {   // a voice alone: the one-voice loop, straight into the output
         const int32_t s = job.playing[0];
-        playVoice(e.voices[s], e, out, lfoFactor, vibFactor, vibBound, n, bendFactor);
+        playVoice(e.voices[s], e, out, lfoFactor, vibFactor, vibBound, n, bendFactor, range);
         loadSlot(job, cache, s, e.voices[s]);
         if (job.active[s] == 0) listPlayers(job);
         return;
@@ -218,7 +219,7 @@ void mixVoicesInLanes(EngineState& e, VoicePath path, float* out, const float* l
     job.wrap = wrapOutOfLine;
     job.length = e.tableLength;
     job.frames = n;
-    job.range = e.editBuffer.range;
+    job.range = range;
     job.bendFactor = bendFactor;
     job.vibratoLow = vibBound.low;
     job.vibratoHigh = vibBound.high;
@@ -262,7 +263,7 @@ void mixVoicesInLanes(EngineState& e, VoicePath path, float* out, const float* l
             if (job.fallback[s] != 0) {
                 float column[kLaneChunk];
                 for (int32_t f = 0; f < n; ++f) column[f] = -0.0f;
-                playVoice(v, e, column, lfoFactor, vibFactor, vibBound, n, bendFactor);
+                playVoice(v, e, column, lfoFactor, vibFactor, vibBound, n, bendFactor, range);
                 for (int32_t f = 0; f < n; ++f) mix[f * kLaneSlots + s] = column[f];
                 loadSlot(job, cache, s, v);
             } else if (job.freed[s] != 0) {

@@ -14,12 +14,13 @@ inline bool playable(const Voice& v) {
 }
 
 // The one-voice loop, the reference for every other: plays v over n <=
-// kLaneChunk frames and adds it to out[0..n); frees the voice at the frame
-// where its release has died away.
+// kLaneChunk frames at the given Range setting and adds it to out[0..n);
+// frees the voice at the frame where its release has died away.
 void playVoice(Voice& v, const EngineState& e, float* out, const float* lfoFactor,
-               const float* vibFactor, VibratoBounds vibBound, int32_t n, float bendFactor);
+               const float* vibFactor, VibratoBounds vibBound, int32_t n, float bendFactor, float range);
 
 // Every playable voice over n <= kLaneChunk frames, in the lanes of the given
 // path (not voicePathScalar), added to out[0..n) in slot order.
 void mixVoicesInLanes(EngineState& e, VoicePath path, float* out, const float* lfoFactor,
-                      const float* vibFactor, VibratoBounds vibBound, int32_t n, float bendFactor);
+                      const float* vibFactor, VibratoBounds vibBound, int32_t n, float bendFactor,
+                      float range);

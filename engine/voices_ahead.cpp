@@ -69,13 +69,7 @@ void endRun(EngineState& e) {
     if (taken == 0 || !tablesReady) return;
     float discard[kAheadFrames];
     for (int32_t f = 0; f < taken; ++f) discard[f] = 0.0f;
-    const float range = e.editBuffer.range;
-    const uint8_t path = e.voicePath;
-    e.editBuffer.range = a.range;
-    e.voicePath = a.path;
-    e.mixVoiceSum(discard, taken, a.bendFactor, a.modWheel);
-    e.editBuffer.range = range;
-    e.voicePath = path;
+    e.mixVoiceSum(discard, taken, a.bendFactor, a.modWheel, a.range);
 }
 
 }  // namespace
@@ -112,7 +106,7 @@ void EngineState::takeVoiceSum(float* out, int32_t n, float bendFactor, float mo
     }
     a.quietFrames = a.quietFrames < kAheadFrames ? a.quietFrames + n : kAheadFrames;
     if (n >= kAheadFrames || a.quietFrames < kAheadFrames) {
-        mixVoiceSum(out, n, bendFactor, modWheel);
+        mixVoiceSum(out, n, bendFactor, modWheel, editBuffer.range);
         return;
     }
     keepStart(*this);
@@ -122,7 +116,7 @@ void EngineState::takeVoiceSum(float* out, int32_t n, float bendFactor, float mo
     a.tableLength = tableLength;
     a.path = voicePath;
     for (int32_t f = 0; f < kAheadFrames; ++f) a.sum[f] = 0.0f;
-    mixVoiceSum(a.sum, kAheadFrames, bendFactor, modWheel);
+    mixVoiceSum(a.sum, kAheadFrames, bendFactor, modWheel, a.range);
     a.frames = kAheadFrames;
     a.taken = n;
     for (int32_t f = 0; f < n; ++f) out[f] = a.sum[f];
