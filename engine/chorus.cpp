@@ -112,9 +112,7 @@ void Chorus::setUpChorus(float sampleRate) {
 // weights of every sample (independent, so the cosines vectorise), and the
 // delay line itself.
 void Chorus::runChorus(float* buffer, int32_t n, uint8_t path) {
-    if (!(activeRate != 0.0f) || std::isnan(activeRate) || buffer == nullptr ||
-        delayLine == nullptr || ringLength < 1 || ringLength > delayCapacity)
-        return;
+    if (!runs() || buffer == nullptr) return;
     constexpr int32_t kChunk = 256;
     float* line = delayLine;
     const int32_t ring = ringLength;
@@ -138,9 +136,9 @@ void Chorus::runChorus(float* buffer, int32_t n, uint8_t path) {
             if (phase >= period) phase -= period;
         }
         int32_t done = 0;
-        if (lanes == voicePathAvx512)
+        if (lanes == voicePathAvx512 && count >= 16)
             done = chorusWeightsAvx512(sweep, count, weight0, weight1, tap);
-        else if (lanes == voicePathAvx2)
+        else if (lanes == voicePathAvx2 && count >= 8)
             done = chorusWeightsAvx2(sweep, count, weight0, weight1, tap);
         for (int32_t i = done; i < count; ++i) {
             const float p = sweep[i];

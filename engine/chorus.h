@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 struct Chorus {
@@ -23,6 +24,12 @@ struct Chorus {
     // and rate changes call it, so switching the chorus on never allocates.
     void reserveDelayLine(float sampleRate);
     void setUpChorus(float sampleRate);
+    // False while runChorus leaves the signal as it is: the chorus off, or
+    // its ring not usable.
+    bool runs() const {
+        return activeRate != 0.0f && !std::isnan(activeRate) && delayLine != nullptr && ringLength >= 1 &&
+               ringLength <= delayCapacity;
+    }
     // path: a VoicePath (0, the widest this processor has) for the weights.
     void runChorus(float* buffer, int32_t n, uint8_t path = 0);
     void releaseDelayLine();

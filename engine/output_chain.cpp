@@ -109,17 +109,114 @@ struct PlainChain {
     }
 };
 
+// Every sample +0 or -0. One sample at a time with an early way out: a
+// signal shows at its first sample, and single loads take the voices' just
+// stored samples straight from the stores.
 bool silent(const float* buffer, int32_t n) {
-    bool zero = true;
-    for (int32_t i = 0; i < n; ++i) zero &= buffer[i] == 0.0f;
-    return zero;
+    for (int32_t i = 0; i < n; ++i)
+        if (buffer[i] != 0.0f) return false;
+    return true;
+}
+
+// Short blocks (a host asking for a frame or a few at a time) skip the set-up
+// of the slice loop, which costs more than their samples: silence through
+// sections at rest (the common case: no voice sounding) up to kShortBlock
+// samples, any other signal up to kShortSignal, one sample at a time with
+// everything in registers. The float operations are the slice loop's (the
+// shaper in lanes gives what the one-sample curve gives).
+constexpr int32_t kShortBlock = 16;
+constexpr int32_t kShortSignal = 4;
+
+// A section's input memory filled one sample at a time, the slot kept in a
+// register: FilterSection::remember for a block no longer than the memory.
+struct RingWriter {
+    float* ring;
+    int32_t length, pos;
+    explicit RingWriter(const FilterSection& f)
+        : ring(f.history != nullptr && f.historyLength > 0 ? f.history : nullptr), length(f.historyLength),
+          pos(f.historyPos) {}
+    bool takes(int32_t n) const { return ring == nullptr || n <= length; }
+    void put(float v) {
+        if (ring == nullptr) return;
+        ring[pos] = v;
+        if (++pos == length) pos = 0;
+    }
+    void store(FilterSection& f) const {
+        if (ring != nullptr) f.historyPos = pos;
+    }
+};
+
+uint32_t bitsOf(float v) {
+    uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+// Whether a silent sample leaves the section as it is. From an input
+// history of +0, an older output of +0 and a last one below the flush level,
+// a silent sample takes the recursion's branches as from all zeros; so where
+// that last output is the one all zeros give, the state repeats, and every
+// silent sample gives the section's last output again. It is the state
+// runSilence steps into, known here without a step. (Compares on the bits,
+// without branches: below the flush level is a magnitude below its bits,
+// which no number ever is.)
+inline bool atRest(const FilterSection& f) {
+    float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+    const uint32_t fromZeros = bitsOf(filterStep(0.0f, f.inUse(), x1, x2, y1, y2));
+    const uint32_t last = bitsOf(f.y1);
+    return ((bitsOf(f.x1) | bitsOf(f.x2) | bitsOf(f.y2)) == 0) & (last == fromZeros) &
+           ((last & 0x7fffffffu) < bitsOf(kFilterFlush));
+}
+
+// A short block if it is one of the two kinds above; false, and nothing
+// done, otherwise. second: null for no copy.
+bool runShortBlock(FilterSection& hpf, FilterSection& lpf, const OutputShaper& shaper, bool shape, float* out,
+                   float* second, int32_t n, bool quiet) {
+    if (!quiet && n > kShortSignal) return false;
+    RingWriter highIn(hpf), lowIn(lpf);
+    if (!highIn.takes(n) || !lowIn.takes(n)) return false;
+    const ShaperCurve curve = shape ? ShaperCurve(shaper) : ShaperCurve();
+    if (quiet && (atRest(hpf) & atRest(lpf))) {
+        // The state stays; each section gives its last output again, and
+        // the memories take the block (the low-pass the high-pass's output).
+        const float high = hpf.y1;
+        const float y = shape ? curve.shape(lpf.y1) : lpf.y1;
+        for (int32_t i = 0; i < n; ++i) {
+            highIn.put(out[i]);
+            lowIn.put(high);
+            out[i] = y;
+            if (second != nullptr) second[i] = y;
+        }
+    } else if (n <= kShortSignal) {
+        const BiquadCoefficients h = hpf.inUse(), l = lpf.inUse();
+        float high, low;
+        float hx1 = hpf.x1, hx2 = hpf.x2, hy1 = hpf.y1, hy2 = hpf.y2;
+        float lx1 = lpf.x1, lx2 = lpf.x2, ly1 = lpf.y1, ly2 = lpf.y2;
+        for (int32_t i = 0; i < n; ++i) {
+            const float x = out[i];
+            highIn.put(x);
+            high = filterStep(x, h, hx1, hx2, hy1, hy2);
+            lowIn.put(high);
+            low = filterStep(high, l, lx1, lx2, ly1, ly2);
+            const float y = shape ? curve.shape(low) : low;
+            out[i] = y;
+            if (second != nullptr) second[i] = y;
+        }
+        hpf.x1 = hx1; hpf.x2 = hx2; hpf.y1 = hy1; hpf.y2 = hy2;
+        lpf.x1 = lx1; lpf.x2 = lx2; lpf.y1 = ly1; lpf.y2 = ly2;
+    } else {
+        return false;
+    }
+    highIn.store(hpf);
+    lowIn.store(lpf);
+    return true;
 }
 
 template <bool Shape, bool Copy>
 void runPlain(FilterSection& hpf, FilterSection& lpf, const OutputShaper& shaper, float* out, float* second,
-              int32_t n, VoicePath path) {
+              int32_t n, VoicePath path, bool quiet) {
     PlainChain<Shape, Copy> chain(hpf, lpf, shaper, path);
-    if (silent(out, n))
+    if (quiet)
         chain.runSilence(hpf, lpf, out, second, n);
     else
         chain.run(hpf, lpf, out, second, n);
@@ -130,16 +227,19 @@ void runPlain(FilterSection& hpf, FilterSection& lpf, const OutputShaper& shaper
 void runOutputChain(FilterSection& hpf, FilterSection& lpf, const OutputShaper& shaper, float* out,
                     float* second, int32_t n, uint8_t path) {
     if (out == nullptr || n <= 0) return;
-    const VoicePath lanes = resolveVoicePath(path);
     const bool copy = second != nullptr && second != out;
     if (hpf.steady() && lpf.steady()) {
         const bool shape = shaper.shapes();
+        const bool quiet = silent(out, n);
+        if (n <= kShortBlock && runShortBlock(hpf, lpf, shaper, shape, out, copy ? second : nullptr, n, quiet))
+            return;
+        const VoicePath lanes = resolveVoicePath(path);
         if (shape)
-            copy ? runPlain<true, true>(hpf, lpf, shaper, out, second, n, lanes)
-                 : runPlain<true, false>(hpf, lpf, shaper, out, second, n, lanes);
+            copy ? runPlain<true, true>(hpf, lpf, shaper, out, second, n, lanes, quiet)
+                 : runPlain<true, false>(hpf, lpf, shaper, out, second, n, lanes, quiet);
         else
-            copy ? runPlain<false, true>(hpf, lpf, shaper, out, second, n, lanes)
-                 : runPlain<false, false>(hpf, lpf, shaper, out, second, n, lanes);
+            copy ? runPlain<false, true>(hpf, lpf, shaper, out, second, n, lanes, quiet)
+                 : runPlain<false, false>(hpf, lpf, shaper, out, second, n, lanes, quiet);
         return;
     }
     hpf.runFilter(out, n);

@@ -310,7 +310,6 @@ int32_t EngineState::renderBlock(float** outputs, int32_t n, float bendFactor, f
     const int32_t L = tableLength;
     const bool tablesReady = L > 0 && waveTable != nullptr && modTable != nullptr &&
                              sineTable != nullptr;
-    const VoicePath path = resolveVoicePath(voicePath);
     for (int32_t start = 0; start < n; start += kChunk) {
         const int32_t count = (n - start < kChunk) ? n - start : kChunk;
         float* chunk = out + start;
@@ -318,7 +317,9 @@ int32_t EngineState::renderBlock(float** outputs, int32_t n, float bendFactor, f
         if (tablesReady) takeVoiceSum(chunk, count, bendFactor, modWheel);
     }
 
-    chorus.runChorus(out, n, path);
-    runOutputChain(hpf, lpf, shaper, out, outputs[1], n, path);
+    // Both resolve the voice path where they use it: the chorus only while
+    // it runs, the output chain only for blocks longer than a few samples.
+    if (chorus.runs()) chorus.runChorus(out, n, voicePath);
+    runOutputChain(hpf, lpf, shaper, out, outputs[1], n, voicePath);
     return 0;
 }

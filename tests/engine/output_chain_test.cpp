@@ -50,7 +50,7 @@ std::vector<VoicePath> pathsOfThisMachine() {
 
 TEST(OutputChain, OnePassEqualsTheStagesThroughSoundSilenceAndChanges) {
     for (VoicePath path : pathsOfThisMachine())
-    for (int32_t block : {1, 7, 300, 1000}) {
+    for (int32_t block : {1, 3, 7, 16, 300, 1000}) {
         SCOPED_TRACE(voicePathName(path));
         Chains c;
         c.path = path;
