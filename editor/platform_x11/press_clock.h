@@ -11,5 +11,5 @@ struct PressClock {
     void* context;
 };
 
-// Null but in tests, and then the X server's time of the press counts.
+// Null but in tests; while it is null, the X server's time of the press counts.
 extern const PressClock* pressClock;

@@ -64,7 +64,7 @@ protected:
         ASSERT_NE(display, nullptr) << "Xvfb did not come up";
         module = dlopen(KOR_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(module, nullptr) << dlerror();
-        ASSERT_TRUE(pressClock.install(module));
+        ASSERT_TRUE(testClock.install(module));
         auto entry = reinterpret_cast<AEffect* (*)(AudioMasterCallback)>(dlsym(module, "VSTPluginMain"));
         ASSERT_NE(entry, nullptr);
         effect = entry(moduleHost);
@@ -82,7 +82,7 @@ protected:
             dispatch(effEditClose, 0, 0, nullptr);
             dispatch(effClose, 0, 0, nullptr);
         }
-        pressClock.remove();
+        testClock.remove();
         if (module) dlclose(module);
         XvfbTest::TearDown();
         if (!configHome.empty()) {

@@ -49,7 +49,7 @@ protected:
     }
 
     void TearDown() override {
-        pressClock.remove();
+        testClock.remove();
         if (uiModule) dlclose(uiModule);
         if (ui) suil_instance_free(ui);
         if (host) suil_host_free(host);
@@ -103,7 +103,7 @@ protected:
         ASSERT_NE(ui, nullptr);
         uiModule = dlopen(KOR_LV2_UI_TEST_BINARY, RTLD_NOW | RTLD_NOLOAD);
         ASSERT_NE(uiModule, nullptr);
-        ASSERT_TRUE(pressClock.install(uiModule));
+        ASSERT_TRUE(testClock.install(uiModule));
         idleInterface = static_cast<const LV2UI_Idle_Interface*>(
             suil_instance_extension_data(ui, LV2_UI__idleInterface));
         ASSERT_NE(idleInterface, nullptr);

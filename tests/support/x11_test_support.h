@@ -83,12 +83,12 @@ protected:
     void clickAt(int x, int y);
     // Moves the press clock past the double-click time: the next press is a
     // click of its own.
-    void pressesApart() { pressClock.nowMs += 1000; }
+    void pressesApart() { testClock.nowMs += 1000; }
     void typeKey(KeySym key);
     void typeWith(KeySym modifier, KeySym key);
     uint32_t pixelAt(Window w, int x, int y);
 
     ChildProcess server;
     Display* display = nullptr;
-    TestPressClock pressClock;
+    TestPressClock testClock;
 };
