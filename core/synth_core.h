@@ -1,4 +1,13 @@
 #pragma once
+// The instrument as every plug-in shell and the editor see it: the settings
+// reported to the host, the parameter values, the program bank, the engine
+// it renders with and the storage of the editor's controls. The shells own
+// one each and reach the engine only through it. Its operations live in
+// core/: set-up and tear-down in core_setup.cpp, the parameter conversions
+// in parameter_conversions.cpp, patch and program loads in
+// patch_operations.cpp, the audio path in event_rendering.cpp. Changes from
+// host threads and the editor take the writer side of the handshake, engine
+// calls its audio side.
 #include <atomic>
 #include <cstdint>
 #include "channel_state.h"

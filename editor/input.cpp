@@ -1,7 +1,9 @@
 // The editor is worked with the left button: a press picks the first control
 // under the pointer, drags change knobs and sliders relative to the pointer's
 // movement (Shift for a fifth of the step), command controls pass their
-// events on, and the name field is edited in an edit box laid over it.
+// events on, and the name field is edited in an edit box laid over it. The
+// wheel steps a knob or slider, a double click puts it back to the default
+// sound's value, and a right-click on the panel opens the zoom menu.
 #include "input.h"
 
 #include <cmath>
@@ -16,15 +18,26 @@
 
 namespace {
 
+// A slider's thumb is this tall in design pixels; a press puts its centre
+// under the pointer, and a drag moves it with the pointer.
+constexpr float kThumbHeight = 16.0f;
+// Shift makes a drag fine: a fifth of the step.
+constexpr float kFineDrag = 0.2f;
+// A knob without a travel of its own turns fully across three of its widths.
+constexpr int32_t kKnobTravelWidths = 3;
+// The second press of a double click comes at most this long after the first
+// and at most this far from it, either way.
+constexpr uint64_t kDoubleClickMs = 500;
+constexpr int32_t kDoubleClickReach = 2;
+
 bool isCommandControl(const SynthCore& core, const ControlNode& node) {
     return core.editorCommand && (node.style & styleCommand) != 0;
 }
 
-// A press on a parameter's control opens an edit with the host and the
-// release closes it, so the host can group the values in between.
 // The controls that move a parameter's value: a press on one of them opens
-// an edit for the host. Captions and the name field carry a parameter's
-// index too, but change no value.
+// an edit with the host and the release closes it, so the host can group the
+// values in between. Captions and the name field carry a parameter's index
+// too, but change no value.
 bool editsParameter(const SynthCore& core, const ControlNode* node) {
     if (!node || !isParameterIndex(core, node->index) || !core.paramValues) return false;
     const int8_t kind = static_cast<int8_t>(node->kind & ~hiddenBit);
@@ -171,7 +184,7 @@ bool buttonDown(EditorSession& session, int32_t px, int32_t py) {
         reapplyControlValue(session, node);
     }
     const ScaledRect r = node->scaledRect(core.editorScale);
-    const int32_t h16 = static_cast<int32_t>(16.0f * core.editorScale);
+    const int32_t h16 = static_cast<int32_t>(kThumbHeight * core.editorScale);
     switch (node->kind) {
     case kindButton:
         if (node->stepValues) {
@@ -214,9 +227,9 @@ bool mouseMove(EditorSession& session, int32_t px, int32_t py) {
     }
     SynthCore& core = *session.core;
     const ScaledRect r = node->scaledRect(core.editorScale);
-    const int32_t h16 = static_cast<int32_t>(16.0f * core.editorScale);
+    const int32_t h16 = static_cast<int32_t>(kThumbHeight * core.editorScale);
     float v = valueNow(core, *node);
-    const float f = session.window && session.window->shiftDown() ? 0.2f : 1.0f;
+    const float f = session.window && session.window->shiftDown() ? kFineDrag : 1.0f;
     switch (node->kind) {
     case kindVSlider: {
         const float step = static_cast<float>(session.lastY - py) * f;
@@ -229,7 +242,7 @@ bool mouseMove(EditorSession& session, int32_t px, int32_t py) {
         const int32_t dy = session.lastY - py;   // up is positive
         // On a tie the horizontal movement counts.
         const float d = static_cast<float>(std::abs(dx) < std::abs(dy) ? dy : dx);
-        const int32_t range = node->span != 0 ? node->span : 3 * r.width;
+        const int32_t range = node->span != 0 ? node->span : kKnobTravelWidths * r.width;
         v += d * f / static_cast<float>(range);
         break;
     }
@@ -377,8 +390,8 @@ void releaseCapture(EditorSession& session) {
 }
 
 bool DoubleClickFilter::isDoubleClick(uint64_t timeMs, int32_t x, int32_t y) {
-    const bool close = armed && timeMs - firstPressMs <= 500 && std::abs(x - firstX) <= 2 &&
-                       std::abs(y - firstY) <= 2;
+    const bool close = armed && timeMs - firstPressMs <= kDoubleClickMs &&
+                       std::abs(x - firstX) <= kDoubleClickReach && std::abs(y - firstY) <= kDoubleClickReach;
     if (close) {
         armed = false;   // a third press starts over
         return true;

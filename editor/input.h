@@ -56,7 +56,7 @@ ControlNode* hitTest(const SynthCore& core, int32_t px, int32_t py, bool command
 
 // Tells the second press of a quick double click from a new press, as the
 // window system does when the editor window asks for double clicks: within
-// 500 ms and 4 by 4 pixels of the previous first press.
+// 500 ms and 2 pixels either way of the previous first press.
 struct DoubleClickFilter {
     uint64_t firstPressMs = 0;
     int32_t firstX = 0;

@@ -157,12 +157,14 @@ void activate(LV2_Handle handle) {
 
 void deactivate(LV2_Handle handle) { static_cast<KorLv2*>(handle)->suspended.store(1); }
 
+// Two NaNs count as one value: a port a host holds at NaN would otherwise
+// look changed at every run.
+bool samePortValue(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
 // Port writes happen on the audio thread itself, so no render can overlap
 // them; the writers' lock only keeps a concurrent state save from capturing
 // a half-changed sound. When a save holds it, the changes wait for the next
 // run rather than the audio thread waiting for the save.
-bool samePortValue(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
-
 void applyPortChanges(KorLv2& k) {
     bool changed = false;
     for (int32_t i = 0; i < kParams && !changed; ++i)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the Linux build with its tests, the
-# threading test under ThreadSanitizer, and the fuzzers for a bounded time.
+# same tree built with clang, the threading test under ThreadSanitizer, and
+# the fuzzers for a bounded time.
 # Installs the Debian packages it needs when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,6 +16,13 @@ step "Linux build and tests"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
+
+step "The whole tree with clang, every warning an error"
+# Built only: a second compiler catches what GCC lets through (C++ that is
+# not C++17, warnings GCC does not give); the GCC build above runs the tests.
+cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang \
+  -DCMAKE_CXX_COMPILER=clang++ -DKOR_WARNINGS_AS_ERRORS=ON >/dev/null
+cmake --build build-clang -j "$jobs"
 
 step "Threading test under ThreadSanitizer"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOR_TSAN=ON >/dev/null

@@ -21,9 +21,12 @@
 #include "paint.h"
 #include "platform/platform_window.h"
 #include "platform_x11/desktop_file_dialog.h"
+#include "platform_x11/press_clock.h"
 #include "platform_x11/x11_edit_box.h"
 #include "platform_x11/x11_error_trap.h"
 #include "zoom.h"
+
+const PressClock* pressClock = nullptr;
 
 namespace {
 
@@ -211,14 +214,16 @@ void X11Window::dispatch(XEvent& event) {
         shift = (event.xbutton.state & ShiftMask) != 0;
         const int32_t x = event.xbutton.x, y = event.xbutton.y;
         switch (event.xbutton.button) {
-        case Button1:
+        case Button1: {
             // The second press of a double click is a message of its own, as
             // the window system's double-click message is elsewhere.
-            if (doubleClicks.isDoubleClick(event.xbutton.time, x, y))
+            const uint64_t timeMs = pressClock ? pressClock->nowMs(pressClock->context) : event.xbutton.time;
+            if (doubleClicks.isDoubleClick(timeMs, x, y))
                 handleMouse(session, MouseEvent{MouseMessage::doubleClick, x, y, nullptr});
             else
                 handleMouse(session, MouseEvent{MouseMessage::buttonDown, x, y, nullptr});
             break;
+        }
         case Button3:
             handleMouse(session, MouseEvent{MouseMessage::rightButtonDown, x, y, nullptr});
             break;

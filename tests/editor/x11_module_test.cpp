@@ -1,36 +1,27 @@
 // The Linux editor window of the built module, as a host shows it: a parent
 // window on an Xvfb screen, the module's own edit-open and edit-idle entry
 // points, real pointer and key events from XTest, and the values the host
-// reads back. Skipped where Xvfb is not installed.
-// GoogleTest before Xlib: Xlib's macros (None, Bool) would break its names.
-#include <gtest/gtest.h>
+// reads back. The module is the copy that also takes the test's press clock.
+// Skipped where Xvfb is not installed.
+#include "x11_test_support.h"
 
-#include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <cairo.h>
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "vst2_abi.h"
 #include "fake_chooser.h"
-
-extern char** environ;
 
 namespace {
 
@@ -56,20 +47,7 @@ VstIntPtr moduleHost(AEffect*, int32_t opcode, int32_t index, VstIntPtr value, v
     }
 }
 
-bool onPath(const char* program) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos) end = dirs.size();
-        if (access((dirs.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0) return true;
-        start = end + 1;
-    }
-    return false;
-}
-
-class X11ModuleTest : public ::testing::Test {
+class X11ModuleTest : public XvfbTest {
 protected:
     void SetUp() override {
         if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
@@ -82,10 +60,11 @@ protected:
         unsetenv("GDK_SCALE");
         sizeRequests.clear();
         editReports.clear();
-        startServer();
+        startScreen(1600, 1400);
         ASSERT_NE(display, nullptr) << "Xvfb did not come up";
         module = dlopen(KOR_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(module, nullptr) << dlerror();
+        ASSERT_TRUE(testClock.install(module));
         auto entry = reinterpret_cast<AEffect* (*)(AudioMasterCallback)>(dlsym(module, "VSTPluginMain"));
         ASSERT_NE(entry, nullptr);
         effect = entry(moduleHost);
@@ -103,12 +82,9 @@ protected:
             dispatch(effEditClose, 0, 0, nullptr);
             dispatch(effClose, 0, 0, nullptr);
         }
+        testClock.remove();
         if (module) dlclose(module);
-        if (display) XCloseDisplay(display);
-        if (server > 0) {
-            kill(server, SIGTERM);
-            waitpid(server, nullptr, 0);
-        }
+        XvfbTest::TearDown();
         if (!configHome.empty()) {
             unlink((configHome + "/kor041/settings").c_str());
             rmdir((configHome + "/kor041").c_str());
@@ -116,73 +92,11 @@ protected:
         }
     }
 
-    void startServer() {
-        for (int attempt = 0; attempt < 5 && !display; ++attempt) {
-            const std::string name = ":" + std::to_string(70 + (getpid() + attempt * 7) % 400);
-            std::vector<std::string> args = {"Xvfb", name, "-screen", "0", "1600x1400x24", "-nolisten", "tcp"};
-            std::vector<char*> argv;
-            for (std::string& a : args) argv.push_back(&a[0]);
-            argv.push_back(nullptr);
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init(&actions);
-            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-            const int spawned = posix_spawnp(&server, "Xvfb", &actions, nullptr, argv.data(), environ);
-            posix_spawn_file_actions_destroy(&actions);
-            if (spawned != 0) return;
-            for (int i = 0; i < 100 && !display; ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(30));
-                if (waitpid(server, nullptr, WNOHANG) == server) break;   // display taken: next number
-                display = XOpenDisplay(name.c_str());
-            }
-            if (display) {
-                setenv("DISPLAY", name.c_str(), 1);   // the module opens its own connection
-            } else {
-                kill(server, SIGTERM);
-                waitpid(server, nullptr, 0);
-                server = -1;
-            }
-        }
-    }
-
     VstIntPtr dispatch(int32_t opcode, int32_t index, VstIntPtr value, void* ptr) {
         return effect->dispatcher(effect, opcode, index, value, ptr, 0.0f);
     }
-    // The host's GUI timer: a few edit-idle ticks.
-    void idle(int ticks = 5) {
-        for (int i = 0; i < ticks; ++i) {
-            XSync(display, False);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            dispatch(effEditIdle, 0, 0, nullptr);
-        }
-    }
-    void pointerTo(int x, int y) {
-        XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
-        idle(2);
-    }
-    void button(bool down) {
-        XTestFakeButtonEvent(display, 1, down, CurrentTime);
-        idle(2);
-    }
-    void clickAt(int x, int y) {
-        pointerTo(x, y);
-        button(true);
-        button(false);
-        // Keep clicks apart so none pairs up as a double click.
-        std::this_thread::sleep_for(std::chrono::milliseconds(550));
-    }
-    void typeKey(KeySym key) {
-        const KeyCode code = XKeysymToKeycode(display, key);
-        XTestFakeKeyEvent(display, code, True, CurrentTime);
-        XTestFakeKeyEvent(display, code, False, CurrentTime);
-        idle(2);
-    }
-    // Idles until the condition holds (events can take a while to arrive on
-    // a loaded machine), at most two seconds.
-    template <typename Condition>
-    void idleUntil(Condition condition) {
-        for (int i = 0; i < 400 && !condition(); ++i) idle(1);
-    }
+    // The host's GUI timer.
+    void idleOnce() override { dispatch(effEditIdle, 0, 0, nullptr); }
     // What xrdb would load: the resource the editor reads its DPI from.
     void setResources(const char* resources) {
         XChangeProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
@@ -211,18 +125,6 @@ protected:
         idle(10);
         return firstChild(parent);
     }
-    void press(unsigned which) {
-        XTestFakeButtonEvent(display, which, True, CurrentTime);
-        XTestFakeButtonEvent(display, which, False, CurrentTime);
-        idle(2);
-    }
-    void typeWith(KeySym modifier, KeySym key) {
-        const KeyCode held = XKeysymToKeycode(display, modifier);
-        XTestFakeKeyEvent(display, held, True, CurrentTime);
-        typeKey(key);
-        XTestFakeKeyEvent(display, held, False, CurrentTime);
-        idle(2);
-    }
     std::string programName() {
         char* chunk = nullptr;
         if (dispatch(effGetChunk, 0, 0, &chunk) != 436) return "?";
@@ -249,17 +151,10 @@ protected:
     }
 
     std::string configHome;
-    pid_t server = -1;
-    Display* display = nullptr;
     void* module = nullptr;
     AEffect* effect = nullptr;
     Window parent = 0;
 };
-
-// 0x00BBGGRR from a 24-bit TrueColor pixel.
-uint32_t colourOf(unsigned long pixel) {
-    return ((pixel >> 16) & 0xFF) | (pixel & 0xFF00) | ((pixel & 0xFF) << 16);
-}
 
 }  // namespace
 
@@ -285,7 +180,7 @@ TEST_F(X11ModuleTest, EditorOpensInTheHostWindowAndFollowsTheMouseAndKeyboard) {
     button(false);
     idleUntil([&] { return hostValue(6) > 0.69f; });
     EXPECT_NEAR(hostValue(6), 0.7f, 1e-5);
-    std::this_thread::sleep_for(std::chrono::milliseconds(550));
+    pressesApart();
 
     // A slider press jumps: the middle of the sustain-level slider is 0.5.
     clickAt(18, 296);
@@ -373,14 +268,14 @@ TEST_F(X11ModuleTest, WheelDoubleClickAndTheNameFieldsKeys) {
     press(5);
     idleUntil([&] { return hostValue(6) < 0.495f; });
     EXPECT_NEAR(hostValue(6), 0.49f, 1e-5) << "two notches down";
-    std::this_thread::sleep_for(std::chrono::milliseconds(550));
+    pressesApart();
     button(true);
     button(false);
     button(true);
     button(false);
     idleUntil([&] { return hostValue(6) == 0.0f; });
     EXPECT_EQ(hostValue(6), 0.0f) << "a double click: the default sound's Range";
-    std::this_thread::sleep_for(std::chrono::milliseconds(550));
+    pressesApart();
 
     clickAt(300, 10);   // the name field
     clickAt(460, 10);   // into the box
@@ -556,7 +451,7 @@ TEST_F(X11ModuleTest, TheFileChooserLeavesTheEditorWorking) {
     button(false);
     idleUntil([&] { return hostValue(6) > 0.69f; });
     EXPECT_NEAR(hostValue(6), 0.7f, 1e-5) << "the editor follows the mouse meanwhile";
-    std::this_thread::sleep_for(std::chrono::milliseconds(550));
+    pressesApart();
     clickAt(490, 12);
     clickAt(490, 34);
     idle(20);
@@ -593,7 +488,7 @@ TEST_F(X11ModuleTest, TheHostHearsEveryEditInOrder) {
     button(false);
     idleUntil([&] { return !editReports.empty() && editReports.back() == "end 6"; });
     EXPECT_EQ(editReports, (Reports{"begin 6", "set 6 0.70", "end 6"}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(550));
+    pressesApart();
 
     editReports.clear();
     clickAt(30, 110);   // the Freq. mode button

@@ -2,19 +2,12 @@
 // on an Xvfb screen: port values from the host redraw it, a drag in it is
 // written to the plug-in's port, and the plug-in takes the new setting.
 // Skipped where Xvfb is not installed.
-// GoogleTest before Xlib: Xlib's macros (None, Bool) would break its names.
-#include <gtest/gtest.h>
+#include "x11_test_support.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <X11/keysym.h>
+#include <dlfcn.h>
+#include <sys/stat.h>
 #include <lv2/atom/atom.h>
 #include <lv2/ui/ui.h>
 #include <suil/suil.h>
@@ -29,97 +22,14 @@
 #include "patch_record.h"
 #include "lv2_test_host.h"
 
-extern char** environ;
-
 namespace {
-
-bool onPath(const char* program) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos) end = dirs.size();
-        if (access((dirs.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0) return true;
-        start = end + 1;
-    }
-    return false;
-}
-
-// 0x00BBGGRR from a 24-bit TrueColor pixel.
-uint32_t colourOf(unsigned long pixel) {
-    return ((pixel >> 16) & 0xFF) | (pixel & 0xFF00) | ((pixel & 0xFF) << 16);
-}
-
-// A child process of the test (Xvfb, jackd, jalv). It is ended by stop(),
-// by its destructor, and by the kernel when the test process itself dies,
-// however it dies, so no server outlives a test.
-struct Child {
-    pid_t pid = -1;
-    bool start(std::vector<std::string> args, const std::vector<std::string>& environment) {
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        std::vector<std::string> envStore;
-        for (char** e = environ; *e; ++e) envStore.push_back(*e);
-        for (const std::string& e : environment) envStore.push_back(e);
-        std::vector<char*> envp;
-        for (std::string& e : envStore) envp.push_back(&e[0]);
-        envp.push_back(nullptr);
-        const pid_t parent = getpid();
-        pid = fork();
-        if (pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (getppid() != parent) _exit(127);
-            const int quiet = open("/dev/null", O_WRONLY);
-            if (quiet >= 0) {
-                dup2(quiet, 1);
-                dup2(quiet, 2);
-            }
-            execvpe(argv[0], argv.data(), envp.data());
-            _exit(127);
-        }
-        return pid > 0;
-    }
-    bool running() {
-        if (pid <= 0) return false;
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) != pid) return true;
-        pid = -1;
-        return false;
-    }
-    // Waits at most `seconds` for the exit; the exit status, or -1.
-    int wait(double seconds) {
-        if (pid <= 0) return -1;
-        for (int i = 0; i <= int(seconds * 100); ++i) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            if (i < int(seconds * 100)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return -1;
-    }
-    void stop() {
-        if (pid <= 0) return;
-        kill(pid, SIGTERM);
-        wait(3.0);
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            pid = -1;
-        }
-    }
-    ~Child() { stop(); }
-};
 
 // Errors of the test's own X connection (a window of the host that went
 // away between a lookup and a read) are the test's to judge, not a reason
 // for Xlib to end the process.
 int countXError(Display*, XErrorEvent*) { return 0; }
 
-class Lv2UiTest : public ::testing::Test {
+class Lv2UiTest : public XvfbTest {
 protected:
     void SetUp() override {
         if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
@@ -128,8 +38,9 @@ protected:
         mkdir(KOR_LV2_TEST_SCRATCH, 0755);
         setenv("XDG_CONFIG_HOME", KOR_LV2_TEST_SCRATCH, 1);
         unsetenv("GDK_SCALE");
-        startServer();
+        startScreen(640, 520);
         ASSERT_NE(display, nullptr) << "Xvfb did not come up";
+        XSetErrorHandler(countXError);
         ASSERT_NE(world.plugin, nullptr);
         ASSERT_TRUE(plugin.create(48000.0, 256));
         parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 600, 500, 0, 0, 0);
@@ -138,28 +49,11 @@ protected:
     }
 
     void TearDown() override {
+        testClock.remove();
+        if (uiModule) dlclose(uiModule);
         if (ui) suil_instance_free(ui);
         if (host) suil_host_free(host);
-        if (display) XCloseDisplay(display);
-        server.stop();
-    }
-
-    void startServer() {
-        for (int attempt = 0; attempt < 5 && !display; ++attempt) {
-            const std::string name = ":" + std::to_string(500 + (getpid() + attempt * 7) % 400);
-            if (!server.start({"Xvfb", name, "-screen", "0", "640x520x24", "-nolisten", "tcp"}, {})) return;
-            for (int i = 0; i < 100 && !display; ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(30));
-                if (!server.running()) break;   // display taken: next number
-                display = XOpenDisplay(name.c_str());
-            }
-            if (display) {
-                setenv("DISPLAY", name.c_str(), 1);   // the UI opens its own connection
-                XSetErrorHandler(countXError);
-            } else {
-                server.stop();
-            }
-        }
+        XvfbTest::TearDown();
     }
 
     // What a host does with a UI's port write: the plug-in's port takes it.
@@ -181,7 +75,9 @@ protected:
         static_cast<Lv2UiTest*>(handle)->log.push_back((grabbed ? "grab " : "release ") + std::to_string(port));
     }
 
-    // Loads the UI the plug-in's Turtle names, as an X11 child of parent.
+    // Loads the UI the plug-in's Turtle names, as an X11 child of parent:
+    // the copy of its binary that also takes the test's press clock (jalv
+    // below loads the bundle's own).
     void openUi() {
         LilvUIs* uis = lilv_plugin_get_uis(world.plugin);
         ASSERT_EQ(lilv_uis_size(uis), 1u);
@@ -190,7 +86,6 @@ protected:
         EXPECT_TRUE(lilv_ui_is_a(description, x11));
         lilv_node_free(x11);
         char* bundle = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_bundle_uri(description)), nullptr);
-        char* binary = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(description)), nullptr);
 
         host = suil_host_new(writePort, nullptr, nullptr, nullptr);
         const LV2_Feature parentFeature = {LV2_UI__parent, reinterpret_cast<void*>(parent)};
@@ -201,12 +96,14 @@ protected:
         const LV2_Feature* features[] = {&parentFeature, &idleFeature, &resizeFeature, &mapFeature, &touchFeature,
                                          nullptr};
         ui = suil_instance_new(host, this, LV2_UI__X11UI, KOR_LV2_URI,
-                               lilv_node_as_uri(lilv_ui_get_uri(description)), LV2_UI__X11UI, bundle, binary,
-                               features);
+                               lilv_node_as_uri(lilv_ui_get_uri(description)), LV2_UI__X11UI, bundle,
+                               KOR_LV2_UI_TEST_BINARY, features);
         lilv_free(bundle);
-        lilv_free(binary);
         lilv_uis_free(uis);
         ASSERT_NE(ui, nullptr);
+        uiModule = dlopen(KOR_LV2_UI_TEST_BINARY, RTLD_NOW | RTLD_NOLOAD);
+        ASSERT_NE(uiModule, nullptr);
+        ASSERT_TRUE(testClock.install(uiModule));
         idleInterface = static_cast<const LV2UI_Idle_Interface*>(
             suil_instance_extension_data(ui, LV2_UI__idleInterface));
         ASSERT_NE(idleInterface, nullptr);
@@ -216,45 +113,7 @@ protected:
 
     void portEvent(uint32_t port, float value) { suil_instance_port_event(ui, port, sizeof value, 0, &value); }
 
-    void idle(int ticks = 5) {
-        for (int i = 0; i < ticks; ++i) {
-            XSync(display, False);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            idleInterface->idle(suil_instance_get_handle(ui));
-        }
-    }
-    template <typename Condition>
-    void idleUntil(Condition condition) {
-        for (int i = 0; i < 400 && !condition(); ++i) idle(1);
-    }
-    void pointerTo(int x, int y) {
-        XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
-        idle(2);
-    }
-    void button(bool down) {
-        XTestFakeButtonEvent(display, 1, down, CurrentTime);
-        idle(2);
-    }
-    void clickAt(int x, int y) {
-        pointerTo(x, y);
-        button(true);
-        button(false);
-        // Keep clicks apart so none pairs up as a double click.
-        std::this_thread::sleep_for(std::chrono::milliseconds(550));
-    }
-    void typeKey(KeySym key) {
-        const KeyCode code = XKeysymToKeycode(display, key);
-        XTestFakeKeyEvent(display, code, True, CurrentTime);
-        XTestFakeKeyEvent(display, code, False, CurrentTime);
-        idle(2);
-    }
-    uint32_t pixelAt(Window w, int x, int y) {
-        XImage* image = XGetImage(display, w, x, y, 1, 1, AllPlanes, ZPixmap);
-        if (!image) return 0xFFFFFFFFu;
-        const uint32_t colour = colourOf(XGetPixel(image, 0, 0));
-        XDestroyImage(image);
-        return colour;
-    }
+    void idleOnce() override { idleInterface->idle(suil_instance_get_handle(ui)); }
 
     static int resizeTo(LV2UI_Feature_Handle handle, int width, int height) {
         auto* self = static_cast<Lv2UiTest*>(handle);
@@ -263,13 +122,12 @@ protected:
         return 0;
     }
 
-    Child server;
-    Display* display = nullptr;
     Window parent = 0;
     Lv2World world;
     Lv2Instance plugin{world};
     SuilHost* host = nullptr;
     SuilInstance* ui = nullptr;
+    void* uiModule = nullptr;
     const LV2UI_Idle_Interface* idleInterface = nullptr;
     LV2UI_Resize resize{this, resizeTo};
     LV2UI_Touch touch{this, touchPort};
@@ -325,7 +183,7 @@ TEST_F(Lv2UiTest, HostValuesRedrawItAndItsEditsReachThePlugin) {
     EXPECT_EQ(savedRecord(plugin).ampSustainLevel, 100);
 
     // A wheel step on the knob is one gesture: grabbed, written, released.
-    std::this_thread::sleep_for(std::chrono::milliseconds(550));
+    pressesApart();
     log.clear();
     pointerTo(92, 110);
     XTestFakeButtonEvent(display, 4, True, CurrentTime);
@@ -368,7 +226,7 @@ protected:
                        "LV2_PATH=" + std::string(KOR_LV2_BUNDLE_DIR) + "/..",
                        "XDG_CONFIG_HOME=" + scratch("config"), "XDG_CACHE_HOME=" + scratch("cache")};
         ASSERT_TRUE(jack.start({"jackd", "-n", serverName, "-d", "dummy", "-r", "48000", "-p", "256"}, {}));
-        Child waiter;
+        ChildProcess waiter;
         ASSERT_TRUE(waiter.start({"jack_wait", "-w", "-s", serverName, "-t", "10"}, {}));
         ASSERT_EQ(waiter.wait(12.0), 0) << "the JACK server did not come up";
     }
@@ -432,7 +290,7 @@ protected:
 
     std::string serverName;
     std::vector<std::string> environment;
-    Child jack, jalv;
+    ChildProcess jack, jalv;
 };
 
 TEST_F(JalvTest, OpensInJalvAndShowsTheHostsPortValues) {

@@ -136,7 +136,8 @@ TEST_F(AbruptChange, ProgramSwitchesUnderAHeldChordMakeNoPop) {
     for (int32_t a = 1; a < programs; ++a)
         for (int32_t b = 1; b < programs; ++b)
             if (a != b && k++ % 9 == 0) pairs.push_back({a, b});
-    for (auto [a, b] : pairs) {
+    for (const auto& pair : pairs) {
+        const int32_t a = pair.first, b = pair.second;   // plain names: a lambda below takes b
         HeldChord chord;
         open(chord, 44100.0f);
         chord.program(a);
@@ -153,7 +154,8 @@ TEST_F(AbruptChange, RateChangesUnderAHeldChordMakeNoPop) {
         {44100.0f, 48000.0f}, {48000.0f, 44100.0f}, {44100.0f, 192000.0f}, {192000.0f, 44100.0f},
         {44100.0f, 22050.0f}, {96000.0f, 768000.0f}};
     for (int32_t program : {1, 9, 26, 36})
-        for (auto [from, to] : changes) {
+        for (const auto& rates : changes) {
+            const float from = rates.first, to = rates.second;
             HeldChord chord;
             open(chord, from);
             chord.program(program);

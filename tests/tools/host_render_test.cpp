@@ -11,9 +11,9 @@
 
 namespace {
 
-// 48000 Hz, 480 ticks a quarter at 0.5 s a quarter: 50 frames a tick.
+// 48000 Hz, 480 ticks a quarter at 0.5 s a quarter: 50 frames a tick, as
+// the frames noted beside the songs' events count them.
 constexpr float kRate = 48000.0f;
-constexpr int kFramesPerTick = 50;
 
 struct FakeHost : ::testing::Test {
     PluginModule module;

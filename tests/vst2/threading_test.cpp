@@ -44,7 +44,7 @@ TEST(Threading, WritersAndTheRendererNeverOverlap) {
     // A second writer, as an editor or an automation thread would be.
     std::thread automation([&] {
         int step = 0;
-        while (!done) {
+        while (!done || step < 40) {
             e->setParameter(e, (step * 7) % 28, float(step % 5) / 4.0f);
             if (step % 3 == 0) {
                 void* captured = nullptr;
@@ -53,8 +53,10 @@ TEST(Threading, WritersAndTheRendererNeverOverlap) {
             ++step;
         }
     });
+    // Both writers make a few dozen calls at least, however soon the audio
+    // thread is done.
     int round = 0;
-    while (!done) {
+    while (!done || round < 40) {
         const float x = float(round % 11) / 10.0f;
         e->setParameter(e, round % 28, x);
         if (round % 7 == 0) e->dispatcher(e, effSetProgram, 0, 0, nullptr, 0.0f);
