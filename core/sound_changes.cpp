@@ -95,6 +95,14 @@ PatchRecord SynthCore::currentRecord() {
     return engine->editBuffer;
 }
 
+bool SynthCore::tryCurrentRecord(PatchRecord& record) {
+    if (!engine || (handshake && !handshake->writers.try_lock())) return false;
+    capturePatch();
+    std::memcpy(&record, &engine->editBuffer, sizeof record);
+    if (handshake) handshake->writers.unlock();
+    return true;
+}
+
 void SynthCore::keepCurrentSound() {
     if (!engine) return;
     // Slot 0 is also what a host's program request loads from.
@@ -108,9 +116,9 @@ bool SynthCore::changeBetweenRenders(void (*change)(SynthCore& core, void* conte
     // the writers' lock only keeps a concurrent reader (a state save) from
     // taking a half-changed sound. When one holds it, the audio thread does
     // not wait: the change is left for the next block.
-    if (!handshake || !handshake->writers.try_lock()) return false;
+    if (handshake && !handshake->writers.try_lock()) return false;
     change(*this, context);
-    handshake->writers.unlock();
+    if (handshake) handshake->writers.unlock();
     return true;
 }
 

@@ -177,6 +177,11 @@ struct SynthCore {
     // record kept as the user program, slot 0.
     PatchRecord currentRecord();
     void keepCurrentSound();
+    // currentRecord without a wait: false, with `record` untouched, while a
+    // writer is busy (and without an engine). For a shell whose audio thread takes the writers' lock
+    // itself (changeBetweenRenders): a reader that slept on the lock would
+    // have the audio thread wake it.
+    bool tryCurrentRecord(PatchRecord& record);
     // For a shell whose host hands changes over on the audio thread itself,
     // between two renders: runs change(*this, context), which may call the
     // bare applyParameter and loadPatch, with the other writers held off.
