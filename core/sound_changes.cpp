@@ -54,6 +54,14 @@ void SynthCore::reloadForms(const char* formFile) {
     installParameter(*this, paramForm, 0.0f);
 }
 
+bool SynthCore::switchSampleRate(float rate) {
+    if (!acceptsSampleRate(rate)) return false;
+    // Every table is rebuilt for the new rate, so rendering stays held off
+    // for the whole change; hosts seldom change the rate while processing.
+    WriteScope scope(handshake);
+    return changeSampleRate(rate);
+}
+
 SoundChange SynthCore::changeSound(const uint8_t* record, int32_t length, ChangeBy by) {
     WriterLock writers(handshake);
     SoundChange change{0, nullptr};
@@ -65,7 +73,7 @@ SoundChange SynthCore::changeSound(const uint8_t* record, int32_t length, Change
     if (by == ChangeBy::editor) return change;
     // The editor paints under the same lock, so it sees the counter only
     // before or after this change.
-    followWholeChange();
+    readBackValues();
     change.editorWindow = editorWindow;
     if (editorWindow) ++redrawCounter;
     return change;
@@ -82,7 +90,7 @@ SoundChange SynthCore::changeProgram(int32_t slot) {
     // The number asked for is the current program also when its slot was
     // refused.
     currentProgram = slot;
-    followWholeChange();
+    readBackValues();
     change.editorWindow = editorWindow;
     if (editorWindow) redrawCounter = 1;
     return change;
@@ -111,6 +119,15 @@ void SynthCore::keepCurrentSound() {
     std::memcpy(&programBank.slots[0], &engine->editBuffer, sizeof(PatchRecord));
 }
 
+bool SynthCore::rewriteSoundText(char* text, int32_t capacity,
+                                 void (*fill)(char* text, int32_t capacity, void* context), void* context) {
+    WriterLock writers(handshake);
+    char before[kNameCapacity + 1] = {};
+    std::strncpy(before, text, sizeof before - 1);
+    fill(text, capacity, context);
+    return std::strncmp(before, text, sizeof before - 1) != 0;
+}
+
 bool SynthCore::changeBetweenRenders(void (*change)(SynthCore& core, void* context), void* context) {
     // The caller is the audio thread, so no render can overlap the change;
     // the writers' lock only keeps a concurrent reader (a state save) from
@@ -122,7 +139,7 @@ bool SynthCore::changeBetweenRenders(void (*change)(SynthCore& core, void* conte
     return true;
 }
 
-void SynthCore::followWholeChange() {
+void SynthCore::readBackValues() {
     if (!paramValues || !engine) return;
     for (int32_t i = 0; i < numParams; ++i) paramValues[i] = readParameter(i, scratchText);
 }

@@ -144,14 +144,13 @@ struct SynthCore {
     int32_t loadPatch(const uint8_t* record, int32_t length);
     int32_t loadProgram(int32_t slot);
 
-    // The changes of the sound that host threads and the editor make
+    // Changes of the sound from host threads and the editor
     // (sound_changes.cpp). Each is the whole hand-over to the audio thread:
     // the other writers are held off for the whole change, its tables are
     // built while rendering goes on, and rendering is held off only while
-    // they are swapped in. None calls back into a host; callers report the
-    // change after it returns. Outside these only the readers take the
-    // writers' lock, and only the set-up and sample-rate changes the whole
-    // writer side.
+    // they are swapped in. None calls into a host: callers report the change
+    // once it has returned. Outside this file only readers of a complete
+    // sound take the writers' lock, and only resumeProcessing the writer side.
     //
     // A parameter's new normalised value, applied as given; a value that is
     // a number is stored in paramValues within 0..1. The parameter's
@@ -170,26 +169,34 @@ struct SynthCore {
     // once this returns. The editor does both itself.
     SoundChange changeSound(const uint8_t* record, int32_t length, ChangeBy by);
     SoundChange changeProgram(int32_t slot);
-    // The form presets read again from `formFile` (none when null), then
-    // preset 0 made the current form.
+    // A host's new sample rate (changeSampleRate), with rendering held off
+    // for the whole of it; a refused rate changes nothing and gives false.
+    bool switchSampleRate(float rate);
+    // The editor's commands: the form presets read again from `formFile`
+    // (none when null), then preset 0 made the current form; the current
+    // sound, complete, kept as the user program, slot 0; a text of the sound
+    // (the name in the edit buffer) rewritten by fill(text, capacity,
+    // context), the name field's edit box, true when it changed.
     void reloadForms(const char* formFile);
-    // The current sound as a complete record (capturePatch), and the same
-    // record kept as the user program, slot 0.
-    PatchRecord currentRecord();
     void keepCurrentSound();
-    // currentRecord without a wait: false, with `record` untouched, while a
-    // writer is busy (and without an engine). For a shell whose audio thread takes the writers' lock
-    // itself (changeBetweenRenders): a reader that slept on the lock would
-    // have the audio thread wake it.
-    bool tryCurrentRecord(PatchRecord& record);
+    bool rewriteSoundText(char* text, int32_t capacity, void (*fill)(char* text, int32_t capacity, void* context),
+                          void* context);
+    // The current sound as a complete record (capturePatch), read between
+    // two changes.
+    PatchRecord currentRecord();
+
     // For a shell whose host hands changes over on the audio thread itself,
     // between two renders: runs change(*this, context), which may call the
     // bare applyParameter and loadPatch, with the other writers held off.
     // Never waits: false, with nothing run, while another writer or a reader
     // of the whole sound is busy; the change is then left for the next block.
     bool changeBetweenRenders(void (*change)(SynthCore& core, void* context), void* context);
+    // currentRecord without a wait, for the readers of such a shell: a
+    // reader asleep on the lock would have the audio thread wake it. False,
+    // with `record` untouched, while a writer is busy (or without an engine).
+    bool tryCurrentRecord(PatchRecord& record);
     // paramValues read back from the sound after it changed as a whole.
-    void followWholeChange();
+    void readBackValues();
 
     // Engine entry points used by the plug-in shell. Without an engine (its
     // allocation failed) notes are ignored and the outputs stay silent.
@@ -212,7 +219,8 @@ struct SynthCore {
     }
     static bool acceptsSampleRate(double rate);
     // Prepares everything for a new sample rate; a refused rate changes
-    // nothing and gives false. Callers hold the writer side of the handshake.
+    // nothing and gives false. Callers hold the writer side of the handshake
+    // (switchSampleRate).
     bool changeSampleRate(float rate);
 
     // The audio path of every plug-in shell. Renders sampleFrames frames into

@@ -47,15 +47,7 @@ void releaseFocus(EditorSession& session) {
     if (node->kind != kindTextField) return;
     bool renamed = false;
     if (session.window) {
-        if (node->text && node->textCapacity > 0) {
-            // The name lives in the edit buffer, which a host's program or
-            // chunk load rewrites: keep those writers off meanwhile.
-            WriterLock scope(core.handshake);
-            char before[kNameCapacity + 1] = {};
-            std::strncpy(before, node->text, sizeof before - 1);
-            session.window->editBoxText(node->text, node->textCapacity);
-            renamed = std::strncmp(before, node->text, sizeof before - 1) != 0;
-        }
+        renamed = takeTypedText(session, *node);
         session.window->moveEditBox(editorPixelWidth(core), 0, 0, 1);
     }
     ++core.redrawCounter;
@@ -347,6 +339,14 @@ void reapplyControlValue(EditorSession& session, ControlNode* node) {
     if (!session.pluginConstructed() || !node) return;
     session.core->reapplyParameter(node->index);
     repaintWindow(session);
+}
+
+bool takeTypedText(EditorSession& session, ControlNode& node) {
+    if (!session.window || !node.text || node.textCapacity <= 0) return false;
+    auto fromEditBox = [](char* text, int32_t capacity, void* window) {
+        static_cast<WindowServices*>(window)->editBoxText(text, capacity);
+    };
+    return session.core->rewriteSoundText(node.text, node.textCapacity, fromEditBox, session.window);
 }
 
 void releaseCapture(EditorSession& session) {

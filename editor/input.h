@@ -46,6 +46,10 @@ void editControlValue(EditorSession& session, ControlNode* node, float value);
 // leaves a control.
 void reapplyControlValue(EditorSession& session, ControlNode* node);
 
+// What was typed into the open edit box becomes the text field's text (the
+// sound's name); true when that changed it. Nothing without a window.
+bool takeTypedText(EditorSession& session, ControlNode& node);
+
 // Lets go of the control a press took hold of, closing the host's edit when
 // it is a parameter's: for a press whose release never came, and when the
 // window closes during a drag.

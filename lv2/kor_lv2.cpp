@@ -126,11 +126,8 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char* bundlePat
     if (k->core.numOutputs > 2) k->core.numOutputs = 2;
     for (float& v : k->paramStorage) v = 0.0f;
     k->core.paramValues = k->paramStorage;
-    {
-        WriteScope scope(&k->handshake);
-        k->core.changeSampleRate(float(rate));
-    }
-    k->core.followWholeChange();
+    k->core.switchSampleRate(float(rate));
+    k->core.readBackValues();
     markPortsApplied(*k);
     k->suspended.store(1);
     return k;
@@ -214,7 +211,7 @@ void takePatchMessage(KorLv2& k, const LV2_Atom_Object* object) {
 void takePatchMessages(SynthCore& core, void* context) {
     KorLv2& k = *static_cast<KorLv2*>(context);
     if (k.recordPending && core.loadPatch(reinterpret_cast<const uint8_t*>(&k.pendingRecord), kRecordSize)) {
-        core.followWholeChange();
+        core.readBackValues();
         markPortsApplied(k);
     }
     if (k.namePending && core.engine) std::memcpy(core.engine->editBuffer.programName, k.pendingName, kNameCapacity);
