@@ -96,14 +96,14 @@ SoundChange SynthCore::changeProgram(int32_t slot) {
     return change;
 }
 
-PatchRecord SynthCore::currentRecord() {
-    if (!engine) return PatchRecord{};
+void SynthCore::captureRecord(PatchRecord& record) {
+    if (!engine) return;
     WriterLock writers(handshake);
     capturePatch();
-    return engine->editBuffer;
+    record = engine->editBuffer;
 }
 
-bool SynthCore::tryCurrentRecord(PatchRecord& record) {
+bool SynthCore::tryCaptureRecord(PatchRecord& record) {
     if (!engine || (handshake && !handshake->writers.try_lock())) return false;
     capturePatch();
     std::memcpy(&record, &engine->editBuffer, sizeof record);

@@ -181,9 +181,9 @@ struct SynthCore {
     void keepCurrentSound();
     bool rewriteSoundText(char* text, int32_t capacity, void (*fill)(char* text, int32_t capacity, void* context),
                           void* context);
-    // The current sound as a complete record (capturePatch), read between
-    // two changes.
-    PatchRecord currentRecord();
+    // The current sound as a complete record (capturePatch), copied into
+    // `record` between two changes; nothing without an engine.
+    void captureRecord(PatchRecord& record);
 
     // For a shell whose host hands changes over on the audio thread itself,
     // between two renders: runs change(*this, context), which may call the
@@ -191,10 +191,10 @@ struct SynthCore {
     // Never waits: false, with nothing run, while another writer or a reader
     // of the whole sound is busy; the change is then left for the next block.
     bool changeBetweenRenders(void (*change)(SynthCore& core, void* context), void* context);
-    // currentRecord without a wait, for the readers of such a shell: a
+    // captureRecord without a wait, for the readers of such a shell: a
     // reader asleep on the lock would have the audio thread wake it. False,
     // with `record` untouched, while a writer is busy (or without an engine).
-    bool tryCurrentRecord(PatchRecord& record);
+    bool tryCaptureRecord(PatchRecord& record);
     // paramValues read back from the sound after it changed as a whole.
     void readBackValues();
 

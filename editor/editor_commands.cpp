@@ -46,7 +46,8 @@ void askForPatchFile(SynthCore& core, const char* title, bool forSaving, FileCho
 void savePatchTo(void* context, const char* path) {
     auto& core = *static_cast<SynthCore*>(context);
     if (!path || !path[0] || !core.engine) return;
-    const PatchRecord record = core.currentRecord();
+    PatchRecord record;
+    core.captureRecord(record);
     writeRegularFile(path, reinterpret_cast<const uint8_t*>(&record), static_cast<size_t>(kRecordSize));
 }
 

@@ -285,7 +285,7 @@ LV2_State_Status saveState(LV2_Handle handle, LV2_State_Store_Function store, LV
     // May run while the audio thread runs and changes ports: the sound is
     // captured between two of its changes, by polling, so that the audio
     // thread never has a waiting saver to wake.
-    while (!k.core.tryCurrentRecord(record)) std::this_thread::yield();
+    while (!k.core.tryCaptureRecord(record)) std::this_thread::yield();
     return store(state, k.patchKey, &record, sizeof record, k.chunkType, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
 }
 

@@ -145,7 +145,7 @@ int32_t korVst::getChunk(void** data, bool isPreset) {
         *data = nullptr;
         return 0;
     }
-    chunkCopy = core.currentRecord();
+    core.captureRecord(chunkCopy);
     *data = &chunkCopy;
     return chunkCopy.recordSize;
 }

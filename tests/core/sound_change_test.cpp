@@ -55,12 +55,12 @@ TEST(SoundChanges, TheAudioThreadsChangesAndThePollingCaptureNeverWait) {
         BusyWriter writer(f.handshake);
         EXPECT_FALSE(f.core.changeBetweenRenders(raiseVolumeA, nullptr));
         EXPECT_NE(f.params[1], 1.0f) << "a refused change runs nothing";
-        EXPECT_FALSE(f.core.tryCurrentRecord(record));
+        EXPECT_FALSE(f.core.tryCaptureRecord(record));
         EXPECT_EQ(record.programName[0], 'Q') << "a refused capture leaves the record as it was";
     }
     EXPECT_TRUE(f.core.changeBetweenRenders(raiseVolumeA, nullptr));
     EXPECT_EQ(f.params[1], 1.0f);
-    ASSERT_TRUE(f.core.tryCurrentRecord(record));
+    ASSERT_TRUE(f.core.tryCaptureRecord(record));
     EXPECT_EQ(record.recordSize, kRecordSize) << "a complete record, header and all";
     EXPECT_EQ(record.components[0].volume, 1.0f) << "the change just made is in it";
 }
