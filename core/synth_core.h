@@ -131,6 +131,8 @@ struct SynthCore {
     // inside the render hold, the applyParameter, loadPatch or loadProgram
     // with the same arguments finds them built and swaps them in. Without a
     // preparation (or after another change) they build in place, as always.
+    // These are the building blocks of the changes below, which are what
+    // shells and the editor call.
     void prepareParameter(int32_t index, float value);
     void preparePatch(const uint8_t* record, int32_t length);
     void prepareProgram(int32_t slot);
