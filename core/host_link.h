@@ -17,7 +17,7 @@
 // the writers' mutex held.
 //
 // The rest of what the editor needs of its host is the core's own: it reads
-// a parameter from paramValues, sets one through applyParameter, runs its
+// a parameter from paramValues, sets one through changeParameter, runs its
 // commands through editorCommand, and the shell asks the open window for a
 // repaint with invalidateEditorWindow (editor_window.h).
 struct HostLink {

@@ -51,6 +51,18 @@ using EditorCommandFn = void (*)(SynthCore* core, int32_t command, int32_t event
 constexpr int kNameTableEntries = 3 + 2 * kParams;
 using NameTable = const char* const[kNameTableEntries];
 
+// Who makes a change of the sound, which decides what follows it inside the
+// writers' bracket (SynthCore::changeParameter, changeSound).
+enum class ChangeBy : uint8_t { host, editor };
+
+// What a change of the whole sound did: the byte count of the record it
+// took (0 for a refused one, which changed nothing) and, after a host's
+// change, the open editor's window to invalidate (null when none is open).
+struct SoundChange {
+    int32_t used;
+    void* editorWindow;
+};
+
 // The synthesiser core embedded in the plug-in instance.
 struct SynthCore {
     // Settings header reported to the host.
@@ -128,6 +140,8 @@ struct SynthCore {
     // inside the render hold, the applyParameter, loadPatch or loadProgram
     // with the same arguments finds them built and swaps them in. Without a
     // preparation (or after another change) they build in place, as always.
+    // These are the building blocks of the changes below, which are what
+    // shells and the editor call.
     void prepareParameter(int32_t index, float value);
     void preparePatch(const uint8_t* record, int32_t length);
     void prepareProgram(int32_t slot);
@@ -140,6 +154,60 @@ struct SynthCore {
     void capturePatch();
     int32_t loadPatch(const uint8_t* record, int32_t length);
     int32_t loadProgram(int32_t slot);
+
+    // Changes of the sound from host threads and the editor
+    // (sound_changes.cpp). Each is the whole hand-over to the audio thread:
+    // the other writers are held off for the whole change, its tables are
+    // built while rendering goes on, and rendering is held off only while
+    // they are swapped in. None calls into a host: callers report the change
+    // once it has returned. Outside this file only readers of a complete
+    // sound take the writers' lock, and only resumeProcessing the writer side.
+    //
+    // A parameter's new normalised value, applied as given; a value that is
+    // a number is stored in paramValues within 0..1. The parameter's
+    // controls are marked for the editor's next paint when the stored value
+    // changed, and always for a change the editor made. True when the
+    // stored value changed.
+    bool changeParameter(int32_t index, float value, ChangeBy by);
+    // The stored value of parameter `index` applied again, its controls
+    // marked: the editor's refresh after a command or a focus change.
+    void reapplyParameter(int32_t index);
+    // A whole sound from outside, a host's chunk or a patch file (loadPatch),
+    // or bank slot `slot` as a host's program (loadProgram; `slot` becomes
+    // currentProgram also when the slot is refused). After a host's change
+    // every parameter value is read back from the sound and an open editor
+    // is asked for a full paint; the caller invalidates the window it gives
+    // once this returns. The editor does both itself.
+    SoundChange changeSound(const uint8_t* record, int32_t length, ChangeBy by);
+    SoundChange changeProgram(int32_t slot);
+    // A host's new sample rate (changeSampleRate), with rendering held off
+    // for the whole of it; a refused rate changes nothing and gives false.
+    bool switchSampleRate(float rate);
+    // The editor's commands: the form presets read again from `formFile`
+    // (none when null), then preset 0 made the current form; the current
+    // sound, complete, kept as the user program, slot 0; a text of the sound
+    // (the name in the edit buffer) rewritten by fill(text, capacity,
+    // context), the name field's edit box, true when it changed.
+    void reloadForms(const char* formFile);
+    void keepCurrentSound();
+    bool rewriteSoundText(char* text, int32_t capacity, void (*fill)(char* text, int32_t capacity, void* context),
+                          void* context);
+    // The current sound as a complete record (capturePatch), copied into
+    // `record` between two changes; nothing without an engine.
+    void captureRecord(PatchRecord& record);
+
+    // For a shell whose host hands changes over on the audio thread itself,
+    // between two renders: runs change(*this, context), which may call the
+    // bare applyParameter and loadPatch, with the other writers held off.
+    // Never waits: false, with nothing run, while another writer or a reader
+    // of the whole sound is busy; the change is then left for the next block.
+    bool changeBetweenRenders(void (*change)(SynthCore& core, void* context), void* context);
+    // captureRecord without a wait, for the readers of such a shell: a
+    // reader asleep on the lock would have the audio thread wake it. False,
+    // with `record` untouched, while a writer is busy (or without an engine).
+    bool tryCaptureRecord(PatchRecord& record);
+    // paramValues read back from the sound after it changed as a whole.
+    void readBackValues();
 
     // Engine entry points used by the plug-in shell. Without an engine (its
     // allocation failed) notes are ignored and the outputs stay silent.
@@ -162,7 +230,8 @@ struct SynthCore {
     }
     static bool acceptsSampleRate(double rate);
     // Prepares everything for a new sample rate; a refused rate changes
-    // nothing and gives false. Callers hold the writer side of the handshake.
+    // nothing and gives false. Callers hold the writer side of the handshake
+    // (switchSampleRate).
     bool changeSampleRate(float rate);
 
     // The audio path of every plug-in shell. Renders sampleFrames frames into

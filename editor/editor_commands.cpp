@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,7 +13,6 @@
 #include "parameter_table.h"
 #include "file_access.h"
 #include "preset_paths.h"
-#include "handshake.h"
 
 FileDialogHook fileDialogHook = nullptr;
 
@@ -49,11 +47,7 @@ void savePatchTo(void* context, const char* path) {
     auto& core = *static_cast<SynthCore*>(context);
     if (!path || !path[0] || !core.engine) return;
     PatchRecord record;
-    {
-        WriterLock scope(core.handshake);
-        core.capturePatch();
-        record = core.engine->editBuffer;
-    }
+    core.captureRecord(record);
     writeRegularFile(path, reinterpret_cast<const uint8_t*>(&record), static_cast<size_t>(kRecordSize));
 }
 
@@ -67,25 +61,8 @@ void loadPatchFrom(void* context, const char* path) {
     if (!readRegularFile(path, static_cast<size_t>(kMaxPatchFileBytes) + 1, bytes)) return;
     const size_t length = bytes.size();
     if (length < static_cast<size_t>(kRecordSize) || length > static_cast<size_t>(kMaxPatchFileBytes)) return;
-    int32_t loaded = 0;
-    {
-        // The tables are built before the audio thread is held off.
-        WriterLock writers(core.handshake);
-        core.preparePatch(bytes.data(), static_cast<int32_t>(length));
-        RenderHold hold(core.handshake);
-        loaded = core.loadPatch(bytes.data(), static_cast<int32_t>(length));
-    }
-    if (loaded) core.host.reportDisplayChange();
-}
-
-// The kept sound must be complete: the envelope, filter and chorus settings
-// live in the engine and reach the edit buffer only through capturePatch,
-// which also writes the header that makes slot 0 selectable.
-void keepPatch(SynthCore& core) {
-    // Slot 0 is also what a host's program request loads from.
-    WriterLock scope(core.handshake);
-    core.capturePatch();
-    std::memcpy(&core.programBank.slots[0], &core.engine->editBuffer, sizeof(PatchRecord));
+    if (core.changeSound(bytes.data(), static_cast<int32_t>(length), ChangeBy::editor).used)
+        core.host.reportDisplayChange();
 }
 
 void setHidden(ControlNode& node, bool hidden) {
@@ -110,19 +87,7 @@ void reloadForms(SynthCore& core) {
     // The same file whose presence at start-up set the debug mode. A path
     // that cannot be made is treated like a missing file.
     std::string path;
-    if (presetFilePath(core.modulePath, "form_debug.txt", path)) {
-        // Only writers read the presets (a Form change, a sample-rate
-        // change), so holding them off is enough; the audio thread renders
-        // on while the file is read.
-        WriterLock scope(core.handshake);
-        core.engine->formBank.readFormFile(path.c_str());
-    }
-    {
-        WriterLock writers(core.handshake);
-        core.prepareParameter(paramForm, 0.0f);
-        RenderHold hold(core.handshake);
-        core.applyParameter(paramForm, 0.0f);
-    }
+    core.reloadForms(presetFilePath(core.modulePath, "form_debug.txt", path) ? path.c_str() : nullptr);
     ++core.redrawCounter;
 }
 
@@ -152,7 +117,10 @@ void runEditorCommand(SynthCore* core, int32_t command, int32_t event) {
     case cmdSavePatch: askForPatchFile(*core, "Save Patch file", true, savePatchTo); break;
     case cmdLoadPatch: askForPatchFile(*core, "Load Patch file", false, loadPatchFrom); break;
     case cmdKeep:
-        keepPatch(*core);
+        // The kept sound is complete: the envelope, filter and chorus
+        // settings reach the edit buffer only as the record is captured,
+        // which also writes the header that makes slot 0 selectable.
+        core->keepCurrentSound();
         core->host.reportDisplayChange();
         break;
     case cmdView: toggleView(*core); break;

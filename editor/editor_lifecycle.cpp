@@ -1,7 +1,6 @@
 #include "editor_lifecycle.h"
 
 #include "editor_zoom.h"
-#include "handshake.h"
 #include "input.h"
 
 void ensureLayout(SynthCore& core) {
@@ -30,10 +29,7 @@ void endEditorSession(EditorSession& session, EditorWindowHandle& handle) {
     // next open would copy the new, empty box over the name.
     ControlNode* focused = session.focusedNode;
     if (focused && focused->kind == kindTextField && session.window && focused->text && focused->textCapacity > 0) {
-        {
-            WriterLock scope(core.handshake);   // see releaseFocus
-            session.window->editBoxText(focused->text, focused->textCapacity);
-        }
+        takeTypedText(session, *focused);
         ++core.redrawCounter;
     }
     session.focusedNode = nullptr;

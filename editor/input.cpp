@@ -51,12 +51,6 @@ float valueNow(const SynthCore& core, const ControlNode& node) {
     return controlValue(core, node);
 }
 
-void storeAndApply(EditorSession& session, ControlNode* node, float v) {
-    v = clampUnit(v);
-    node->value = v;
-    setControlValue(session, node, v);
-}
-
 // The focused node gives up the focus; a text field takes back what was
 // typed into the edit box and asks for a full paint.
 void releaseFocus(EditorSession& session) {
@@ -66,15 +60,7 @@ void releaseFocus(EditorSession& session) {
     if (node->kind != kindTextField) return;
     bool renamed = false;
     if (session.window) {
-        if (node->text && node->textCapacity > 0) {
-            // The name lives in the edit buffer, which a host's program or
-            // chunk load rewrites: keep those writers off meanwhile.
-            WriterLock scope(core.handshake);
-            char before[kNameCapacity + 1] = {};
-            std::strncpy(before, node->text, sizeof before - 1);
-            session.window->editBoxText(node->text, node->textCapacity);
-            renamed = std::strncmp(before, node->text, sizeof before - 1) != 0;
-        }
+        renamed = takeTypedText(session, *node);
         session.window->moveEditBox(editorPixelWidth(core), 0, 0, 1);
     }
     ++core.redrawCounter;
@@ -108,7 +94,7 @@ void pressOnMenu(EditorSession& session, int32_t px, int32_t py) {
 void editInOneStep(EditorSession& session, ControlNode* node, float v) {
     const HostLink& host = session.core->host;
     host.beginEditOf(node->index);
-    storeAndApply(session, node, v);
+    editControlValue(session, node, v);
     host.endEditOf(node->index);
 }
 
@@ -207,7 +193,7 @@ bool buttonDown(EditorSession& session, int32_t px, int32_t py) {
         // A knob stays captured and follows the moves; nothing else acts.
         return false;
     }
-    storeAndApply(session, node, v);
+    editControlValue(session, node, v);
     return true;
 }
 
@@ -249,7 +235,7 @@ bool mouseMove(EditorSession& session, int32_t px, int32_t py) {
     default:
         return false;
     }
-    storeAndApply(session, node, v);
+    editControlValue(session, node, v);
     session.lastX = px;
     session.lastY = py;
     return true;
@@ -266,7 +252,7 @@ bool buttonUp(EditorSession& session, int32_t px, int32_t py) {
         core.editorCommand(&core, node->index, eventRelease);
         reapplyControlValue(session, node);
     }
-    if (node->kind == kindButton) storeAndApply(session, node, v);
+    if (node->kind == kindButton) editControlValue(session, node, v);
     if (editsParameter(core, node)) core.host.endEditOf(node->index);
     return node->kind == kindButton;
 }
@@ -344,44 +330,37 @@ float wheelValue(const SynthCore& core, int32_t index, float value, int32_t step
 
 namespace {
 
-// Applies the node's parameter, with `value` stored first when `store` is set.
-void applyControl(EditorSession& session, ControlNode* node, bool store, float value) {
-    if (!session.pluginConstructed() || !node) return;
-    SynthCore& core = *session.core;
-    const int32_t index = node->index;
-    if (isParameterIndex(core, index) && core.paramValues) {
-        const bool stored = store && value >= 0.0f && value <= 1.0f;
-        bool changed = false;
-        {
-            // The writers' lock keeps a host thread's parameter write out for
-            // the whole change; the tables it needs are built before the
-            // audio thread is held off, so no slice renders with half-built
-            // tables and none waits for the building.
-            WriterLock writers(core.handshake);
-            // The host hears of changes of a value control only: a button's
-            // release stores the value its press already set.
-            changed = stored && core.paramValues[index] != value && editsParameter(core, node);
-            if (stored) core.paramValues[index] = value;
-            const float applied = core.paramValues[index];
-            core.prepareParameter(index, applied);
-            {
-                RenderHold hold(core.handshake);
-                core.applyParameter(index, applied);
-            }
-            core.markControlsDirty(index);
-        }
-        if (changed) core.host.reportEdit(index, value);
-    }
-    if (core.editorWindow && session.window) session.window->invalidate();
+void repaintWindow(EditorSession& session) {
+    if (session.core->editorWindow && session.window) session.window->invalidate();
 }
 
 }  // namespace
 
-void setControlValue(EditorSession& session, ControlNode* node, float value) {
-    applyControl(session, node, true, value);
+void editControlValue(EditorSession& session, ControlNode* node, float value) {
+    value = clampUnit(value);
+    node->value = value;
+    if (!session.pluginConstructed()) return;
+    SynthCore& core = *session.core;
+    // The host hears of changes of a value control only: a button's release
+    // stores the value its press already set.
+    if (core.changeParameter(node->index, value, ChangeBy::editor) && editsParameter(core, node))
+        core.host.reportEdit(node->index, value);
+    repaintWindow(session);
 }
 
-void reapplyControlValue(EditorSession& session, ControlNode* node) { applyControl(session, node, false, 0.0f); }
+void reapplyControlValue(EditorSession& session, ControlNode* node) {
+    if (!session.pluginConstructed() || !node) return;
+    session.core->reapplyParameter(node->index);
+    repaintWindow(session);
+}
+
+bool takeTypedText(EditorSession& session, ControlNode& node) {
+    if (!session.window || !node.text || node.textCapacity <= 0) return false;
+    auto fromEditBox = [](char* text, int32_t capacity, void* window) {
+        static_cast<WindowServices*>(window)->editBoxText(text, capacity);
+    };
+    return session.core->rewriteSoundText(node.text, node.textCapacity, fromEditBox, session.window);
+}
 
 void releaseCapture(EditorSession& session) {
     ControlNode* node = session.capturedNode;

@@ -37,13 +37,18 @@ void handleEditKey(EditorSession& session, EditKey key);
 // choice, any other 1 % of its travel (0.2 % when fine).
 float wheelValue(const SynthCore& core, int32_t index, float value, int32_t steps, bool fine);
 
-// Stores, applies and shows a control's value, and reports it to the host as
-// the user's edit. A value outside 0..1 is not stored: the current value is
-// applied again.
-void setControlValue(EditorSession& session, ControlNode* node, float value);
-// Applies a control's current value again and repaints: after a command
-// control's event and when the focus leaves a control.
+// The user's edit of a control: the value, brought into 0..1, becomes the
+// control's own and its parameter's, and the host hears of it as the user's
+// edit when it moved the parameter of a value control. The window repaints.
+void editControlValue(EditorSession& session, ControlNode* node, float value);
+// Applies a control's current value again and repaints, storing and
+// reporting nothing: after a command control's event and when the focus
+// leaves a control.
 void reapplyControlValue(EditorSession& session, ControlNode* node);
+
+// What was typed into the open edit box becomes the text field's text (the
+// sound's name); true when that changed it. Nothing without a window.
+bool takeTypedText(EditorSession& session, ControlNode& node);
 
 // Lets go of the control a press took hold of, closing the host's edit when
 // it is a parameter's: for a press whose release never came, and when the

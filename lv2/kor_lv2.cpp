@@ -64,15 +64,14 @@ struct KorLv2 {
     bool namePending;
 };
 
-// After the sound changed as a whole (a state restore, the editor's record):
-// the ports' values as they stand count as applied, so only a later change
-// of a port changes the sound again, and a host that then sets the ports to
-// the sound's own values changes nothing either (applyPortChanges).
-void refreshFromSettings(KorLv2& k) {
-    for (int32_t i = 0; i < kParams; ++i) {
-        k.core.paramValues[i] = k.core.readParameter(i, k.core.scratchText);
+// After the sound changed as a whole (a state restore, the editor's record),
+// with paramValues read back from it: the ports' values as they stand count
+// as applied, so only a later change of a port changes the sound again, and
+// a host that then sets the ports to the sound's own values changes nothing
+// either (applyPortChanges).
+void markPortsApplied(KorLv2& k) {
+    for (int32_t i = 0; i < kParams; ++i)
         k.appliedPortValue[i] = k.controls[i] ? *k.controls[i] : portValueOf(k.core, i);
-    }
 }
 
 void readOptions(KorLv2& k, const LV2_Options_Option* options) {
@@ -127,11 +126,9 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char* bundlePat
     if (k->core.numOutputs > 2) k->core.numOutputs = 2;
     for (float& v : k->paramStorage) v = 0.0f;
     k->core.paramValues = k->paramStorage;
-    {
-        WriteScope scope(&k->handshake);
-        k->core.changeSampleRate(float(rate));
-    }
-    refreshFromSettings(*k);
+    k->core.switchSampleRate(float(rate));
+    k->core.readBackValues();
+    markPortsApplied(*k);
     k->suspended.store(1);
     return k;
 }
@@ -161,15 +158,8 @@ void deactivate(LV2_Handle handle) { static_cast<KorLv2*>(handle)->suspended.sto
 // look changed at every run.
 bool samePortValue(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
-// Port writes happen on the audio thread itself, so no render can overlap
-// them; the writers' lock only keeps a concurrent state save from capturing
-// a half-changed sound. When a save holds it, the changes wait for the next
-// run rather than the audio thread waiting for the save.
-void applyPortChanges(KorLv2& k) {
-    bool changed = false;
-    for (int32_t i = 0; i < kParams && !changed; ++i)
-        changed = k.controls[i] && !samePortValue(*k.controls[i], k.appliedPortValue[i]);
-    if (!changed || !k.handshake.writers.try_lock()) return;
+void takePortValues(SynthCore& core, void* context) {
+    KorLv2& k = *static_cast<KorLv2*>(context);
     for (int32_t i = 0; i < kParams; ++i) {
         if (!k.controls[i]) continue;
         const float value = *k.controls[i];
@@ -178,12 +168,21 @@ void applyPortChanges(KorLv2& k) {
         // A value that names the setting the core already has changes
         // nothing: the volumes a new form brought, written back by the UI, or
         // a host's saved port values after the state they belong to.
-        if (samePortValue(value, portValueOf(k.core, i))) continue;
+        if (samePortValue(value, portValueOf(core, i))) continue;
         const float x = normalisedFromPort(i, value);
-        k.core.applyParameter(i, x);
-        k.core.paramValues[i] = x;
+        core.applyParameter(i, x);
+        core.paramValues[i] = x;
     }
-    k.handshake.writers.unlock();
+}
+
+// Port writes happen on the audio thread itself, between two renders
+// (changeBetweenRenders): when a state save is capturing the sound, they
+// wait for the next run rather than the audio thread waiting for the save.
+void applyPortChanges(KorLv2& k) {
+    bool changed = false;
+    for (int32_t i = 0; i < kParams && !changed; ++i)
+        changed = k.controls[i] && !samePortValue(*k.controls[i], k.appliedPortValue[i]);
+    if (changed) k.core.changeBetweenRenders(takePortValues, &k);
 }
 
 // A patch:Set of the record or of the program name, as the editor sends
@@ -210,15 +209,19 @@ void takePatchMessage(KorLv2& k, const LV2_Atom_Object* object) {
 }
 
 // The editor's record is checked as a chunk from a host is: a rejected one
-// changes nothing.
-void applyPatchMessages(KorLv2& k) {
-    if (!(k.recordPending || k.namePending) || !k.handshake.writers.try_lock()) return;
-    if (k.recordPending && k.core.loadPatch(reinterpret_cast<const uint8_t*>(&k.pendingRecord), kRecordSize))
-        refreshFromSettings(k);
-    if (k.namePending && k.core.engine)
-        std::memcpy(k.core.engine->editBuffer.programName, k.pendingName, kNameCapacity);
+// changes nothing. Taken on the audio thread, as the ports are.
+void takePatchMessages(SynthCore& core, void* context) {
+    KorLv2& k = *static_cast<KorLv2*>(context);
+    if (k.recordPending && core.loadPatch(reinterpret_cast<const uint8_t*>(&k.pendingRecord), kRecordSize)) {
+        core.readBackValues();
+        markPortsApplied(k);
+    }
+    if (k.namePending && core.engine) std::memcpy(core.engine->editBuffer.programName, k.pendingName, kNameCapacity);
     k.recordPending = k.namePending = false;
-    k.handshake.writers.unlock();
+}
+
+void applyPatchMessages(KorLv2& k) {
+    if (k.recordPending || k.namePending) k.core.changeBetweenRenders(takePatchMessages, &k);
 }
 
 void run(LV2_Handle handle, uint32_t sampleCount) {
@@ -281,13 +284,10 @@ LV2_State_Status saveState(LV2_Handle handle, LV2_State_Store_Function store, LV
     KorLv2& k = *static_cast<KorLv2*>(handle);
     if (!k.core.engine) return LV2_STATE_ERR_UNKNOWN;
     PatchRecord record;
-    // May run while the audio thread runs: the writers' lock keeps port
-    // changes out while the sound is captured. Taken by polling, so the audio
-    // thread's unlock never has a sleeper to wake.
-    while (!k.handshake.writers.try_lock()) std::this_thread::yield();
-    k.core.capturePatch();
-    std::memcpy(&record, &k.core.engine->editBuffer, sizeof record);
-    k.handshake.writers.unlock();
+    // May run while the audio thread runs and changes ports: the sound is
+    // captured between two of its changes, by polling, so that the audio
+    // thread never has a waiting saver to wake.
+    while (!k.core.tryCaptureRecord(record)) std::this_thread::yield();
     return store(state, k.patchKey, &record, sizeof record, k.chunkType, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
 }
 
@@ -301,15 +301,14 @@ LV2_State_Status restoreState(LV2_Handle handle, LV2_State_Retrieve_Function ret
     if (!data) return LV2_STATE_ERR_NO_PROPERTY;
     if (type != k.chunkType) return LV2_STATE_ERR_BAD_TYPE;
     if (size > size_t(INT32_MAX)) return LV2_STATE_ERR_UNKNOWN;
-    int32_t accepted = 0;
-    {
-        WriteScope scope(&k.handshake);
-        // The record is checked before a byte of it reaches the engine; a
-        // rejected one changes nothing.
-        accepted = k.core.loadPatch(static_cast<const uint8_t*>(data), int32_t(size));
-        if (accepted) refreshFromSettings(k);
-    }
-    return accepted ? LV2_STATE_SUCCESS : LV2_STATE_ERR_UNKNOWN;
+    // The record is checked before a byte of it reaches the engine; a
+    // rejected one changes nothing.
+    if (!k.core.changeSound(static_cast<const uint8_t*>(data), int32_t(size), ChangeBy::host).used)
+        return LV2_STATE_ERR_UNKNOWN;
+    // A host never restores while it runs the instance, so the ports the
+    // audio thread compares against are safe to set here.
+    markPortsApplied(k);
+    return LV2_STATE_SUCCESS;
 }
 
 const void* extensionData(const char* uri) {

@@ -236,13 +236,7 @@ void portEvent(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t forma
     const int32_t index = int32_t(port);
     // The host's echo of our own write names the setting the core has.
     if (sameBits(portValueOf(core, index), value)) return;
-    const float x = normalisedFromPort(index, value);
-    {
-        WriteScope scope(&ui.handshake);
-        core.applyParameter(index, x);
-        core.paramValues[index] = x;
-        core.markControlsDirty(index);
-    }
+    core.changeParameter(index, normalisedFromPort(index, value), ChangeBy::host);
     // What follows from the host's own change (the volumes a form brings)
     // is the plug-in's already.
     for (int32_t i = 0; i < kParams; ++i) ui.knownValues[i] = core.paramValues[i];

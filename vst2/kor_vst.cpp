@@ -113,13 +113,9 @@ int32_t korVst::canDo(const char* text) {
 
 void korVst::setSampleRate(float rate) {
     // Rates the tables cannot be built for are refused, and the previous
-    // rate stays in force everywhere.
-    if (!SynthCore::acceptsSampleRate(rate)) return;
-    // Hosts should only change the rate while suspended; the writer's side of
-    // the exchange keeps a render from running on half-replaced tables when
-    // one does not.
-    WriteScope scope(&handshake);
-    if (core.changeSampleRate(rate)) sampleRate = rate;
+    // rate stays in force everywhere. Hosts should only change the rate while
+    // suspended; the core holds rendering off for one that does not.
+    if (core.switchSampleRate(rate)) sampleRate = rate;
 }
 
 void korVst::suspend() { suspended.store(1); }

@@ -53,6 +53,7 @@ public:
     void getParameterLabel(int32_t index, char* text) override;
     bool getParameterProperties(int32_t index, VstParameterProperties* properties) override;
     void setProgram(int32_t program) override;
+    int32_t getProgram() override;
     void getProgramName(char* name) override;
     bool getProgramNameIndexed(int32_t category, int32_t index, char* text) override;
     int32_t getChunk(void** data, bool isPreset) override;
@@ -67,8 +68,6 @@ public:
     const uint8_t* constructedFlag() const { return &constructed; }
 
 private:
-    void refreshParameterValues();
-
     EventQueue eventQueue;
     int32_t displayCacheIndex;
     float displayCacheValue;

@@ -1,5 +1,4 @@
 // The host's view of the sound: parameters, programs and chunks.
-#include <cmath>
 #include <cstring>
 
 #include "editor_link.h"
@@ -36,24 +35,7 @@ void copyUserProgramName(char* dest, const SynthCore& core) {
 
 }  // namespace
 
-void korVst::setParameter(int32_t index, float value) {
-    if (index < 0 || index >= core.numParams || !core.engine) return;
-    // The tables a change needs are built while the audio thread renders on;
-    // it waits only while they are swapped in.
-    WriterLock writers(&handshake);
-    core.prepareParameter(index, value);
-    {
-        RenderHold hold(&handshake);
-        core.applyParameter(index, value);
-    }
-    // A NaN counts as equal to what is stored; other values are kept in the
-    // range the editor and the host expect.
-    if (std::isnan(value)) return;
-    const float stored = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
-    if (stored == core.paramValues[index]) return;
-    core.paramValues[index] = stored;
-    core.markControlsDirty(index);
-}
+void korVst::setParameter(int32_t index, float value) { core.changeParameter(index, value, ChangeBy::host); }
 
 // The queries below run on host threads, often several at once: they hold
 // the writers off (never the audio thread) while they read the settings, and
@@ -123,31 +105,14 @@ bool korVst::getParameterProperties(int32_t index, VstParameterProperties* prope
     return true;
 }
 
-void korVst::setProgram(int32_t program) {
-    void* window = nullptr;
-    {
-        WriterLock writers(&handshake);
-        // Every request loads the program asked for, the first one too: a
-        // host restoring a project sends its chunk after the program, so the
-        // restored sound is the chunk's. The user program, slot 0, is not
-        // touched: browsing the bank keeps what Keep stored.
-        core.prepareProgram(program);
-        {
-            RenderHold hold(&handshake);
-            core.loadProgram(program);
-        }
-        curProgram = program;
-        core.currentProgram = program;
-        // Still inside the writers' bracket, so the values read back belong
-        // to the sound just loaded and not to a change from another thread.
-        refreshParameterValues();
-        // The editor paints under the same lock, so it reads the counter
-        // only before or after this change.
-        window = core.editorWindow;
-        if (window) core.redrawCounter = 1;
-    }
-    if (window) invalidateEditorWindow(window);
-}
+// Every request loads the program asked for, the first one too: a host
+// restoring a project sends its chunk after the program, so the restored
+// sound is the chunk's. The user program, slot 0, is not touched: browsing
+// the bank keeps what Keep stored.
+void korVst::setProgram(int32_t program) { invalidateEditorWindow(core.changeProgram(program).editorWindow); }
+
+// The core keeps the number, written with the writers held off.
+int32_t korVst::getProgram() { return core.currentProgram; }
 
 void korVst::getProgramName(char* name) {
     WriterLock scope(&handshake);
@@ -180,33 +145,14 @@ int32_t korVst::getChunk(void** data, bool isPreset) {
         *data = nullptr;
         return 0;
     }
-    WriterLock scope(&handshake);
-    core.capturePatch();
-    chunkCopy = core.engine->editBuffer;
+    core.captureRecord(chunkCopy);
     *data = &chunkCopy;
     return chunkCopy.recordSize;
 }
 
 int32_t korVst::setChunk(void* data, int32_t byteSize, bool isPreset) {
     (void)isPreset;
-    int32_t result = 0;
-    void* window = nullptr;
-    {
-        WriterLock writers(&handshake);
-        if (data && byteSize > 0) {
-            core.preparePatch(static_cast<const uint8_t*>(data), byteSize);
-            RenderHold hold(&handshake);
-            result = core.loadPatch(static_cast<const uint8_t*>(data), byteSize);
-        }
-        refreshParameterValues();
-        window = core.editorWindow;
-        if (window) ++core.redrawCounter;
-    }
-    if (window) invalidateEditorWindow(window);
-    return result;
-}
-
-void korVst::refreshParameterValues() {
-    if (!core.paramValues || !core.engine) return;
-    for (int32_t i = 0; i < core.numParams; ++i) core.paramValues[i] = core.readParameter(i, core.scratchText);
+    const SoundChange change = core.changeSound(static_cast<const uint8_t*>(data), byteSize, ChangeBy::host);
+    invalidateEditorWindow(change.editorWindow);
+    return change.used;
 }

@@ -95,7 +95,9 @@ TEST_F(CommandTest, SaveWritesARecordThatLoadBringsBack) {
     hostSetValue(0, 1.0f);
     hostSetValue(9, 0.9f);
     hostSetValue(24, 0.9f);
-    loadPatchFrom(path);
+    dialogAnswer = path;
+    editor->click(kButtonX, kLoadY);
+    EXPECT_EQ(core().redrawCounter, 0) << "the click's paint is the one full paint the load asks for";
     EXPECT_EQ(dialogTitles.back(), "Load Patch file");
     EXPECT_NEAR(hostValue(9), 0.5f, 1e-4);
     EXPECT_NEAR(hostValue(24), 0.5f, 1e-4);

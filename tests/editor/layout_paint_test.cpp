@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "drawing.h"
 #include "editor_window.h"
@@ -189,6 +190,35 @@ TEST_F(LayoutPaintTest, PartialPaintRedrawsOnlyDirtyVisibleNodesAndFullPaintKeep
     core().redrawCounter = 1;
     editor->paint();
     EXPECT_EQ(core().parameterControls[25].dirty, 1) << "full paints do not touch the flags";
+}
+
+// What a change asks of the next paints depends on who made it: a host's
+// value marks the controls only when it moved the stored value, the
+// editor's own edit always marks the control it worked on; a host's program
+// asks for exactly one full paint, its chunk for one more than the load's own.
+TEST_F(LayoutPaintTest, HostAndEditorChangesAskForTheirOwnPaints) {
+    editor->paint();   // the first partial paint clears every mark
+    hostSetValue(23, core().paramValues[23]);
+    EXPECT_EQ(core().parameterControls[23].dirty, 0) << "the host's own value again marks nothing";
+    hostSetValue(23, 0.7f);
+    EXPECT_EQ(core().parameterControls[23].dirty, 1);
+
+    ControlNode& attack = core().parameterControls[9];
+    ASSERT_EQ(attack.dirty, 0);
+    editControlValue(editor->session, &attack, core().paramValues[9]);
+    EXPECT_EQ(attack.dirty, 1) << "the editor's edit marks its control, moved or not";
+
+    settleFully();
+    core().redrawCounter = 2;
+    dispatch(effSetProgram, 0, 0, nullptr);
+    EXPECT_EQ(core().redrawCounter, 1);
+    void* data = nullptr;
+    const VstIntPtr size = dispatch(effGetChunk, 0, 0, &data);
+    const std::vector<uint8_t> chunk(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    dispatch(effSetChunk, 0, size, const_cast<uint8_t*>(chunk.data()));
+    EXPECT_EQ(core().redrawCounter, 3);
+    dispatch(effSetChunk, 0, 0, nullptr);
+    EXPECT_EQ(core().redrawCounter, 4) << "a refused chunk still asks for its paint";
 }
 
 TEST_F(LayoutPaintTest, KnobValueArcPointerAndTrack) {

@@ -176,7 +176,7 @@ TEST(Threading, HostThreadsTheEditorAndTheAudioThreadTogether) {
         knob.kind = kindKnob;   // an edit the host hears of
         for (int step = 0; !done || step < 60; ++step) {
             knob.index = step % 28;
-            setControlValue(session, &knob, float(step % 7) / 6.0f);
+            editControlValue(session, &knob, float(step % 7) / 6.0f);
             if (step % 5 == 0) core.editorCommand(&core, cmdKeep, eventRelease);
             if (step % 11 == 0) core.editorCommand(&core, cmdLoadPatch, eventRelease);
         }
