@@ -1,7 +1,7 @@
 #include "output_chain.h"
 #include <cstring>
 #include "shaper_lanes.h"
-#include "voice_lanes.h"
+#include "voice_path.h"
 
 namespace {
 
