@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include "engine_state.h"
+#include "lfo.h"
 #include "table_read.h"
 #include "voice_play.h"
 
@@ -36,7 +37,7 @@ void EngineState::mixVoiceSum(float* out, int32_t n, float bendFactor, float mod
         vibratoPhase >= 0.0f && vibratoPhase < span && span > 0.4f) {
         float lp = lfoPhase, vp = vibratoPhase;
         for (int32_t f = 0; f < n; ++f) {
-            lp += 0.2f;
+            lp += kLfoStep;
             lp = lp >= span ? lp - span : lp;
             vp += rate;
             vp = vp >= span ? vp - span : vp;
@@ -47,7 +48,7 @@ void EngineState::mixVoiceSum(float* out, int32_t n, float bendFactor, float mod
         vibratoPhase = vp;
     } else {
         for (int32_t f = 0; f < n; ++f) {
-            lfoPhase += 0.2f;
+            lfoPhase += kLfoStep;
             if (lfoPhase >= span) lfoPhase -= span;
             if (!(lfoPhase >= 0.0f && lfoPhase < span)) lfoPhase = wrapPosition(lfoPhase, L);
             vibratoPhase += rate;
@@ -68,7 +69,7 @@ void EngineState::mixVoiceSum(float* out, int32_t n, float bendFactor, float mod
     else if (path == voicePathAvx2)
         done = modulationFactorsAvx2(sineTable, L, lfoAt, vibAt, n, vibDepth, modWheel, lfoFactor, vibFactor);
     for (int32_t f = done; f < n; ++f) {
-        lfoFactor[f] = 1.0f + 0.1f * readWrapped(sineTable, L, lfoAt[f]);
+        lfoFactor[f] = 1.0f + kLfoDepth * readWrapped(sineTable, L, lfoAt[f]);
         vibFactor[f] = 1.0f + readWrapped(sineTable, L, vibAt[f]) * vibDepth * modWheel;
     }
     if (path == voicePathScalar) {

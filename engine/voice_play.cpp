@@ -7,6 +7,7 @@
 #include <limits>
 #include "engine_state.h"
 #include "envelope_level.h"
+#include "lfo.h"
 #include "table_read.h"
 #include "voice_play.h"
 
@@ -179,14 +180,14 @@ void playVoice(Voice& v, const EngineState& e, float* out, const float* lfoFacto
     const float step = e.noteIncrement[v.note & 0x7F] * bendFactor;
     float phase = v.phase;
 
-    // The read offset is at most 1.1 * keyScale * L * |range| * |modulation
+    // The read offset is at most kLfoPeak * keyScale * L * |range| * |modulation
     // envelope| (the modulation table holds a sine). Within a table length
     // either way one branch-free correction wraps it; and while the step
     // stays below half a table length the phase wraps with one subtraction.
     // Anything else (a hostile range, a wild bend factor, a very high note
     // bent up) takes the general wrap, which also brings a value that is no
     // number back into range.
-    const float offsetBound = 1.1f * std::fabs(depthScale) * span * std::fabs(range) * modPeak;
+    const float offsetBound = kLfoPeak * std::fabs(depthScale) * span * std::fabs(range) * modPeak;
     const bool simple = offsetBound < 0.99f * span && step >= 0.0f &&
                         step * vibBound.high < 0.5f * span && vibBound.low >= 0.0f &&
                         phase >= 0.0f && phase < span;
