@@ -21,6 +21,13 @@ inline uint32_t nextCount(int32_t count) { return static_cast<uint32_t>(count) +
 
 // One envelope's constants for a run of frames, unpacked so the per-frame
 // selection below has no branches and vectorises.
+//
+// The lanes' envelope run (LaneEnvelopeRun) gives the same values, but it is
+// built for many voices at one frame: as a single lane it goes frame by frame
+// through its selects, where this one fills a run of one stage in vectors of
+// frames. Run as one lane it made the one-voice path about a quarter slower
+// (16 voices, blocks of 512: 61.5 against 78.2 ns a frame), so the two stay
+// apart and the voice path tests hold them to the same output.
 struct EnvelopeRun {
     float scale, period;
     float l0, l1, l2, l3, end;
