@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <new>
 #include "numeric.h"
-#include "voice_lanes.h"
+#include "voice_path.h"
 
 namespace {
 

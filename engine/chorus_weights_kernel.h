@@ -5,6 +5,7 @@
 // same order. Returns how many leading frames it did (whole vectors); the
 // caller does the rest.
 #include <cstdint>
+#include "lanes.h"
 
 namespace {
 
@@ -12,16 +13,9 @@ constexpr double kChorusPi = 3.1415926535897932384626433832795;
 constexpr float kChorusPiFloat = 3.14159265358979f;
 
 template <int W>
-struct WeightLanes {
-    typedef float F __attribute__((vector_size(W * 4)));
-    typedef int32_t I __attribute__((vector_size(W * 4)));
-    typedef double D __attribute__((vector_size(W * 8)));
-};
-
-template <int W>
-inline typename WeightLanes<W>::F cosHalfTurnLanes(typename WeightLanes<W>::F theta) {
-    typedef typename WeightLanes<W>::D D;
-    typedef typename WeightLanes<W>::F F;
+inline typename Lanes<W>::F cosHalfTurnLanes(typename Lanes<W>::F theta) {
+    typedef typename Lanes<W>::D D;
+    typedef typename Lanes<W>::F F;
     const D y = __builtin_convertvector(theta, D) - kChorusPi * 0.5;
     const D y2 = y * y;
     const D zero = {};
@@ -38,13 +32,12 @@ inline typename WeightLanes<W>::F cosHalfTurnLanes(typename WeightLanes<W>::F th
 
 template <int W>
 int32_t chorusWeightsLanes(const float* sweep, int32_t count, float* weight0, float* weight1, int32_t* tap) {
-    typedef typename WeightLanes<W>::F F;
-    typedef typename WeightLanes<W>::I I;
-    typedef typename WeightLanes<W>::D D;
+    typedef typename Lanes<W>::F F;
+    typedef typename Lanes<W>::I I;
+    typedef typename Lanes<W>::D D;
     int32_t i = 0;
     for (; i + W <= count; i += W) {
-        F p;
-        __builtin_memcpy(&p, sweep + i, sizeof p);
+        const F p = load<F>(sweep + i);
         I c = __builtin_convertvector(p, I);
         const I none = {};
         c = c < none ? none : c;
@@ -54,9 +47,9 @@ int32_t chorusWeightsLanes(const float* sweep, int32_t count, float* weight0, fl
         const F theta1 = (__builtin_convertvector(c + 1, F) - p) * kChorusPiFloat;
         const F w0 = (cosHalfTurnLanes<W>(theta0) + 1.0f) * 0.5f;
         const F w1 = (cosHalfTurnLanes<W>(theta1) + 1.0f) * 0.5f;
-        __builtin_memcpy(weight0 + i, &w0, sizeof w0);
-        __builtin_memcpy(weight1 + i, &w1, sizeof w1);
-        __builtin_memcpy(tap + i, &c, sizeof c);
+        store(weight0 + i, w0);
+        store(weight1 + i, w1);
+        store(tap + i, c);
     }
     return i;
 }

@@ -7,6 +7,7 @@
 #include "shaper.h"
 #include "voice.h"
 #include "voice_lanes.h"
+#include "voice_path.h"
 #include "voices_ahead.h"
 #include "form_bank.h"
 #include "patch_record.h"

@@ -1,7 +1,7 @@
 #include "output_chain.h"
 #include <cstring>
 #include "shaper_lanes.h"
-#include "voice_lanes.h"
+#include "voice_path.h"
 
 namespace {
 
@@ -164,8 +164,10 @@ inline bool atRest(const FilterSection& f) {
     float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
     const uint32_t fromZeros = bitsOf(filterStep(0.0f, f.inUse(), x1, x2, y1, y2));
     const uint32_t last = bitsOf(f.y1);
-    return (int((bitsOf(f.x1) | bitsOf(f.x2) | bitsOf(f.y2)) == 0) & int(last == fromZeros) &
-            int((last & 0x7fffffffu) < bitsOf(kFilterFlush))) != 0;
+    const int quietInputs = (bitsOf(f.x1) | bitsOf(f.x2) | bitsOf(f.y2)) == 0;
+    const int settled = last == fromZeros;
+    const int belowFlush = (last & 0x7fffffffu) < bitsOf(kFilterFlush);
+    return (quietInputs & settled & belowFlush) != 0;
 }
 
 // A short block if it is one of the two kinds above; false, and nothing
@@ -176,7 +178,7 @@ bool runShortBlock(FilterSection& hpf, FilterSection& lpf, const OutputShaper& s
     RingWriter highIn(hpf), lowIn(lpf);
     if (!highIn.takes(n) || !lowIn.takes(n)) return false;
     const ShaperCurve curve = shape ? ShaperCurve(shaper) : ShaperCurve();
-    if (quiet && (int(atRest(hpf)) & int(atRest(lpf)))) {
+    if (quiet && (static_cast<int>(atRest(hpf)) & static_cast<int>(atRest(lpf)))) {
         // The state stays; each section gives its last output again, and
         // the memories take the block (the low-pass the high-pass's output).
         const float high = hpf.y1;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include "voice_path.h"
 
 // Voices rendered side by side in the lanes of a vector register. The lane
 // code does per voice exactly the operations of the one-voice loop, in the
@@ -13,16 +14,6 @@
 
 constexpr int32_t kLaneSlots = 16;     // one lane per voice slot at most
 constexpr int32_t kLaneChunk = 256;    // frames per slice, as in the renderer
-
-// Which voice loop renders. Best picks the widest the processor has; a path
-// the processor lacks falls back to the next narrower one.
-enum VoicePath : uint8_t {
-    voicePathBest = 0,
-    voicePathScalar = 1,
-    voicePathSse2 = 2,
-    voicePathAvx2 = 3,
-    voicePathAvx512 = 4
-};
 
 // One envelope's constants per slot, unpacked as the renderer uses them.
 struct alignas(64) LaneEnvelope {
@@ -109,8 +100,13 @@ int32_t modulationFactorsAvx2(const float* sine, int32_t length, const float* lf
 int32_t modulationFactorsAvx512(const float* sine, int32_t length, const float* lfoAt, const float* vibAt,
                                 int32_t n, float vibDepth, float wheel, float* lfoOut, float* vibOut);
 
-// The path a request resolves to on this processor.
-VoicePath resolveVoicePath(uint8_t requested);
-// Widest path this processor has.
-VoicePath bestVoicePath();
-const char* voicePathName(VoicePath path);
+struct EngineState;
+
+// The range of the vibrato factor over a chunk.
+struct VibratoBounds { float low, high; };
+
+// Every playable voice over n <= kLaneChunk frames, in the lanes of the given
+// path (not voicePathScalar), added to out[0..n) in slot order.
+void mixVoicesInLanes(EngineState& e, VoicePath path, float* out, const float* lfoFactor,
+                      const float* vibFactor, VibratoBounds vibBound, int32_t n, float bendFactor,
+                      float range);

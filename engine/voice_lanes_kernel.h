@@ -6,47 +6,13 @@
 // Per lane it is the one-voice loop of the renderer: the envelope as
 // EnvelopeRun computes it, the phase recurrence of the simple case with its
 // modulation read, the wave read and the product with the amplitude, each in
-// the same operations and order. The including file defines gatherLanes and
-// laneBits for the widths it instantiates.
+// the same operations and order.
 #include <cstdint>
+#include "lanes.h"
+#include "lfo.h"
 #include "voice_lanes.h"
 
 namespace {
-
-template <int W>
-struct Lanes {
-    typedef float F __attribute__((vector_size(W * 4)));
-    typedef int32_t I __attribute__((vector_size(W * 4)));
-};
-
-template <int W>
-typename Lanes<W>::F gatherLanes(const float* table, typename Lanes<W>::I index);
-template <int W>
-unsigned laneBits(typename Lanes<W>::I mask);
-
-// Unaligned on purpose: the stack of a Windows thread is only 16-byte aligned.
-template <typename V, typename T>
-inline V load(const T* p) {
-    V v;
-    __builtin_memcpy(&v, p, sizeof v);
-    return v;
-}
-template <typename V, typename T>
-inline void store(T* p, V v) {
-    __builtin_memcpy(p, &v, sizeof v);
-}
-
-template <int W>
-inline typename Lanes<W>::I splatInt(int32_t x) {
-    const typename Lanes<W>::I zero = {};
-    return zero + x;
-}
-// -0 + x is x for every x, +0 and -0 included.
-template <int W>
-inline typename Lanes<W>::F splat(float x) {
-    const typename Lanes<W>::I signs = splatInt<W>(INT32_MIN);
-    return reinterpret_cast<typename Lanes<W>::F>(signs) + x;
-}
 
 // Linear interpolation at positions already wrapped into the table.
 template <int W>
@@ -307,7 +273,7 @@ void runGroup(LaneJob& job, int32_t base) {
     const F peakLevel = load<F>(k.envelope[1].peakLevel + base);
     F modPeak = fromMagnitude < peakLevel ? peakLevel : fromMagnitude;
     modPeak = load<F>(k.envelope[1].scale + base) >= zero ? modPeak : infinity;
-    const F offsetBound = splat<W>(1.1f) * magnitude<W>(in.depth) * spanV *
+    const F offsetBound = splat<W>(kLfoPeak) * magnitude<W>(in.depth) * spanV *
                           magnitude<W>(splat<W>(job.range)) * modPeak;
     I simple = (offsetBound < splat<W>(0.99f * span)) & (in.step >= zero) &
                (in.step * splat<W>(job.vibratoHigh) < splat<W>(0.5f * span)) & (in.phase >= zero) &
@@ -358,12 +324,12 @@ int32_t factorLanes(const float* sine, int32_t length, const float* lfoAt, const
     typedef typename Lanes<W>::F F;
     const typename Lanes<W>::I lengthV = splatInt<W>(length);
     const F one = splat<W>(1.0f);
-    const F tenth = splat<W>(0.1f);
+    const F lfoDepth = splat<W>(kLfoDepth);
     int32_t f = 0;
     for (; f + W <= n; f += W) {
         const F lfo = readLanes<W>(sine, lengthV, load<F>(lfoAt + f));
         const F vib = readLanes<W>(sine, lengthV, load<F>(vibAt + f));
-        store(lfoOut + f, one + tenth * lfo);
+        store(lfoOut + f, one + lfoDepth * lfo);
         store(vibOut + f, one + vib * vibDepth * wheel);
     }
     return f;

@@ -5,9 +5,6 @@
 
 struct EngineState;
 
-// The range of the vibrato factor over a chunk.
-struct VibratoBounds { float low, high; };
-
 inline bool playable(const Voice& v) {
     return v.state != voiceFree && v.envelopes != nullptr && v.levels != nullptr &&
            v.releaseLevels != nullptr && v.envelopeCount >= 2;
@@ -18,9 +15,3 @@ inline bool playable(const Voice& v) {
 // frees the voice at the frame where its release has died away.
 void playVoice(Voice& v, const EngineState& e, float* out, const float* lfoFactor,
                const float* vibFactor, VibratoBounds vibBound, int32_t n, float bendFactor, float range);
-
-// Every playable voice over n <= kLaneChunk frames, in the lanes of the given
-// path (not voicePathScalar), added to out[0..n) in slot order.
-void mixVoicesInLanes(EngineState& e, VoicePath path, float* out, const float* lfoFactor,
-                      const float* vibFactor, VibratoBounds vibBound, int32_t n, float bendFactor,
-                      float range);

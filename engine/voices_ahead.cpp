@@ -11,46 +11,38 @@ namespace {
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-void keepStart(EngineState& e) {
+// What a run moves on, paired with where VoicesAhead keeps it at the run's
+// start: copy(live, kept) for each, one list for keeping and for going back.
+// A voice without its level buffers keeps 0 and gets nothing back.
+template <typename Copy>
+void eachMovingPart(EngineState& e, Copy copy) {
     VoicesAhead& a = e.ahead;
     for (int32_t s = 0; s < kVoices; ++s) {
-        const Voice& v = e.voices[s];
+        Voice& v = e.voices[s];
         VoicesAhead::VoiceAtStart& k = a.voices[s];
-        k.phase = v.phase;
-        k.sampleCount = v.sampleCount;
-        k.keyScale = v.keyScale;
-        k.state = v.state;
-        k.note = v.note;
-        k.velocity = v.velocity;
-        k.releaseVelocity = v.releaseVelocity;
+        copy(v.phase, k.phase);
+        copy(v.sampleCount, k.sampleCount);
+        copy(v.keyScale, k.keyScale);
+        copy(v.state, k.state);
+        copy(v.note, k.note);
+        copy(v.velocity, k.velocity);
+        copy(v.releaseVelocity, k.releaseVelocity);
         for (int32_t i = 0; i < 2; ++i) {
-            k.levels[i] = v.levels ? v.levels[i] : 0.0f;
-            k.releaseLevels[i] = v.releaseLevels ? v.releaseLevels[i] : 0.0f;
+            float noLevel = 0.0f, noReleaseLevel = 0.0f;
+            copy(v.levels ? v.levels[i] : noLevel, k.levels[i]);
+            copy(v.releaseLevels ? v.releaseLevels[i] : noReleaseLevel, k.releaseLevels[i]);
         }
     }
-    a.lfoPhase = e.lfoPhase;
-    a.vibratoPhase = e.vibratoPhase;
+    copy(e.lfoPhase, a.lfoPhase);
+    copy(e.vibratoPhase, a.vibratoPhase);
+}
+
+void keepStart(EngineState& e) {
+    eachMovingPart(e, [](const auto& live, auto& kept) { kept = live; });
 }
 
 void returnToStart(EngineState& e) {
-    const VoicesAhead& a = e.ahead;
-    for (int32_t s = 0; s < kVoices; ++s) {
-        Voice& v = e.voices[s];
-        const VoicesAhead::VoiceAtStart& k = a.voices[s];
-        v.phase = k.phase;
-        v.sampleCount = k.sampleCount;
-        v.keyScale = k.keyScale;
-        v.state = k.state;
-        v.note = k.note;
-        v.velocity = k.velocity;
-        v.releaseVelocity = k.releaseVelocity;
-        for (int32_t i = 0; i < 2; ++i) {
-            if (v.levels) v.levels[i] = k.levels[i];
-            if (v.releaseLevels) v.releaseLevels[i] = k.releaseLevels[i];
-        }
-    }
-    e.lfoPhase = a.lfoPhase;
-    e.vibratoPhase = a.vibratoPhase;
+    eachMovingPart(e, [](auto& live, const auto& kept) { live = kept; });
     e.lanesHoldVoices = 0;
 }
 

@@ -1,0 +1,2 @@
+#include "calls.h"
+int first(int x) { return second(x) + 1; }

@@ -1,0 +1,3 @@
+#include "calls.h"
+// Calls into the circle without being part of it.
+int outside(int x) { return first(x) + second(x); }

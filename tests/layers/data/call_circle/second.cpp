@@ -1,0 +1,2 @@
+#include "calls.h"
+int second(int x) { return third(x) * 2; }

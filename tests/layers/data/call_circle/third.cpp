@@ -1,0 +1,2 @@
+#include "calls.h"
+int third(int x) { return throughHeader(x) - 3; }
