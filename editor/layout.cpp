@@ -162,7 +162,8 @@ static_assert(sizeof kLayout / sizeof kLayout[0] == 74, "the editor has 74 contr
 #undef COMMAND_BUTTON
 
 // The normalised values of modulation modes 1, 2 and 3.
-const float kModeSteps[3] = {0.0f, 0.5f, 1.0f};
+const float kModeSteps[3] = {lawOf(convModMode).normalisedOf(1), lawOf(convModMode).normalisedOf(2),
+                              lawOf(convModMode).normalisedOf(3)};
 
 int modeNameIndex(int8_t mode) { return mode < 1 ? 0 : (mode > 3 ? 2 : mode - 1); }
 
