@@ -90,7 +90,7 @@ void SynthCore::applyParameter(int32_t index, float value) {
         patch.modMode = byteSetting(law, x);
         e.buildModTable(e.tableLength, patch.modMode);
         // The button only shows its caption; it never writes through it.
-        parameterControls[paramModMode].text = const_cast<char*>(modeNames[patch.modMode - 1]);
+        parameterControls[paramModMode].text = const_cast<char*>(law.nameOf(patch.modMode));
         return;
     case convRange:
         patch.range = law.settingFor(x);

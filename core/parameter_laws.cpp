@@ -89,11 +89,15 @@ float ConversionLaw::normalisedOf(float setting) const {
     return clampUnit(shapeInverse(t * inverseFactor()));
 }
 
+const char* ConversionLaw::nameOf(float setting) const {
+    if (!names) return nullptr;
+    const int32_t first = static_cast<int32_t>(minimum);
+    return names[clampInt(truncToInt(setting), first, static_cast<int32_t>(maximum)) - first];
+}
+
 void ConversionLaw::writeText(float setting, char* text) const {
     if (names) {
-        const int32_t first = static_cast<int32_t>(minimum);
-        std::snprintf(text, kTextLimit, "%s",
-                      names[clampInt(truncToInt(setting), first, static_cast<int32_t>(maximum)) - first]);
+        std::snprintf(text, kTextLimit, "%s", nameOf(setting));
     } else if (decimals > 0) {
         std::snprintf(text, kTextLimit, "%.*f", decimals, static_cast<double>(setting * displayScale));
     } else {

@@ -47,15 +47,15 @@ struct ConversionLaw {
     bool choice;           // one of a few settings, a step apart (a host may list them)
     bool evenSteps;        // the travel goes 0.9 past the top: see factor()
     float displayScale;
-    uint8_t decimals;           // digits after the point in the text; none: truncated
+    uint8_t decimals;           // digits after the point in the text; 0: a whole number, truncated
     const char* const* names;   // the text of each setting from the minimum up, or null
 
     constexpr float settingMinimum() const { return minimum / displayScale; }
     constexpr float settingMaximum() const { return maximum / displayScale; }
 
-    // A linear law takes x to minimum + x * factor (in the setting's units),
-    // a square law to x * x * factor, never below the minimum. A whole setting
-    // is that truncated; with evenSteps the factor reaches 0.9 beyond the
+    // A linear law takes x to x * factor + minimum (in the setting's units),
+    // a square law to x * x * factor, floored at the minimum (the cut-offs
+    // stay away from 0 Hz). A whole setting is that truncated; with evenSteps the factor reaches 0.9 beyond the
     // span (63.9 for 64 forms), so each setting gets a step of nearly equal
     // width and x = 1 still gives the top one.
     constexpr float factor() const {
@@ -76,6 +76,9 @@ struct ConversionLaw {
     float normalisedOf(float setting) const;
     // The display text of a setting, NUL-terminated, at most six characters.
     void writeText(float setting, char* text) const;
+    // The name of a setting, the nearest one's beyond the range; null for a
+    // law whose settings have no names.
+    const char* nameOf(float setting) const;
 
     // A setting in the musician's units, within minimum..maximum.
     float unitsOf(float setting) const;
