@@ -38,17 +38,38 @@ const char* const parameterGroupNames[kParameterGroups] = {
     "", "Form and volumes", "Modulation", "Amplifier envelope", "Modulation envelope", "Filters", "Chorus"};
 
 bool ParameterRow::choiceRange(int32_t& first, int32_t& last) const {
-    switch (conversion) {
-    case convForm:
-        first = 0;
-        last = kFormPresets - 1;
-        return true;
-    case convModMode:
-        first = 1;
-        last = 3;
-        return true;
-    default: return false;
+    if (!law().choice) return false;
+    first = static_cast<int32_t>(law().minimum);
+    last = static_cast<int32_t>(law().maximum);
+    return true;
+}
+static_assert(conversionLaws[convForm].maximum == kFormPresets - 1, "one choice per form preset");
+
+std::optional<float> ParameterRow::normalisedFromText(const char* text) const {
+    if (conversion == convNone) return std::nullopt;
+    return law().normalisedFromText(text);
+}
+
+float parameterSetting(const EngineState& e, int32_t index) {
+    if (index < 0 || index >= kParams) return 0.0f;
+    const PatchRecord& patch = e.editBuffer;
+    const ParameterRow& row = parameterTable[index];
+    switch (row.conversion) {
+    case convNone: return 0.0f;
+    case convForm: return patch.form;
+    case convVolume: return patch.components[index - paramVolumeA].volume;
+    case convModMode: return patch.modMode;
+    case convRange: return patch.range;
+    case convLevel: return (e.*row.envelope).*row.level;
+    case convTime2000:
+    case convTime5000: return static_cast<float>((e.*row.envelope).*row.time);
+    case convHighPass: return e.hpf.cutoff;
+    case convLowPass: return e.lpf.cutoff;
+    case convChorusRate: return e.chorus.chorusRate;
+    case convChorusDepth: return e.chorus.chorusDepth;
+    case convAlias: return patch.alias;
     }
+    return 0.0f;
 }
 
 static_assert(sizeof(nameTable) / sizeof(nameTable[0]) == kNameTableEntries, "three identity strings and 29 rows");

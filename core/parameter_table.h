@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include "engine_state.h"
+#include "parameter_laws.h"
 #include "sound_settings.h"
 
 // The 29 host parameters. One list drives the index names, the names and
@@ -13,7 +15,7 @@
 // id becomes the parameter's index name (ParameterIndex). The envelope
 // columns name the EnvelopeSettings field a level or time row works on;
 // other rows leave them empty. The default is read from the default sound
-// (D(field) is kDefaultSound.field) in the units of the row's ConversionLaw;
+// (D(field) is kDefaultSound.field), in the setting's own units;
 // the four volumes are those of form preset 0, whatever the form file gives
 // it, and the column holds 0 for them. The names repeat ("Sustain" four times), as the
 // host has always been told; the full name (at most 63 characters) and the
@@ -26,7 +28,7 @@
     ROW(paramVolumeC, "Vol.C", "%", convVolume, none, none, none, 0, "Volume C", "Vol C", groupForm)                                                            \
     ROW(paramVolumeD, "Vol.D", "%", convVolume, none, none, none, 0, "Volume D", "Vol D", groupForm)                                                            \
     ROW(paramModMode, "Freq.", "", convModMode, none, none, none, D(modMode), "Mod Frequency Mode", "ModFreq", groupModulation)                                 \
-    ROW(paramRange, "Range", "%", convRange, none, none, none, D(range) * 200, "Mod Range", "ModRng", groupModulation)                                          \
+    ROW(paramRange, "Range", "%", convRange, none, none, none, D(range), "Mod Range", "ModRng", groupModulation)                                                \
     ROW(paramAmpSustainLevel, "Sustain", "%", convLevel, ampEnvelope, sustainLevel, none, D(ampSustainLevel), "Amp Sustain Level", "ASusLvl", groupAmpEnvelope) \
     ROW(paramAmpHoldLevel, "Hold", "%", convLevel, ampEnvelope, holdLevel, none, D(ampHoldLevel), "Amp Hold Level", "AHldLvl", groupAmpEnvelope)                \
     ROW(paramAmpAttack, "Attack", "ms", convTime2000, ampEnvelope, none, attackTime, D(ampAttackMs), "Amp Attack Time", "AAtkTim", groupAmpEnvelope)            \
@@ -46,7 +48,7 @@
     ROW(paramHighPass, "HPF", "Hz", convHighPass, none, none, none, D(hpfCutoff), "High-Pass Cutoff", "HPF", groupFilters)                                      \
     ROW(paramLowPass, "LPF", "Hz", convLowPass, none, none, none, D(lpfCutoff), "Low-Pass Cutoff", "LPF", groupFilters)                                         \
     ROW(paramChorusRate, "Chorus", "Hz", convChorusRate, none, none, none, D(chorusRate), "Chorus Rate", "ChRate", groupChorus)                                 \
-    ROW(paramChorusDepth, "Chorus", "%", convChorusDepth, none, none, none, D(chorusDepth) * 50, "Chorus Depth", "ChDepth", groupChorus)                        \
+    ROW(paramChorusDepth, "Chorus", "%", convChorusDepth, none, none, none, D(chorusDepth), "Chorus Depth", "ChDepth", groupChorus)                             \
     ROW(paramAlias, "Alias", "%", convAlias, none, none, none, D(alias), "Alias Taper", "Alias", groupForm)                                                     \
     ROW(paramNames, "Names", "", convNone, none, none, none, 0, "Program Name", "Name", groupNone)
 
@@ -64,71 +66,11 @@ enum ParameterGroup : uint8_t {
 constexpr int kParameterGroups = 7;
 extern const char* const parameterGroupNames[kParameterGroups];
 
-// How a normalised value becomes a setting and back.
-enum Conversion : uint8_t {
-    convNone,        // no setting behind it
-    convForm,        // form preset 0..63
-    convVolume,      // component volume -1..1
-    convModMode,     // modulation mode 1..3
-    convRange,       // modulation range 0..0.5
-    convLevel,       // envelope level, percent
-    convTime2000,    // envelope time, 0..2000 ms on a square law
-    convTime5000,    // envelope sustain time, 0..5000 ms on a square law
-    convHighPass,    // high-pass cut-off, 10..1000 Hz
-    convLowPass,     // low-pass cut-off, 100..20000 Hz
-    convChorusRate,  // chorus sweep, 0.01..19.91 Hz
-    convChorusDepth, // chorus depth, 0..2
-    convAlias,       // end taper, percent
-};
-
 // The parameters' indices by name: paramForm is 0, paramNames 28.
 #define KOR_PARAMETER_ID(id, ...) id,
 enum ParameterIndex : int32_t { KOR_PARAMETER_ROWS(KOR_PARAMETER_ID) kParameterCount };
 #undef KOR_PARAMETER_ID
 static_assert(kParameterCount == kParams, "one row per parameter");
-
-enum class ParameterUnit : uint8_t { none, percent, milliseconds, hertz };
-
-// How a conversion maps the normalised value x (0..1) onto its setting, in
-// the units the display text shows:
-//   linear   minimum + x * (maximum - minimum)
-//   square   maximum * x * x, never below minimum
-// whole: the setting is a whole number (the law's value truncated).
-// These describe the arithmetic of applyParameter and readParameter
-// (parameter_conversions.cpp), which keep their exact float steps. The
-// setting itself, as the engine and a patch record hold it, is the display
-// value divided by displayScale (a volume of 100 % is 1.0, a range of 100 %
-// is 0.5).
-enum class ParameterLaw : uint8_t { linear, square };
-struct ConversionLaw {
-    float minimum;
-    float maximum;
-    ParameterUnit unit;
-    ParameterLaw law;
-    bool whole;
-    float displayScale;
-
-    constexpr float settingMinimum() const { return minimum / displayScale; }
-    constexpr float settingMaximum() const { return maximum / displayScale; }
-};
-
-// Indexed by Conversion.
-inline constexpr ConversionLaw conversionLaws[] = {
-    {0, 1, ParameterUnit::none, ParameterLaw::linear, false, 1},                // convNone
-    {0, 63, ParameterUnit::none, ParameterLaw::linear, true, 1},                // convForm
-    {-100, 100, ParameterUnit::percent, ParameterLaw::linear, false, 100},      // convVolume
-    {1, 3, ParameterUnit::none, ParameterLaw::linear, true, 1},                 // convModMode
-    {0, 100, ParameterUnit::percent, ParameterLaw::linear, false, 200},         // convRange
-    {0, 100, ParameterUnit::percent, ParameterLaw::linear, true, 1},            // convLevel
-    {0, 2000, ParameterUnit::milliseconds, ParameterLaw::square, true, 1},      // convTime2000
-    {0, 5000, ParameterUnit::milliseconds, ParameterLaw::square, true, 1},      // convTime5000
-    {10, 1000, ParameterUnit::hertz, ParameterLaw::square, false, 1},           // convHighPass
-    {100, 20000, ParameterUnit::hertz, ParameterLaw::square, false, 1},         // convLowPass
-    {0.01f, 19.91f, ParameterUnit::hertz, ParameterLaw::linear, false, 1},      // convChorusRate
-    {0, 100, ParameterUnit::percent, ParameterLaw::linear, false, 50},          // convChorusDepth
-    {0, 100, ParameterUnit::percent, ParameterLaw::linear, true, 1},            // convAlias
-};
-static_assert(sizeof(conversionLaws) / sizeof(conversionLaws[0]) == convAlias + 1, "one law per conversion");
 
 struct ParameterRow {
     const char* name;
@@ -137,7 +79,7 @@ struct ParameterRow {
     EnvelopeSettings EngineState::*envelope;
     int8_t EnvelopeSettings::*level;
     int32_t EnvelopeSettings::*time;
-    float defaultValue;   // in the law's units
+    float defaultValue;   // in the setting's units
     const char* fullName;
     const char* shortName;
     ParameterGroup group;
@@ -145,10 +87,17 @@ struct ParameterRow {
     // A parameter that picks one of a few settings: its first and last
     // setting number, one step apart; false for continuous parameters.
     bool choiceRange(int32_t& first, int32_t& last) const;
-    const ConversionLaw& law() const { return conversionLaws[conversion]; }
+    const ConversionLaw& law() const { return lawOf(conversion); }
+    // The normalised value for a text a user typed (see ConversionLaw); none
+    // for text that is no value and for the program name, which has none.
+    std::optional<float> normalisedFromText(const char* text) const;
 };
 
 extern const ParameterRow parameterTable[kParams];
+
+// The current setting of parameter `index` (a whole one as its float), where
+// the engine keeps it; 0 for the program name and unknown indexes.
+float parameterSetting(const EngineState& e, int32_t index);
 
 // Identity strings reported to the host.
 constexpr const char* kEffectName = "kor041";

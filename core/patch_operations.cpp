@@ -88,7 +88,7 @@ void SynthCore::installPatch(const PatchRecord& record) {
     e.rebuildWaveform();
 
     e.buildModTable(e.tableLength, p.modMode);
-    parameterControls[paramModMode].text = const_cast<char*>(modeNames[p.modMode - 1]);
+    parameterControls[paramModMode].text = const_cast<char*>(lawOf(convModMode).nameOf(p.modMode));
 
     e.hpf.designFilter(sampleRate);
     e.lpf.designFilter(sampleRate);

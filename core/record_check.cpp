@@ -45,14 +45,14 @@ void clampTime(int32_t& t) { t = clampInt(t, 0, kMaxRecordTimeMs); }
 void bringIntoRange(PatchRecord& r) {
     r.programName[kNameCapacity - 1] = 0;
     r.formName[kNameCapacity - 1] = 0;
-    r.modMode = static_cast<int8_t>(clampInt(r.modMode, 1, 3));
-    r.alias = static_cast<int8_t>(clampInt(r.alias, 0, kMaxAlias));
-    r.range = clampFloat(r.range, 0.0f, kMaxRange, 0.0f);
+    r.modMode = static_cast<int8_t>(lawOf(convModMode).clampWholeSetting(r.modMode));
+    r.alias = static_cast<int8_t>(lawOf(convAlias).clampWholeSetting(r.alias));
+    r.range = lawOf(convRange).clampSetting(r.range);
     for (int32_t* t : {&r.ampAttackMs, &r.ampPeakMs, &r.ampDecayMs, &r.ampSustainMs, &r.ampReleaseMs,
                        &r.modAttackMs, &r.modPeakMs, &r.modDecayMs, &r.modSustainMs, &r.modReleaseMs})
         clampTime(*t);
-    r.hpfCutoff = clampFloat(r.hpfCutoff, kMinHighPass, kMaxHighPass, kMinHighPass);
-    r.lpfCutoff = clampFloat(r.lpfCutoff, kMinLowPass, kMaxLowPass, kMinLowPass);
-    r.chorusRate = clampFloat(r.chorusRate, kMinChorusRate, kMaxChorusRate, kMinChorusRate);
-    r.chorusDepth = clampFloat(r.chorusDepth, 0.0f, kMaxChorusDepth, 0.0f);
+    r.hpfCutoff = lawOf(convHighPass).clampSetting(r.hpfCutoff);
+    r.lpfCutoff = lawOf(convLowPass).clampSetting(r.lpfCutoff);
+    r.chorusRate = lawOf(convChorusRate).clampSetting(r.chorusRate);
+    r.chorusDepth = lawOf(convChorusDepth).clampSetting(r.chorusDepth);
 }

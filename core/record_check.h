@@ -25,23 +25,11 @@ uint32_t recordProblems(const uint8_t* bytes, int64_t length);
 // One short sentence for each problem bit, for tools.
 const char* describeProblem(RecordProblem problem);
 
-// Limits an accepted record's settings are brought into before they reach
-// the engine: the values the parameters can produce (the conversion laws of
-// the parameter table), and for the times a bound of their own. Records
-// written by the instrument always lie within them.
-constexpr float kMaxRange = conversionLaws[convRange].settingMaximum();
+// The bound of a record's envelope times. The other settings are brought
+// into what their parameters can produce (each law's clampSetting); records
+// written by the instrument always lie within both.
 constexpr int32_t kMaxRecordTimeMs = 500000;   // four stages in microseconds still fit an int32
-constexpr float kMinHighPass = conversionLaws[convHighPass].minimum;
-constexpr float kMaxHighPass = conversionLaws[convHighPass].maximum;
-constexpr float kMinLowPass = conversionLaws[convLowPass].minimum;
-constexpr float kMaxLowPass = conversionLaws[convLowPass].maximum;
-constexpr float kMinChorusRate = conversionLaws[convChorusRate].minimum;
-constexpr float kMaxChorusRate = conversionLaws[convChorusRate].maximum;
-constexpr float kMaxChorusDepth = conversionLaws[convChorusDepth].settingMaximum();
-constexpr int8_t kMaxAlias = static_cast<int8_t>(conversionLaws[convAlias].maximum);
-static_assert(kMaxRange == 0.5f && kMaxChorusDepth == 2.0f && kMaxChorusRate == 19.9f + 0.01f, "exact limits");
 
-// Brings modMode into 1..3 and the other settings into the limits above
-// (a NaN takes the lower limit, the range and depth 0), and terminates the
-// two names at their 32nd byte.
+// Brings the settings into their limits (a NaN takes the lower one) and
+// terminates the two names at their 32nd byte.
 void bringIntoRange(PatchRecord& record);

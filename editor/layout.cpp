@@ -162,9 +162,8 @@ static_assert(sizeof kLayout / sizeof kLayout[0] == 74, "the editor has 74 contr
 #undef COMMAND_BUTTON
 
 // The normalised values of modulation modes 1, 2 and 3.
-const float kModeSteps[3] = {0.0f, 0.5f, 1.0f};
-
-int modeNameIndex(int8_t mode) { return mode < 1 ? 0 : (mode > 3 ? 2 : mode - 1); }
+const float kModeSteps[3] = {lawOf(convModMode).normalisedOf(1), lawOf(convModMode).normalisedOf(2),
+                              lawOf(convModMode).normalisedOf(3)};
 
 }  // namespace
 
@@ -199,7 +198,7 @@ void SynthCore::buildLayout() {
         node->textCapacity = row.capacity;
         switch (row.source) {
         case fixedText: node->text = const_cast<char*>(row.text); break;
-        case modeName: node->text = const_cast<char*>(modeNames[modeNameIndex(e.editBuffer.modMode)]); break;
+        case modeName: node->text = const_cast<char*>(lawOf(convModMode).nameOf(e.editBuffer.modMode)); break;
         case programName: node->text = e.editBuffer.programName; break;
         case formName: node->text = e.editBuffer.formName; break;
         case noText: node->text = nullptr; break;

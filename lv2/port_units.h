@@ -9,7 +9,7 @@
 
 // The lv2:symbol of control port i (parameter i), also the key of preset
 // values. Range, unit and whether the setting is whole come from the
-// parameter's conversion law (parameter_table.h).
+// parameter's conversion law (parameter_laws.h).
 extern const char* const portSymbols[kParams];
 
 // Whether hosts should draw the port on a logarithmic scale: the square-law

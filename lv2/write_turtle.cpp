@@ -150,10 +150,10 @@ void writeControlPort(std::ostream& out, const SynthCore& core, int32_t index) {
                 << " ; rdf:value " << f << " ]";
         }
     }
-    if (row.conversion == convModMode) {
-        for (int m = 0; m < 3; ++m)
-            out << (m == 0 ? " ;\n        lv2:scalePoint " : " ,\n            ") << "[ rdfs:label \""
-                << modeNames[m] << "\" ; rdf:value " << m + 1 << " ]";
+    if (choice && law.names) {
+        for (int32_t v = first; v <= last; ++v)
+            out << (v == first ? " ;\n        lv2:scalePoint " : " ,\n            ") << "[ rdfs:label \""
+                << law.nameOf(float(v)) << "\" ; rdf:value " << v << " ]";
     }
     out << "\n    ]";
 }

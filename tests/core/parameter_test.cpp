@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "parameter_table.h"
 #include "patch_fixture.h"
@@ -217,7 +220,7 @@ TEST_F(ParameterTest, TableDescribesTheConversionsAndTheDefaultSound) {
         const ConversionLaw& law = row.law();
         if (row.conversion == convNone) continue;
         if (row.conversion != convVolume) {   // the volumes are form preset 0's own
-            EXPECT_NEAR(shown(f, i), row.defaultValue, 0.011) << row.fullName << " default";
+            EXPECT_NEAR(shown(f, i), law.unitsOf(row.defaultValue), 0.011) << row.fullName << " default";
         }
         for (float x : {0.0f, 0.5f, 1.0f}) {
             f.core.applyParameter(i, x);
@@ -229,4 +232,106 @@ TEST_F(ParameterTest, TableDescribesTheConversionsAndTheDefaultSound) {
     }
     EXPECT_EQ(paramNames, kParams - 1);
     EXPECT_STREQ(parameterTable[paramChorusDepth].fullName, "Chorus Depth");
+}
+
+namespace {
+
+std::string displayOf(CoreFixture& f, int index) {
+    char text[16] = {};
+    f.core.readParameter(index, text);
+    return text;
+}
+
+// A text a user types, and what the parameter then shows; null: no value.
+struct TypedCase {
+    int index;
+    const char* typed;
+    const char* shows;
+};
+
+const TypedCase kTyped[] = {
+    // With or without the unit, in any case and with blanks around; the
+    // larger unit of the same kind; a comma for the decimal point.
+    {paramHighPass, "250", "250"},        {paramHighPass, " 250 Hz ", "250"},   {paramHighPass, "250hz", "250"},
+    {paramHighPass, "0.25 kHz", "250"},   {paramLowPass, "20 KHZ", "20000"},    {paramAmpAttack, "500 ms", "500"},
+    {paramAmpAttack, "0.5 s", "500"},     {paramModSustainTime, "1.5s", "1500"}, {paramVolumeA, "-50 %", "-50"},
+    {paramVolumeB, "+25%", "25"},         {paramChorusRate, "9,96", "9.96"},     {paramChorusRate, "7.5 Hz", "7.50"},
+    // Whole settings take the nearest; continuous ones show what was typed.
+    {paramAmpSustainLevel, "50.5", "51"}, {paramForm, "31.4", "31"},            {paramRange, "33", "33"},
+    {paramVolumeC, "-33", "-33"},         {paramChorusDepth, "67", "67"},        {paramAlias, "99", "99"},
+    // Out of range: the nearer end.
+    {paramForm, "99", "63"},              {paramForm, "-5", "0"},               {paramVolumeD, "-150", "-100"},
+    {paramAmpDecay, "3 s", "2000"},       {paramHighPass, "0", "10"},           {paramChorusRate, "0", "0.01"},
+    // The mode by its name, its word or its number.
+    {paramModMode, "1:Mono", "1:Mono"},   {paramModMode, "di", "2:Di"},         {paramModMode, " TRI ", "3:Tri"},
+    {paramModMode, "2", "2:Di"},          {paramModMode, "7", "3:Tri"},         {paramModMode, "Quad", nullptr},
+    // Not a value.
+    {paramHighPass, "", nullptr},         {paramHighPass, "  ", nullptr},       {paramHighPass, "abc", nullptr},
+    {paramHighPass, "12abc", nullptr},    {paramHighPass, "Hz", nullptr},       {paramHighPass, "1.2.3", nullptr},
+    {paramHighPass, "--5", nullptr},      {paramHighPass, "- 5", nullptr},      {paramHighPass, "nan", nullptr},
+    {paramHighPass, "inf", nullptr},      {paramRange, "50 Hz", nullptr},       {paramAmpAttack, "5 %", nullptr},
+    {paramForm, "Mono", nullptr},         {paramLowPass, "1e9", nullptr},       {paramNames, "0.5", nullptr},
+};
+
+}  // namespace
+
+TEST_F(ParameterTest, TypedTextsBecomeTheValuesTheyName) {
+    CoreFixture f(folder.modulePath());
+    for (const TypedCase& c : kTyped) {
+        SCOPED_TRACE(std::string(parameterTable[c.index].fullName) + " '" + c.typed + "'");
+        const std::optional<float> x = parameterTable[c.index].normalisedFromText(c.typed);
+        ASSERT_EQ(x.has_value(), c.shows != nullptr);
+        if (!x) continue;
+        EXPECT_TRUE(*x >= 0.0f && *x <= 1.0f);
+        f.core.applyParameter(c.index, *x);
+        EXPECT_EQ(displayOf(f, c.index), c.shows);
+    }
+    EXPECT_FALSE(parameterTable[paramHighPass].normalisedFromText(nullptr));
+}
+
+// What a host shows can be typed back: value -> text -> value -> text gives
+// the same text, for values across every parameter's travel.
+TEST_F(ParameterTest, EveryDisplayedTextReadsBackAsItself) {
+    CoreFixture f(folder.modulePath());
+    for (int i = 0; i < paramNames; ++i) {
+        SCOPED_TRACE(parameterTable[i].fullName);
+        const ParameterRow& row = parameterTable[i];
+        std::vector<float> values;
+        for (int step = 0; step <= 1000; ++step) values.push_back(float(step) / 1000.0f);
+        for (float x : {1e-7f, 0.0005f, 0.9995f, std::nextafter(1.0f, 0.0f)}) values.push_back(x);
+        for (float x : values) {
+            f.core.applyParameter(i, x);
+            const std::string shown = displayOf(f, i);
+            const std::optional<float> typed = row.normalisedFromText(shown.c_str());
+            ASSERT_TRUE(typed) << shown;
+            f.core.applyParameter(i, *typed);
+            ASSERT_EQ(displayOf(f, i), shown) << "x " << x;
+        }
+    }
+}
+
+// Every number the display can show, typed as the display writes it.
+TEST_F(ParameterTest, EveryNumberInRangeTypesToItself) {
+    CoreFixture f(folder.modulePath());
+    for (int i = 0; i < paramNames; ++i) {
+        const ParameterRow& row = parameterTable[i];
+        const ConversionLaw& law = row.law();
+        if (i > 0 && row.conversion == parameterTable[i - 1].conversion) continue;   // same law, same texts
+        SCOPED_TRACE(row.fullName);
+        const int hundredths = law.decimals > 0 ? 100 : 1;
+        for (int n = int(law.minimum * hundredths + 0.5f); n <= int(law.maximum * hundredths + 0.5f); ++n) {
+            char typed[16];
+            if (law.decimals > 0) {
+                std::snprintf(typed, sizeof typed, "%.2f", n / 100.0);
+            } else if (law.names) {
+                std::snprintf(typed, sizeof typed, "%s", law.names[n - int(law.minimum)]);
+            } else {
+                std::snprintf(typed, sizeof typed, "%d", n);
+            }
+            const std::optional<float> x = row.normalisedFromText(typed);
+            ASSERT_TRUE(x) << typed;
+            f.core.applyParameter(i, *x);
+            ASSERT_EQ(displayOf(f, i), typed);
+        }
+    }
 }

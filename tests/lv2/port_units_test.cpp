@@ -59,7 +59,7 @@ TEST_F(PortCore, DefaultsAreTheTablesDefaults) {
     for (int32_t i = 0; i < kParams; ++i) {
         const ParameterRow& row = parameterTable[i];
         if (row.conversion == convVolume || row.conversion == convNone) continue;
-        EXPECT_FLOAT_EQ(portValueOf(core, i), row.defaultValue) << portSymbols[i];
+        EXPECT_FLOAT_EQ(portValueOf(core, i), row.law().unitsOf(row.defaultValue)) << portSymbols[i];
     }
     EXPECT_EQ(portValueOf(core, paramAmpAttack), 20.0f);
     EXPECT_EQ(portValueOf(core, paramLowPass), 20000.0f);

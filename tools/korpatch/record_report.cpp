@@ -14,6 +14,11 @@ void warnRange(RecordReport& report, const char* field, double v, double lo, dou
     report.warnings.push_back(text);
 }
 
+// Outside the settings the parameter's law can produce.
+void warnOutsideLaw(RecordReport& report, const char* field, double v, Conversion law, const char* effect) {
+    warnRange(report, field, v, lawOf(law).settingMinimum(), lawOf(law).settingMaximum(), effect);
+}
+
 }  // namespace
 
 RecordReport reportRecord(const uint8_t* bytes, int64_t length) {
@@ -42,38 +47,38 @@ RecordReport reportRecord(const uint8_t* bytes, int64_t length) {
         report.warnings.push_back("programName has no terminator (its last character is dropped)");
     if (strnlen(r.formName, kNameCapacity) == kNameCapacity)
         report.warnings.push_back("formName has no terminator (its last character is dropped)");
-    warnRange(report, "form", r.form, 0, 63, "not used: a loaded patch plays its own components");
-    warnRange(report, "alias", r.alias, 0, kMaxAlias, "loaded clamped");
-    warnRange(report, "mode", r.modMode, 1, 3, "loaded clamped");
-    warnRange(report, "range", r.range, 0, kMaxRange, "loaded clamped");
+    warnOutsideLaw(report, "form", r.form, convForm, "not used: a loaded patch plays its own components");
+    warnOutsideLaw(report, "alias", r.alias, convAlias, "loaded clamped");
+    warnOutsideLaw(report, "mode", r.modMode, convModMode, "loaded clamped");
+    warnOutsideLaw(report, "range", r.range, convRange, "loaded clamped");
     const struct {
         const char* name;
         int8_t v;
     } levels[] = {{"amp.sustain", r.ampSustainLevel}, {"amp.hold", r.ampHoldLevel},  {"mod.initial", r.modInitialLevel},
                   {"mod.sustain", r.modSustainLevel}, {"mod.hold", r.modHoldLevel},   {"mod.end", r.modEndLevel}};
-    for (const auto& l : levels) warnRange(report, l.name, l.v, 0, 100, "clamped into -100..100 at note-on");
+    for (const auto& l : levels) warnOutsideLaw(report, l.name, l.v, convLevel, "clamped into -100..100 at note-on");
     const struct {
         const char* name;
         int32_t v;
-        int32_t max;
-    } times[] = {{"amp.attack", r.ampAttackMs, 2000},   {"amp.peak", r.ampPeakMs, 2000},
-                 {"amp.decay", r.ampDecayMs, 2000},     {"amp.sustain-time", r.ampSustainMs, 5000},
-                 {"amp.release", r.ampReleaseMs, 2000}, {"mod.attack", r.modAttackMs, 2000},
-                 {"mod.peak", r.modPeakMs, 2000},       {"mod.decay", r.modDecayMs, 2000},
-                 {"mod.sustain-time", r.modSustainMs, 5000}, {"mod.release", r.modReleaseMs, 2000}};
+        Conversion law;
+    } times[] = {{"amp.attack", r.ampAttackMs, convTime2000},   {"amp.peak", r.ampPeakMs, convTime2000},
+                 {"amp.decay", r.ampDecayMs, convTime2000},     {"amp.sustain-time", r.ampSustainMs, convTime5000},
+                 {"amp.release", r.ampReleaseMs, convTime2000}, {"mod.attack", r.modAttackMs, convTime2000},
+                 {"mod.peak", r.modPeakMs, convTime2000},       {"mod.decay", r.modDecayMs, convTime2000},
+                 {"mod.sustain-time", r.modSustainMs, convTime5000}, {"mod.release", r.modReleaseMs, convTime2000}};
     for (const auto& t : times)
-        warnRange(report, t.name, t.v, 0, t.max,
-                  t.v < 0 || t.v > kMaxRecordTimeMs ? "loaded clamped" : "kept, beyond the slider");
-    warnRange(report, "hpf", r.hpfCutoff, kMinHighPass, kMaxHighPass, "loaded clamped");
-    warnRange(report, "lpf", r.lpfCutoff, kMinLowPass, kMaxLowPass, "loaded clamped");
-    warnRange(report, "chorus.rate", r.chorusRate, kMinChorusRate, kMaxChorusRate, "loaded clamped");
-    warnRange(report, "chorus.depth", r.chorusDepth, 0, kMaxChorusDepth, "loaded clamped");
+        warnOutsideLaw(report, t.name, t.v, t.law,
+                       t.v < 0 || t.v > kMaxRecordTimeMs ? "loaded clamped" : "kept, beyond the slider");
+    warnOutsideLaw(report, "hpf", r.hpfCutoff, convHighPass, "loaded clamped");
+    warnOutsideLaw(report, "lpf", r.lpfCutoff, convLowPass, "loaded clamped");
+    warnOutsideLaw(report, "chorus.rate", r.chorusRate, convChorusRate, "loaded clamped");
+    warnOutsideLaw(report, "chorus.depth", r.chorusDepth, convChorusDepth, "loaded clamped");
     for (int c = 0; c < 4; ++c) {
         const FormComponent& fc = r.components[c];
         const std::string name = std::string("component ") + static_cast<char>('A' + c);
         if (fc.kind < 0 || fc.kind > 5)
             report.warnings.push_back(name + " has kind " + std::to_string(fc.kind) + ", which draws nothing");
-        warnRange(report, (name + " volume").c_str(), fc.volume, -1, 1, "drawn as it stands");
+        warnOutsideLaw(report, (name + " volume").c_str(), fc.volume, convVolume, "drawn as it stands");
         for (int i = 0; i < 7; ++i)
             if (!std::isfinite(fc.shape[i]))
                 report.warnings.push_back(name + " shape[" + std::to_string(i) + "] is not a finite number");
