@@ -1,7 +1,9 @@
 // Setting changes from a host thread while the audio thread renders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -235,6 +237,56 @@ TEST(Threading, TheEditorPaintsWhileHostThreadsChangeTheSound) {
     audio.join();
     for (std::thread& h : hosts) h.join();
     editor.close();
+}
+
+// A host thread that changes the sound back to back, parameters, chunks and
+// programs without a pause, must not keep the editor out: the writers take
+// turns, so the editor's idle waits for one change at most. With a plain
+// mutex the writer won nearly every time and the idle waited seconds.
+TEST(Threading, AWriterBackToBackLeavesTheEditorItsTurn) {
+    std::unique_ptr<korVst> fx(makeInstance());
+    AEffect* e = fx->getAeffect();
+    SynthCore& core = fx->synthCore();
+    void* data = nullptr;
+    const VstIntPtr size = e->dispatcher(e, effGetChunk, 0, 0, &data, 0.0f);
+    std::vector<uint8_t> chunk(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    for (int slot = 1; slot <= 3; ++slot) {
+        std::memcpy(&core.programBank.slots[slot], chunk.data(), sizeof(PatchRecord));
+        core.programBank.slots[slot].ampAttackMs = 100 * slot;
+    }
+    e->numPrograms = core.numPrograms = 4;
+
+    std::atomic<bool> done{false};
+    std::atomic<int> writes{0};
+    std::thread host([&] {
+        for (int step = 0; !done; ++step, ++writes) {
+            switch (step % 3) {
+            case 0: e->setParameter(e, step % 28, float(step % 5) / 4.0f); break;
+            case 1: e->dispatcher(e, effSetChunk, 0, size, chunk.data(), 0.0f); break;
+            default: e->dispatcher(e, effSetProgram, 0, step % 4, nullptr, 0.0f); break;
+            }
+        }
+    });
+    while (writes < 10) std::this_thread::yield();
+    // The editor's idle: it takes the writers' lock and reads every control's
+    // setting, as painting does.
+    using Clock = std::chrono::steady_clock;
+    Clock::duration longest{0};
+    char text[sizeof core.scratchText];
+    for (int idle = 0; idle < 100; ++idle) {
+        const Clock::time_point asked = Clock::now();
+        {
+            WriterLock writers(core.handshake);
+            longest = std::max(longest, Clock::now() - asked);
+            for (int32_t i = 0; i < kParams; ++i) core.readParameter(i, text);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    done = true;
+    host.join();
+    const double longestMs = std::chrono::duration<double, std::milli>(longest).count();
+    EXPECT_LT(longestMs, 50.0);
+    EXPECT_GT(writes, 100) << "the host thread wrote on while the editor took its turns";
 }
 
 }  // namespace
