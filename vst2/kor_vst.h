@@ -2,6 +2,7 @@
 #include <cstdint>
 #include "synth_core.h"
 #include "audio_effect.h"
+#include "chunk_copies.h"
 #include "handshake.h"
 
 // MIDI events captured for the next block, in arrival order. The array is
@@ -73,7 +74,7 @@ private:
     float displayCacheValue;
     char displayText[44];
     SynthCore core;
-    PatchRecord chunkCopy;   // what the last getChunk handed out
+    ChunkCopies chunkCopies;   // what getChunk handed out, one per asking thread
     float paramStorage[kParams];   // what core.paramValues points at
     uint8_t constructed;
     std::atomic<uint8_t> suspended;

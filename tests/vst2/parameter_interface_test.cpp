@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "shell_test_support.h"
 
@@ -187,6 +188,33 @@ TEST_F(ParameterInterface, HandedOutChunkKeepsItsBytesUntilTheNextGetChunk) {
     void* next = nullptr;
     dispatch(effGetChunk, 0, 0, &next);
     EXPECT_EQ(static_cast<uint8_t*>(next)[28], 'Z');
+}
+
+// Host threads asking for chunks at the same time each get a copy of their
+// own: the copy one thread holds survives the chunks of as many other threads
+// as there are copies less one, each of them taken of another sound.
+TEST_F(ParameterInterface, EachThreadsChunkSurvivesTheChunksOfOtherThreads) {
+    void* data = nullptr;
+    const VstIntPtr size = dispatch(effGetChunk, 0, 0, &data);
+    const std::vector<uint8_t> captured(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    for (int t = 1; t < ChunkCopies::kThreads; ++t) {
+        std::thread([&] {
+            PatchRecord other;
+            std::memcpy(&other, captured.data(), sizeof other);
+            other.programName[0] = char('A' + t);
+            ASSERT_EQ(dispatch(effSetChunk, 0, size, &other), size);
+            void* mine = nullptr;
+            dispatch(effGetChunk, 0, 0, &mine);
+            EXPECT_NE(mine, data);
+            EXPECT_EQ(static_cast<PatchRecord*>(mine)->programName[0], 'A' + t);
+        }).join();
+    }
+    EXPECT_EQ(std::memcmp(data, captured.data(), size_t(size)), 0);
+
+    void* again = nullptr;
+    dispatch(effGetChunk, 0, 0, &again);
+    EXPECT_EQ(again, data) << "a thread that asks again gets its own copy back";
+    EXPECT_EQ(static_cast<PatchRecord*>(again)->programName[0], 'A' + ChunkCopies::kThreads - 1);
 }
 
 TEST_F(ParameterInterface, RejectedOrEmptyChunksChangeNothing) {

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -156,10 +155,8 @@ TEST(Threading, HostThreadsTheEditorAndTheAudioThreadTogether) {
                 case 5: e->dispatcher(e, effSetProgram, 0, step % 4, nullptr, 0.0f); break;
                 case 6: e->dispatcher(e, effSetChunk, 0, size, chunk.data(), 0.0f); break;
                 default: {
-                    // Chunks are only ever copied by the thread that asked,
-                    // and must hold a whole record.
-                    static std::mutex chunkCopy;
-                    std::lock_guard<std::mutex> lock(chunkCopy);
+                    // Each thread copies the chunk it asked for, while the
+                    // others ask for theirs; each must hold a whole record.
                     void* captured = nullptr;
                     const VstIntPtr n = e->dispatcher(e, effGetChunk, 0, 0, &captured, 0.0f);
                     PatchRecord copy;
