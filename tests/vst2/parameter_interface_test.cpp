@@ -1,6 +1,7 @@
 // The host's parameter, program and chunk requests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -215,6 +216,47 @@ TEST_F(ParameterInterface, EachThreadsChunkSurvivesTheChunksOfOtherThreads) {
     dispatch(effGetChunk, 0, 0, &again);
     EXPECT_EQ(again, data) << "a thread that asks again gets its own copy back";
     EXPECT_EQ(static_cast<PatchRecord*>(again)->programName[0], 'A' + ChunkCopies::kThreads - 1);
+}
+
+// Envelope levels out of range in a chunk are clamped as it is loaded, on
+// the host's thread: the saved chunk is the same before and after a note has
+// sounded, and the sound is that of the clamped levels.
+TEST_F(ParameterInterface, OutOfRangeLevelsAreClampedWhenTheChunkIsLoaded) {
+    void* data = nullptr;
+    const VstIntPtr size = dispatch(effGetChunk, 0, 0, &data);
+    std::vector<uint8_t> hostile(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    std::vector<uint8_t> clamped = hostile;
+    const struct {
+        size_t offset;
+        uint8_t given, kept;
+    } levels[] = {{100, 0x7F, 100}, {101, 0x80, 0x9C}, {124, 0x65, 100},
+                  {125, 0x9B, 0x9C}, {126, 0x7F, 100}, {127, 0x64, 100}};
+    for (const auto& l : levels) {
+        hostile[l.offset] = l.given;
+        clamped[l.offset] = l.kept;
+    }
+    ASSERT_EQ(dispatch(effSetChunk, 0, size, hostile.data()), size);
+    void* before = nullptr;
+    dispatch(effGetChunk, 0, 0, &before);
+    EXPECT_EQ(std::memcmp(before, clamped.data(), size_t(size)), 0);
+
+    std::unique_ptr<korVst> reference(makeInstance());
+    AEffect* r = reference->getAeffect();
+    ASSERT_EQ(r->dispatcher(r, effSetChunk, 0, size, clamped.data(), 0.0f), size);
+    StereoBuffer out(2048), expected(2048);
+    for (korVst* instance : {fx.get(), reference.get()}) {
+        MidiBatch batch;
+        batch.add(0, 0x90, 60, 100);
+        batch.send(instance);
+    }
+    out.render(fx.get(), 2048);
+    expected.render(reference.get(), 2048);
+    EXPECT_EQ(out.left, expected.left);
+    EXPECT_NE(*std::max_element(out.left.begin(), out.left.end()), 0.0f);
+
+    void* after = nullptr;
+    dispatch(effGetChunk, 0, 0, &after);
+    EXPECT_EQ(std::memcmp(after, clamped.data(), size_t(size)), 0) << "a note wrote nothing back";
 }
 
 TEST_F(ParameterInterface, RejectedOrEmptyChunksChangeNothing) {

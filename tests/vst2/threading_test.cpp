@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -107,6 +108,10 @@ TEST(Threading, HostThreadsTheEditorAndTheAudioThreadTogether) {
     void* data = nullptr;
     const VstIntPtr size = e->dispatcher(e, effGetChunk, 0, 0, &data, 0.0f);
     std::vector<uint8_t> chunk(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    // Envelope levels out of range (amp sustain, mod hold): loading clamps
+    // them, and the notes the audio thread starts must not.
+    chunk[offsetof(PatchRecord, ampSustainLevel)] = 0x7F;
+    chunk[offsetof(PatchRecord, modHoldLevel)] = 0x80;
     // Three programs to switch between, each a little different.
     for (int slot = 1; slot <= 3; ++slot) {
         PatchRecord record;
@@ -161,7 +166,9 @@ TEST(Threading, HostThreadsTheEditorAndTheAudioThreadTogether) {
                     const VstIntPtr n = e->dispatcher(e, effGetChunk, 0, 0, &captured, 0.0f);
                     PatchRecord copy;
                     std::memcpy(&copy, captured, size_t(n));
-                    if (n != kRecordSize || copy.recordSize != kRecordSize) ++badChunks;
+                    if (n != kRecordSize || copy.recordSize != kRecordSize || copy.ampSustainLevel > 100 ||
+                        copy.modHoldLevel < -100)
+                        ++badChunks;
                     break;
                 }
                 }
