@@ -7,10 +7,18 @@
 
 // MIDI events captured for the next block, in arrival order. The array is
 // allocated once, at its full size, because processEvents runs on the audio
-// thread, where nothing may be allocated; pages a host never fills are never
-// touched. When it is full, note-offs and all-notes-off still get in by
-// displacing the newest other events, so a flood cannot leave notes hanging.
+// thread, where nothing may be allocated. When it is full, note-offs and
+// all-notes-off still get in by displacing the newest other events, so a
+// flood cannot leave notes hanging.
 struct EventQueue {
+    // One event for every frame of an 8192-frame block, the largest block
+    // hosts render with (offline, at the highest latency settings): at
+    // 44.1 kHz that is 44 100 events a second, some forty times what a MIDI
+    // cable carries and far more than a sequencer's densest controller
+    // stream. A host can only pass it by piling hundreds of events on the
+    // same frames, and then only ordinary events are lost. 64 KiB.
+    static constexpr int32_t kCapacity = 8192;
+
     QueuedEvent* events;
     int32_t count;
     int32_t capacity;
