@@ -1,8 +1,9 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <thread>
+
+#include "turn_lock.h"
 
 #if defined(__x86_64__) || defined(_M_X64)
 #include <immintrin.h>
@@ -17,12 +18,14 @@
 // Writers also exclude each other: a host's automation thread and the editor
 // may change settings at the same moment, and two table rebuilds at once
 // would corrupt the tables, or one writer's lowered flag would let a render
-// run into the other's half-done rebuild. The writers' mutex is never taken
-// on the audio thread.
+// run into the other's half-done rebuild. They take turns in the order they
+// came (TurnLock), so a host thread writing back to back cannot keep the
+// editor out. The audio thread never waits for the writers' lock; it only
+// tries it.
 struct Handshake {
     std::atomic<uint8_t> rendering{0};
     std::atomic<uint8_t> writingParameters{0};
-    std::mutex writers;
+    TurnLock writers;
 
     // Writer side: host threads and the editor. Yields to the scheduler while
     // an engine call finishes.

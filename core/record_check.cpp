@@ -51,6 +51,11 @@ void bringIntoRange(PatchRecord& r) {
     for (int32_t* t : {&r.ampAttackMs, &r.ampPeakMs, &r.ampDecayMs, &r.ampSustainMs, &r.ampReleaseMs,
                        &r.modAttackMs, &r.modPeakMs, &r.modDecayMs, &r.modSustainMs, &r.modReleaseMs})
         clampTime(*t);
+    // Here, where a writer takes the record in: the settings are the
+    // writers', and the audio thread only reads them.
+    for (int8_t* level : {&r.ampSustainLevel, &r.ampHoldLevel, &r.modInitialLevel, &r.modSustainLevel,
+                          &r.modHoldLevel, &r.modEndLevel})
+        *level = static_cast<int8_t>(clampInt(*level, -kMaxRecordLevel, kMaxRecordLevel));
     r.hpfCutoff = lawOf(convHighPass).clampSetting(r.hpfCutoff);
     r.lpfCutoff = lawOf(convLowPass).clampSetting(r.lpfCutoff);
     r.chorusRate = lawOf(convChorusRate).clampSetting(r.chorusRate);

@@ -25,10 +25,13 @@ uint32_t recordProblems(const uint8_t* bytes, int64_t length);
 // One short sentence for each problem bit, for tools.
 const char* describeProblem(RecordProblem problem);
 
-// The bound of a record's envelope times. The other settings are brought
-// into what their parameters can produce (each law's clampSetting); records
-// written by the instrument always lie within both.
+// The bounds of a record's envelope times and levels; the levels as the
+// envelopes read them, down to -100 though the parameters give 0..100. The
+// other settings are brought into what their parameters can produce (each
+// law's clampSetting); records written by the instrument always lie within
+// both.
 constexpr int32_t kMaxRecordTimeMs = 500000;   // four stages in microseconds still fit an int32
+constexpr int32_t kMaxRecordLevel = 100;        // envelope levels, percent either way
 
 // Brings the settings into their limits (a NaN takes the lower one) and
 // terminates the two names at their 32nd byte.

@@ -5,10 +5,6 @@
 
 namespace {
 
-int8_t clampPercent(int8_t v) {
-    return v < -100 ? int8_t(-100) : (v > 100 ? int8_t(100) : v);
-}
-
 // Milliseconds to microseconds. Times come from patch records as any int32;
 // a negative time counts as 0 and a time too long for the microsecond clock
 // is held at its limit, so the cumulative stage ends never overflow.
@@ -24,30 +20,15 @@ int32_t addSaturated(int32_t a, int32_t b) {
     return (a > INT32_MAX - b) ? INT32_MAX : a + b;
 }
 
-void clampPercentInPlace(int8_t& level) {
-    const int8_t clamped = clampPercent(level);
-    if (clamped != level) level = clamped;
-}
-
 float reciprocal(int32_t span) {
     return span == 0 ? 1.0f : 1.0f / static_cast<float>(span);
 }
 
 }  // namespace
 
-int32_t Voice::startEnvelope(EnvelopeSettings& settings, int32_t which) {
+int32_t Voice::startEnvelope(const EnvelopeSettings& settings, int32_t which) {
     if (which < 0 || which >= envelopeCount || envelopes == nullptr || releaseLevels == nullptr)
         return 1;
-
-    // The settings are shared with the host's threads, which read them for
-    // the parameter display: write a level back only when it really was out
-    // of range, so an in-range record is never written from the audio thread.
-    clampPercentInPlace(settings.keyFollow);
-    clampPercentInPlace(settings.initialLevel);
-    clampPercentInPlace(settings.peakLevel);
-    clampPercentInPlace(settings.sustainLevel);
-    clampPercentInPlace(settings.holdLevel);
-    clampPercentInPlace(settings.endLevel);
 
     EnvelopeDescriptor& d = envelopes[which];
     d.keyPivot = settings.keyPivot;

@@ -18,7 +18,7 @@ struct Voice {
     float keyScale;
     int32_t sampleCount;
 
-    int32_t startEnvelope(EnvelopeSettings& settings, int32_t which);
+    int32_t startEnvelope(const EnvelopeSettings& settings, int32_t which);
     float tickEnvelope(int32_t which);
 
     // Ends a slice of `frames` frames that began at sample count `count`:

@@ -8,9 +8,6 @@
 
 namespace {
 
-// Far more events than any host delivers for one block; 256 KiB.
-constexpr int32_t kEventQueueCapacity = 32768;
-
 // The editor's edits, passed on to the host so that it can record them as
 // automation, move its own controls and keep its undo and "modified" state.
 // The editor reports on its own thread, after the change is in the core and
@@ -35,7 +32,7 @@ korVst::korVst(AudioMasterCallback master) : AudioEffectX(master, 1, kParams) {
     sampleRate = 44100.0f;
     blockSize = 1024;
 
-    eventQueue.create(kEventQueueCapacity);
+    eventQueue.create(EventQueue::kCapacity);
     displayCacheIndex = -1;
     displayCacheValue = 0.0f;
     displayText[0] = 0;

@@ -2,14 +2,23 @@
 #include <cstdint>
 #include "synth_core.h"
 #include "audio_effect.h"
+#include "chunk_copies.h"
 #include "handshake.h"
 
 // MIDI events captured for the next block, in arrival order. The array is
 // allocated once, at its full size, because processEvents runs on the audio
-// thread, where nothing may be allocated; pages a host never fills are never
-// touched. When it is full, note-offs and all-notes-off still get in by
-// displacing the newest other events, so a flood cannot leave notes hanging.
+// thread, where nothing may be allocated. When it is full, note-offs and
+// all-notes-off still get in by displacing the newest other events, so a
+// flood cannot leave notes hanging.
 struct EventQueue {
+    // One event for every frame of an 8192-frame block, the largest block
+    // hosts render with (offline, at the highest latency settings): at
+    // 44.1 kHz that is 44 100 events a second, some forty times what a MIDI
+    // cable carries and far more than a sequencer's densest controller
+    // stream. A host can only pass it by piling hundreds of events on the
+    // same frames, and then only ordinary events are lost. 64 KiB.
+    static constexpr int32_t kCapacity = 8192;
+
     QueuedEvent* events;
     int32_t count;
     int32_t capacity;
@@ -73,7 +82,7 @@ private:
     float displayCacheValue;
     char displayText[44];
     SynthCore core;
-    PatchRecord chunkCopy;   // what the last getChunk handed out
+    ChunkCopies chunkCopies;   // what getChunk handed out, one per asking thread
     float paramStorage[kParams];   // what core.paramValues points at
     uint8_t constructed;
     std::atomic<uint8_t> suspended;

@@ -137,17 +137,18 @@ bool korVst::getProgramNameIndexed(int32_t category, int32_t index, char* text) 
 }
 
 // The host copies the chunk after this returns, while other threads may
-// already be loading another sound into the edit buffer; so it gets a copy
-// of its own, which stays as it is until its next getChunk.
+// already be loading another sound or asking for a chunk of their own; so
+// each thread gets a copy of its own (ChunkCopies says for how long).
 int32_t korVst::getChunk(void** data, bool isPreset) {
     (void)isPreset;
     if (!core.engine) {
         *data = nullptr;
         return 0;
     }
-    core.captureRecord(chunkCopy);
-    *data = &chunkCopy;
-    return chunkCopy.recordSize;
+    PatchRecord& copy = chunkCopies.forThisThread();
+    core.captureRecord(copy);
+    *data = &copy;
+    return copy.recordSize;
 }
 
 int32_t korVst::setChunk(void* data, int32_t byteSize, bool isPreset) {

@@ -144,7 +144,8 @@ TEST_F(PatchRecordTest, HostileSettingsAreBroughtIntoRange) {
     r.lpfCutoff = kNaN;
     r.chorusRate = -1e30f;
     r.chorusDepth = std::numeric_limits<float>::infinity();
-    r.ampSustainLevel = 127;   // levels are left for the envelope to clamp at note-on
+    r.ampSustainLevel = 127;
+    r.modHoldLevel = -128;
     ASSERT_EQ(f.core.loadPatch(bytesOf(r), kRecordSize), kRecordSize);
     const EngineState& e = f.engine();
     EXPECT_EQ(e.editBuffer.modMode, 1);
@@ -157,7 +158,9 @@ TEST_F(PatchRecordTest, HostileSettingsAreBroughtIntoRange) {
     EXPECT_EQ(e.lpf.cutoff, 100.0f);
     EXPECT_EQ(e.chorus.chorusRate, 0.01f);
     EXPECT_EQ(e.chorus.chorusDepth, 2.0f);
-    EXPECT_EQ(e.ampEnvelope.sustainLevel, 127);
+    EXPECT_EQ(e.ampEnvelope.sustainLevel, 100);
+    EXPECT_EQ(e.modEnvelope.holdLevel, -100);
+    EXPECT_EQ(f.core.programBank.slots[0].ampSustainLevel, 100) << "the user program keeps the clamped record";
     EXPECT_EQ(std::strlen(e.editBuffer.programName), 31u);
 
     r.modMode = 9;
@@ -165,8 +168,8 @@ TEST_F(PatchRecordTest, HostileSettingsAreBroughtIntoRange) {
     EXPECT_EQ(e.editBuffer.modMode, 3);
     char text[16];
     EXPECT_EQ(f.core.readParameter(5, text), 1.0f);
-    EXPECT_EQ(f.core.readParameter(7, text), 1.0f);   // 127 % shows as the top of the range
-    EXPECT_STREQ(text, "127");
+    EXPECT_EQ(f.core.readParameter(7, text), 1.0f);
+    EXPECT_STREQ(text, "100");
 
     float peak = 0.0f;
     EXPECT_TRUE(f.renderNote(60, 4096, peak));

@@ -5,7 +5,8 @@
 // the post chain alone, chorus off and on. Thread CPU time, fastest of a few
 // runs (other work on the machine only ever adds time).
 //
-// Last, how long a Form change holds rendering off at 44.1 and 192 kHz
+// Last, what 2800 Form changes cost the audio thread and how long they hold
+// rendering off, at 44.1 and 192 kHz, on one core and on two
 // (hold_off_bench.cpp; --hold-off prints only that).
 //
 //   engine_bench [--path scalar|sse2|avx2|avx512] [--repeat N] [--seconds S] [--hold-off]
@@ -24,6 +25,8 @@
 #include "synth_core.h"
 
 namespace {
+
+constexpr int32_t kHoldOffChanges = 2800;
 
 const uint8_t kChordNotes[] = {48, 52, 55, 60, 64, 67, 72, 76, 36, 40, 43, 79, 84, 88, 91, 96};
 
@@ -178,7 +181,7 @@ int main(int argc, char** argv) {
             s.repeats = std::max(1, std::atoi(argv[++i]));
         } else if (a == "--hold-off") {
             // Only the Form change figures.
-            printFormChangeHoldOff(400 * s.repeats);
+            printFormChangeHoldOff(kHoldOffChanges);
             return 0;
         } else if (a == "--seconds" && i + 1 < argc) {
             s.seconds = std::max(0.01, std::atof(argv[++i]));
@@ -201,6 +204,6 @@ int main(int argc, char** argv) {
                 measureChainOnSignal(Sound{-1, -1.0f, 0.0f}, 512, s), measureChainOnSignal(Sound{-1, -1.0f, 1.0f}, 512, s));
     std::printf("ns/voice-frame: above the post chain's cost on a signal at the same block size\n");
     for (VoicePath p : paths) runPath(p, s);
-    printFormChangeHoldOff(400 * s.repeats);
+    printFormChangeHoldOff(kHoldOffChanges);
     return 0;
 }

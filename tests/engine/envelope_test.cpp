@@ -83,19 +83,6 @@ TEST(Envelope, ZeroTimesPassAtOnce) {
     EXPECT_EQ(e.d[0].stageRate[4], 1.0f);
 }
 
-TEST(Envelope, LevelsAreClampedInTheSettings) {
-    EnvelopeVoice e;
-    EnvelopeSettings s = kAmp;
-    s.sustainLevel = 127;
-    s.holdLevel = -128;
-    s.keyFollow = 120;
-    e.start(s);
-    EXPECT_EQ(s.sustainLevel, 100);
-    EXPECT_EQ(s.holdLevel, -100);
-    EXPECT_EQ(s.keyFollow, 100);
-    EXPECT_EQ(e.d[0].stageLevel[2], 1.0f);
-}
-
 TEST(Envelope, KeyFollowScalesTime) {
     EnvelopeVoice e;
     e.start(kAmp, 0);

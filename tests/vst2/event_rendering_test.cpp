@@ -119,9 +119,9 @@ TEST_F(EventRendering, MoreEventsThanTheQueueHoldsAreAllHandled) {
     EXPECT_EQ(frames, 3000);
 }
 
-// A host that floods the queue without rendering meets a bound of tens of
-// thousands of events; the note-offs and all-notes-off it sends last still
-// arrive, so no note is left hanging.
+// A host that floods the queue without rendering meets its bound; the
+// note-offs and all-notes-off it sends last still arrive, displacing the
+// newest note-ons, so no note is left hanging.
 TEST_F(EventRendering, AFloodIsBoundedAndKeepsItsReleases) {
     for (int call = 0; call < 40; ++call) {
         for (int i = 0; i < 1000; ++i) batch.add(0, 0x90, uint8_t(i % 128), 100);
@@ -138,8 +138,8 @@ TEST_F(EventRendering, AFloodIsBoundedAndKeepsItsReleases) {
     int noteOns = 0;
     for (const Call& c : calls())
         if (c.kind == Call::note && c.a == 0x90 && c.c == 100) ++noteOns;
-    EXPECT_LE(noteOns, 32768);
-    EXPECT_GE(noteOns, 30000);
+    EXPECT_LE(noteOns, EventQueue::kCapacity);
+    EXPECT_GE(noteOns, EventQueue::kCapacity - EventQueue::kCapacity / 16);
     ASSERT_EQ(calls().back(), render(64));
     std::vector<Call> tail(calls().end() - 131, calls().end() - 1);
     EXPECT_EQ(tail[0], note(0x80, 60, 0));

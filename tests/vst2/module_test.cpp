@@ -1,6 +1,7 @@
 // The built module, loaded with the dynamic loader the way a host loads it.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -544,6 +545,35 @@ TEST_F(FactoryModule, AResumeInSilenceRendersLikeAFreshInstance) {
     float peak = 0.0f;
     for (float v : after) peak = std::fmax(peak, std::fabs(v));
     EXPECT_GT(peak, 0.02f);
+}
+
+// What one more instance costs the host's heap: opened through the entry
+// point at 44.1 kHz, resumed and one block played, as a host does with each
+// of hundreds. Both the allocator's heap and the blocks it maps on its own
+// count. About 364 KiB: the rate's six tables and two filter histories
+// (17 KiB each), the instance with its program bank (72 KiB), the engine
+// state (54 KiB), the event queue (64 KiB) and the chorus line (34 KiB). The
+// bound leaves room for the allocator's rounding, not for another queue.
+TEST_F(FactoryModule, HeapPerInstanceStaysWithinItsBound) {
+    const auto heapInUse = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    };
+    const auto openAndPlay = [&] {
+        AEffect* e = open();
+        if (!e) return;
+        e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0);
+        playNote(e, 1);
+    };
+    openAndPlay();   // what the first instance sets up for every later one
+    constexpr int kInstances = 16;
+    const size_t before = heapInUse();
+    for (int i = 0; i < kInstances; ++i) openAndPlay();
+    const size_t perInstance = (heapInUse() - before) / kInstances;
+    ASSERT_EQ(opened.size(), size_t(kInstances + 1));
+    std::printf("heap per instance: %zu bytes\n", perInstance);
+    RecordProperty("heap_per_instance_bytes", std::to_string(perInstance));
+    EXPECT_LE(perInstance, 384u * 1024u);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // The host's parameter, program and chunk requests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "shell_test_support.h"
 
@@ -187,6 +189,74 @@ TEST_F(ParameterInterface, HandedOutChunkKeepsItsBytesUntilTheNextGetChunk) {
     void* next = nullptr;
     dispatch(effGetChunk, 0, 0, &next);
     EXPECT_EQ(static_cast<uint8_t*>(next)[28], 'Z');
+}
+
+// Host threads asking for chunks at the same time each get a copy of their
+// own: the copy one thread holds survives the chunks of as many other threads
+// as there are copies less one, each of them taken of another sound.
+TEST_F(ParameterInterface, EachThreadsChunkSurvivesTheChunksOfOtherThreads) {
+    void* data = nullptr;
+    const VstIntPtr size = dispatch(effGetChunk, 0, 0, &data);
+    const std::vector<uint8_t> captured(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    for (int t = 1; t < ChunkCopies::kThreads; ++t) {
+        std::thread([&] {
+            PatchRecord other;
+            std::memcpy(&other, captured.data(), sizeof other);
+            other.programName[0] = char('A' + t);
+            ASSERT_EQ(dispatch(effSetChunk, 0, size, &other), size);
+            void* mine = nullptr;
+            dispatch(effGetChunk, 0, 0, &mine);
+            EXPECT_NE(mine, data);
+            EXPECT_EQ(static_cast<PatchRecord*>(mine)->programName[0], 'A' + t);
+        }).join();
+    }
+    EXPECT_EQ(std::memcmp(data, captured.data(), size_t(size)), 0);
+
+    void* again = nullptr;
+    dispatch(effGetChunk, 0, 0, &again);
+    EXPECT_EQ(again, data) << "a thread that asks again gets its own copy back";
+    EXPECT_EQ(static_cast<PatchRecord*>(again)->programName[0], 'A' + ChunkCopies::kThreads - 1);
+}
+
+// Envelope levels out of range in a chunk are clamped as it is loaded, on
+// the host's thread: the saved chunk is the same before and after a note has
+// sounded, and the sound is that of the clamped levels.
+TEST_F(ParameterInterface, OutOfRangeLevelsAreClampedWhenTheChunkIsLoaded) {
+    void* data = nullptr;
+    const VstIntPtr size = dispatch(effGetChunk, 0, 0, &data);
+    std::vector<uint8_t> hostile(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    std::vector<uint8_t> clamped = hostile;
+    const struct {
+        size_t offset;
+        uint8_t given, kept;
+    } levels[] = {{100, 0x7F, 100}, {101, 0x80, 0x9C}, {124, 0x65, 100},
+                  {125, 0x9B, 0x9C}, {126, 0x7F, 100}, {127, 0x64, 100}};
+    for (const auto& l : levels) {
+        hostile[l.offset] = l.given;
+        clamped[l.offset] = l.kept;
+    }
+    ASSERT_EQ(dispatch(effSetChunk, 0, size, hostile.data()), size);
+    void* before = nullptr;
+    dispatch(effGetChunk, 0, 0, &before);
+    EXPECT_EQ(std::memcmp(before, clamped.data(), size_t(size)), 0);
+
+    std::unique_ptr<korVst> reference(makeInstance());
+    AEffect* r = reference->getAeffect();
+    ASSERT_EQ(r->dispatcher(r, effSetChunk, 0, size, clamped.data(), 0.0f), size);
+    StereoBuffer out(2048), expected(2048);
+    for (korVst* instance : {fx.get(), reference.get()}) {
+        MidiBatch batch;
+        batch.add(0, 0x90, 60, 100);
+        batch.send(instance);
+    }
+    out.render(fx.get(), 2048);
+    expected.render(reference.get(), 2048);
+    EXPECT_EQ(out.left, expected.left);
+    EXPECT_NE(*std::max_element(out.left.begin(), out.left.end()), 0.0f);
+
+    void* after = nullptr;
+    dispatch(effGetChunk, 0, 0, &after);
+    EXPECT_EQ(std::memcmp(after, clamped.data(), size_t(size)), 0) << "a note wrote nothing back";
 }
 
 TEST_F(ParameterInterface, RejectedOrEmptyChunksChangeNothing) {

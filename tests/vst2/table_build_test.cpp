@@ -23,7 +23,7 @@ void componentDrawn(void*) {
     if (!observed) return;
     ++drawn;
     if (observed->writingParameters.load() != 0) ++drawnWhileHeld;
-    auto& writers = const_cast<std::mutex&>(observed->writers);
+    auto& writers = const_cast<TurnLock&>(observed->writers);
     if (writers.try_lock()) {
         ++drawnWithoutWritersLock;
         writers.unlock();

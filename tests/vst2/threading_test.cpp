@@ -1,13 +1,15 @@
 // Setting changes from a host thread while the audio thread renders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,6 +108,10 @@ TEST(Threading, HostThreadsTheEditorAndTheAudioThreadTogether) {
     void* data = nullptr;
     const VstIntPtr size = e->dispatcher(e, effGetChunk, 0, 0, &data, 0.0f);
     std::vector<uint8_t> chunk(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    // Envelope levels out of range (amp sustain, mod hold): loading clamps
+    // them, and the notes the audio thread starts must not.
+    chunk[offsetof(PatchRecord, ampSustainLevel)] = 0x7F;
+    chunk[offsetof(PatchRecord, modHoldLevel)] = 0x80;
     // Three programs to switch between, each a little different.
     for (int slot = 1; slot <= 3; ++slot) {
         PatchRecord record;
@@ -154,15 +160,15 @@ TEST(Threading, HostThreadsTheEditorAndTheAudioThreadTogether) {
                 case 5: e->dispatcher(e, effSetProgram, 0, step % 4, nullptr, 0.0f); break;
                 case 6: e->dispatcher(e, effSetChunk, 0, size, chunk.data(), 0.0f); break;
                 default: {
-                    // Chunks are only ever copied by the thread that asked,
-                    // and must hold a whole record.
-                    static std::mutex chunkCopy;
-                    std::lock_guard<std::mutex> lock(chunkCopy);
+                    // Each thread copies the chunk it asked for, while the
+                    // others ask for theirs; each must hold a whole record.
                     void* captured = nullptr;
                     const VstIntPtr n = e->dispatcher(e, effGetChunk, 0, 0, &captured, 0.0f);
                     PatchRecord copy;
                     std::memcpy(&copy, captured, size_t(n));
-                    if (n != kRecordSize || copy.recordSize != kRecordSize) ++badChunks;
+                    if (n != kRecordSize || copy.recordSize != kRecordSize || copy.ampSustainLevel > 100 ||
+                        copy.modHoldLevel < -100)
+                        ++badChunks;
                     break;
                 }
                 }
@@ -235,6 +241,56 @@ TEST(Threading, TheEditorPaintsWhileHostThreadsChangeTheSound) {
     audio.join();
     for (std::thread& h : hosts) h.join();
     editor.close();
+}
+
+// A host thread that changes the sound back to back, parameters, chunks and
+// programs without a pause, must not keep the editor out: the writers take
+// turns, so the editor's idle waits for one change at most. With a plain
+// mutex the writer won nearly every time and the idle waited seconds.
+TEST(Threading, AWriterBackToBackLeavesTheEditorItsTurn) {
+    std::unique_ptr<korVst> fx(makeInstance());
+    AEffect* e = fx->getAeffect();
+    SynthCore& core = fx->synthCore();
+    void* data = nullptr;
+    const VstIntPtr size = e->dispatcher(e, effGetChunk, 0, 0, &data, 0.0f);
+    std::vector<uint8_t> chunk(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    for (int slot = 1; slot <= 3; ++slot) {
+        std::memcpy(&core.programBank.slots[slot], chunk.data(), sizeof(PatchRecord));
+        core.programBank.slots[slot].ampAttackMs = 100 * slot;
+    }
+    e->numPrograms = core.numPrograms = 4;
+
+    std::atomic<bool> done{false};
+    std::atomic<int> writes{0};
+    std::thread host([&] {
+        for (int step = 0; !done; ++step, ++writes) {
+            switch (step % 3) {
+            case 0: e->setParameter(e, step % 28, float(step % 5) / 4.0f); break;
+            case 1: e->dispatcher(e, effSetChunk, 0, size, chunk.data(), 0.0f); break;
+            default: e->dispatcher(e, effSetProgram, 0, step % 4, nullptr, 0.0f); break;
+            }
+        }
+    });
+    while (writes < 10) std::this_thread::yield();
+    // The editor's idle: it takes the writers' lock and reads every control's
+    // setting, as painting does.
+    using Clock = std::chrono::steady_clock;
+    Clock::duration longest{0};
+    char text[sizeof core.scratchText];
+    for (int idle = 0; idle < 100; ++idle) {
+        const Clock::time_point asked = Clock::now();
+        {
+            WriterLock writers(core.handshake);
+            longest = std::max(longest, Clock::now() - asked);
+            for (int32_t i = 0; i < kParams; ++i) core.readParameter(i, text);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    done = true;
+    host.join();
+    const double longestMs = std::chrono::duration<double, std::milli>(longest).count();
+    EXPECT_LT(longestMs, 50.0);
+    EXPECT_GT(writes, 100) << "the host thread wrote on while the editor took its turns";
 }
 
 }  // namespace

@@ -1,0 +1,28 @@
+#pragma once
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+#include "patch_record.h"
+
+// The copies getChunk hands out. A host reads the bytes after the call has
+// returned, and its threads may ask at the same moment (a project save on
+// one, an undo snapshot on another), so each asking thread gets a copy of
+// its own. The copy a thread was given stays as it is until that thread asks
+// again, or until kThreads other threads have asked since, whichever comes
+// first: a host that has read its chunk before it asks again on the same
+// thread, as every host does, never sees the bytes change under it.
+struct ChunkCopies {
+    static constexpr int kThreads = 8;
+
+    // The calling thread's copy, or when it has none the one asked for
+    // longest ago, claimed for it.
+    PatchRecord& forThisThread();
+
+private:
+    PatchRecord copies[kThreads];
+    std::thread::id owners[kThreads];
+    uint64_t lastAsked[kThreads] = {};
+    uint64_t asked = 0;
+    std::mutex choosing;   // host threads only, held to pick a copy
+};
