@@ -1,11 +1,7 @@
-// How long a Form change holds rendering off: a writer thread changes the
-// form the way the plug-in's parameter request does (the tables built with
-// only the writers' lock held, then swapped in inside the render hold) while
-// an audio thread renders a 16-note chord in blocks of 512 frames. The
-// writer times the render hold from the moment the audio thread has stopped
-// to its release; the audio thread times its own waits. For
-// comparison the same changes without the preparation build the tables
-// inside the hold, as every change once did.
+// What a Form change costs: a writer thread changes the form the way the
+// plug-in's parameter request does while an audio thread renders a 16-note
+// chord in blocks of 512 frames. The writer times its change; the audio
+// thread, which never waits for it, times its blocks.
 #include "hold_off_bench.h"
 
 #include <algorithm>
@@ -29,14 +25,14 @@ using Clock = std::chrono::steady_clock;
 double microseconds(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
 struct HoldOff {
+    // The writer's whole change (tables built, command handed over).
     double median = 0.0, percentile99 = 0.0, worst = 0.0;
-    // The audio thread's longest wait in an engine call that met a raised
-    // flag, and in one that did not: the second is the machine's own noise
-    // (the audio thread preempted between its two clock readings).
-    double audioWorst = 0.0, audioFreeWorst = 0.0;
+    // The audio thread's render calls: it never waits for a writer, so its
+    // longest block against its median is what a change costs it.
+    double blockMedian = 0.0, blockWorst = 0.0;
 };
 
-HoldOff measure(float rate, bool prepared, int32_t changes) {
+HoldOff measure(float rate, int32_t changes) {
     SynthCore core;
     Handshake handshake;
     float params[kParams] = {};
@@ -44,25 +40,22 @@ HoldOff measure(float rate, bool prepared, int32_t changes) {
     core.prepareForSetUp(path.c_str(), &handshake, rate);
     core.setUp();
     core.paramValues = params;
-    {
-        WriteScope scope(&handshake);
-        core.changeSampleRate(rate);
-        for (uint8_t note : kChord) core.engine->noteEvent(0x90, note, 100);
-    }
+    core.switchSampleRate(rate);
+    core.resumeProcessing();
 
     std::atomic<bool> stop{false};
-    double audioWorst = 0.0, freeWorst = 0.0;
+    std::vector<double> blocks;
+    blocks.reserve(1 << 16);
     std::thread audio([&] {
         std::vector<float> left(kBlock), right(kBlock);
         float* outputs[2] = {left.data(), right.data()};
+        QueuedEvent chord[sizeof kChord];
+        for (size_t i = 0; i < sizeof kChord; ++i) chord[i] = QueuedEvent{0, 0x90, kChord[i], 100};
+        core.renderEvents(outputs, kBlock, chord, int32_t(sizeof kChord), nullptr);
         while (!stop.load(std::memory_order_relaxed)) {
-            const Clock::time_point asked = Clock::now();
-            const bool contended = handshake.writingParameters.load() != 0;
-            handshake.beginEngineCall();
-            const double w = microseconds(Clock::now() - asked);
-            if (contended) audioWorst = std::max(audioWorst, w); else freeWorst = std::max(freeWorst, w);
-            core.renderBlock(outputs, kBlock);
-            handshake.endEngineCall();
+            const Clock::time_point start = Clock::now();
+            core.renderEvents(outputs, kBlock, nullptr, 0, nullptr);
+            if (blocks.size() < blocks.capacity()) blocks.push_back(microseconds(Clock::now() - start));
         }
     });
 
@@ -71,14 +64,9 @@ HoldOff measure(float rate, bool prepared, int32_t changes) {
     for (int32_t k = 0; k < changes; ++k) {
         // Forms in a scattered order, so that every change is a real one.
         const float value = (static_cast<float>((k * 37) % 64) + 0.5f) / 64.0f;
-        {
-            WriterLock writers(&handshake);
-            if (prepared) core.prepareParameter(kFormParam, value);
-            RenderHold hold(&handshake);
-            const Clock::time_point start = Clock::now();
-            core.applyParameter(kFormParam, value);
-            held.push_back(microseconds(Clock::now() - start));
-        }
+        const Clock::time_point start = Clock::now();
+        core.changeParameter(kFormParam, value, ChangeBy::host);
+        held.push_back(microseconds(Clock::now() - start));
         std::this_thread::sleep_for(std::chrono::microseconds(300));
     }
     stop.store(true);
@@ -86,28 +74,28 @@ HoldOff measure(float rate, bool prepared, int32_t changes) {
     core.tearDown();
 
     std::sort(held.begin(), held.end());
+    std::sort(blocks.begin(), blocks.end());
     HoldOff result;
     result.median = held[held.size() / 2];
     result.percentile99 = held[held.size() * 99 / 100];
     result.worst = held.back();
-    result.audioWorst = audioWorst;
-    result.audioFreeWorst = freeWorst;
+    if (!blocks.empty()) {
+        result.blockMedian = blocks[blocks.size() / 2];
+        result.blockWorst = blocks.back();
+    }
     return result;
 }
 
 }  // namespace
 
 void printFormChangeHoldOff(int32_t changes) {
-    std::printf("\nForm change while 16 voices render in blocks of %d frames, %d changes per rate: rendering held "
-                "off, in microseconds\n",
+    std::printf("\nForm change while 16 voices render in blocks of %d frames, %d changes per rate, in microseconds\n",
                 kBlock, changes);
-    std::printf("%-8s %8s %8s %8s   %-28s %s\n", "rate", "median", "99 %", "worst", "longest audio wait: met/not",
-                "built inside the hold: median/worst");
+    std::printf("%-8s %-30s %s\n", "rate", "writer's change: median/99/worst", "audio: wait, block median/worst");
     for (float rate : {44100.0f, 192000.0f}) {
-        const HoldOff swapped = measure(rate, true, changes);
-        const HoldOff inside = measure(rate, false, changes / 4 > 0 ? changes / 4 : 1);
-        std::printf("%-8.0f %8.2f %8.2f %8.2f   %12.1f / %-13.1f %10.1f / %.1f\n", rate, swapped.median,
-                    swapped.percentile99, swapped.worst, swapped.audioWorst, swapped.audioFreeWorst, inside.median,
-                    inside.worst);
+        const HoldOff r = measure(rate, changes);
+        // The audio thread has no wait to time: it takes the changes without one.
+        std::printf("%-8.0f %8.2f %8.2f %8.2f   %6.1f %10.1f / %.1f\n", rate, r.median, r.percentile99, r.worst, 0.0,
+                    r.blockMedian, r.blockWorst);
     }
 }
