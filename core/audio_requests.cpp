@@ -11,6 +11,19 @@
 bool AudioRequests::push(const AudioRequest& request, const void* data, int32_t size) {
     const bool withBytes = request.kind == RequestKind::chunk || request.kind == RequestKind::programName;
     if (requests.full() || (withBytes && bytes.full())) {
+        const bool parameter = request.kind == RequestKind::parameter || request.kind == RequestKind::portValue;
+        if (parameter && request.number >= 0 && request.number < 32) {
+            overflowValue[request.number].store(request.value, std::memory_order_relaxed);
+            overflowing.fetch_or(uint32_t(1) << request.number, std::memory_order_release);
+            overflowKind.store(request.kind, std::memory_order_relaxed);
+            waiting.store(1, std::memory_order_release);
+            return true;
+        }
+        if (request.kind == RequestKind::program) {
+            overflowProgram.store(request.number, std::memory_order_release);
+            waiting.store(1, std::memory_order_release);
+            return true;
+        }
         dropped.fetch_add(1, std::memory_order_relaxed);
         return false;
     }
@@ -38,7 +51,13 @@ bool AudioRequests::serve(Perform perform, void* context) {
         perform(context, request, data ? data->bytes : nullptr);
         if (data) bytes.pop();
     }
-    return any;
+    const int32_t program = overflowProgram.exchange(-1, std::memory_order_acquire);
+    if (program >= 0) perform(context, AudioRequest{RequestKind::program, program, 0.0f}, nullptr);
+    const uint32_t late = overflowing.exchange(0, std::memory_order_acquire);
+    for (int32_t i = 0; i < 32; ++i)
+        if (late & (uint32_t(1) << i))
+            perform(context, AudioRequest{overflowKind.load(std::memory_order_relaxed), i, overflowValue[i].load(std::memory_order_relaxed)}, nullptr);
+    return any || late != 0 || program >= 0;
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "counts.h"
 #include "patch_record.h"
 #include "spsc_ring.h"
 
@@ -34,14 +35,23 @@ struct RequestBytes {
 };
 
 struct AudioRequests {
+    static_assert(kParams <= 32, "a bit of `overflowing` per parameter");
     SpscRing<AudioRequest, 128> requests;
     SpscRing<RequestBytes, 4> bytes;   // for chunk and programName requests, in their order
     // One performer at a time: the worker, a host's worker thread, or the
     // audio thread offline.
     std::mutex serving;
-    // Requests that found the rings full and were lost: the audio thread
-    // cannot wait. 128 are room for a host's whole automation of every
-    // parameter in several blocks before the worker's next look.
+    // Parameter requests that found the ring full: the latest value of each
+    // (bit i of overflowing set when parameter i has one), performed after
+    // the ring. The audio thread cannot wait, and a host's automation must
+    // end on the value it last sent.
+    std::atomic<float> overflowValue[32] = {};
+    std::atomic<uint32_t> overflowing{0};
+    std::atomic<RequestKind> overflowKind{RequestKind::parameter};   // one shell makes one kind
+    // A program request that found the ring full, the latest (-1 none),
+    // performed before the parameters that overflowed.
+    std::atomic<int32_t> overflowProgram{-1};
+    // Chunk and name requests that found the rings full and were lost.
     std::atomic<uint32_t> dropped{0};
     // Set from the audio thread when it pushes, cleared by the performer:
     // the worker looks more often while requests come.

@@ -1,4 +1,5 @@
-// capturePatch and loadPatch: the current sound to a record and back, each load in its two halves, the writers' copy (storeRecord) and the engine (engineRecord).
+// capturePatch and loadPatch: the current sound to a record and back. A load
+// has two halves: the writers' copy (storeRecord) and the engine (engineRecord).
 #include <cstring>
 
 #include "editor_nodes.h"
