@@ -10,10 +10,9 @@
 // its number is served, so a waiter is passed over by no one who came after
 // it: its wait is at most the holds of those already queued.
 //
-// try_lock never waits, for the audio thread's own changes and the polling
-// capture. It fails whenever anyone holds the lock or queues for it, and also
-// in the rare moment another caller is drawing or handing on a ticket; its
-// callers treat a refusal as "try again later".
+// try_lock never waits. It fails whenever anyone holds the lock or queues
+// for it, and also in the rare moment another caller is drawing or handing
+// on a ticket; its callers treat a refusal as "try again later".
 class TurnLock {
 public:
     void lock() {

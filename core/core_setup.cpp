@@ -107,7 +107,7 @@ void SynthCore::setUp() {
         std::vector<uint8_t> nothing;
         if (readRegularFile(path, 0, nothing)) formDebugMode = 1;
     }
-    e.waveTable = e.waveBuild = e.modTable = e.sineTable = e.componentScratch = e.modBuild = nullptr;
+    e.waveTable = e.waveBuild = e.modTable = e.sineTable = e.componentScratch = nullptr;
 
     // The default sound: the edit buffer, and the envelope, filter and chorus
     // settings the engine keeps in its own records.
@@ -140,6 +140,16 @@ void SynthCore::setUp() {
     e.shaper.createTable();
     e.prepareSampleRate(sampleRate);
 
+    // The writers' copy of the sound starts as the engine's, complete.
+    sound = e.editBuffer;
+    captureSettings(sound, e);
+    capturePatch();
+    shownWave = e.waveTable;
+    shownWaveLength = e.tableLength;
+    // Without a way to the audio thread every change is made at once, as in
+    // a core that no other thread renders with.
+    handOver = new (std::nothrow) HandOver();
+
     char discarded[sizeof scratchText];
     for (int32_t i = 0; i < kParams; ++i) defaultValues[i] = readParameter(i, discarded);
 }
@@ -158,6 +168,20 @@ bool SynthCore::changeSampleRate(float rate) {
 
 void SynthCore::tearDown() {
     if (!engine) return;
+    if (handOver) {
+        // Whatever is still on its way is freed by its last owner, here.
+        claimEngine();
+        while (SoundCommand* command = handOver->commands.front()) {
+            delete[] command->wave;
+            delete[] command->mod;
+            handOver->commands.pop();
+        }
+        collectRetiredTables();
+        handOver->pool.releaseAll();
+        releaseEngine();
+        delete handOver;
+        handOver = nullptr;
+    }
     EngineState& e = *engine;
     e.releaseTables();   // the four tables, then the chorus's delay line
     e.shaper.releaseTable();

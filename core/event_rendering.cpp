@@ -1,6 +1,9 @@
 // The audio path every plug-in shell shares: a block rendered in slices that
-// end exactly at its events' frames, each event applied between two slices.
+// end exactly at its events' frames, each event applied between two slices,
+// the changes handed over applied before each. Nothing here waits, locks,
+// allocates or calls the system.
 #include <cstring>
+#include <thread>
 
 #include "synth_core.h"
 
@@ -12,9 +15,57 @@ constexpr float kInverse8192 = 0.00012207031f;
 }  // namespace
 
 void SynthCore::engineNoteEvent(int32_t status, int32_t data1, int32_t data2) {
-    handshake->beginEngineCall();
+    applyWaitingCommands(true);
     noteEvent(status, data1, data2);
-    handshake->endEngineCall();
+}
+
+bool SynthCore::beginRender() {
+    if (!handOver) return true;
+    uint8_t expected = engineFree;
+    if (!handOver->owner.compare_exchange_strong(expected, engineAudio, std::memory_order_acquire)) return false;
+    handOver->audioThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    return true;
+}
+
+void SynthCore::endRender() {
+    if (!handOver) return;
+    handOver->owner.store(engineFree, std::memory_order_release);
+    handOver->renderCalls.fetch_add(1, std::memory_order_release);
+}
+
+// A block a writer's engine claim made silent drops its notes, but not its
+// releases: a note held before it must still end. The channels' bookkeeping
+// is the audio thread's and goes on as usual.
+void SynthCore::oweReleases(const QueuedEvent* events, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        const QueuedEvent& event = events[i];
+        const int32_t kind = event.status & 0xF0;
+        if (event.status < 0x80 || kind == 0xF0) continue;
+        ChannelState& cs = channels[event.status & 0x0F];
+        const int32_t d1 = event.data1 & 0x7F;
+        const int32_t d2 = event.data2 & 0x7F;
+        if (kind == 0x80 || (kind == 0x90 && d2 == 0)) {
+            cs.noteVelocity[d1] = 0;
+            handOver->releaseOwed[d1] = uint8_t(1 + (kind == 0x80 ? d2 : 0));
+            handOver->releasesOwed = 1;
+        } else if (kind == 0xB0 && (d1 == 120 || d1 == 123)) {
+            for (int32_t note = 0; note < 128; ++note) {
+                if (cs.noteVelocity[note] == 0) continue;
+                cs.noteVelocity[note] = 0;
+                handOver->releaseOwed[note] = 1;
+                handOver->releasesOwed = 1;
+            }
+        }
+    }
+}
+
+void SynthCore::payOwedReleases() {
+    handOver->releasesOwed = 0;
+    for (int32_t note = 0; note < 128; ++note) {
+        if (handOver->releaseOwed[note] == 0) continue;
+        engineNoteEvent(0x80, note, handOver->releaseOwed[note] - 1);
+        handOver->releaseOwed[note] = 0;
+    }
 }
 
 void SynthCore::handleMidiMessage(uint8_t status, uint8_t data1, uint8_t data2) {
@@ -80,6 +131,19 @@ void SynthCore::handleMidiMessage(uint8_t status, uint8_t data1, uint8_t data2) 
 
 void SynthCore::renderEvents(float* const* outputs, int32_t sampleFrames, const QueuedEvent* events,
                              int32_t count, const std::atomic<uint8_t>* suspended) {
+    const int32_t outputCount = numOutputs < kMaxBuses ? numOutputs : kMaxBuses;
+    if (!beginRender()) {
+        for (int32_t k = 0; k < outputCount; ++k) std::memset(outputs[k], 0, sizeof(float) * size_t(sampleFrames));
+        oweReleases(events, count);
+        return;
+    }
+    if (handOver && handOver->releasesOwed) payOwedReleases();
+    renderClaimed(outputs, sampleFrames, events, count, suspended);
+    endRender();
+}
+
+void SynthCore::renderClaimed(float* const* outputs, int32_t sampleFrames, const QueuedEvent* events,
+                              int32_t count, const std::atomic<uint8_t>* suspended) {
     const auto isSuspended = [suspended] { return suspended && suspended->load() != 0; };
     const int32_t outputCount = numOutputs < kMaxBuses ? numOutputs : kMaxBuses;
     float* slice[kMaxBuses];
@@ -99,9 +163,8 @@ void SynthCore::renderEvents(float* const* outputs, int32_t sampleFrames, const 
             if (isSuspended()) break;
             const int32_t d = boundary - pos < blockSize ? boundary - pos : blockSize;
             for (int32_t k = 0; k < outputCount; ++k) slice[k] = outputs[k] + pos;
-            handshake->beginEngineCall();
+            applyWaitingCommands(true);
             renderBlock(slice, d);
-            handshake->endEngineCall();
             pos += d;
         }
         if (isSuspended()) continue;
@@ -109,10 +172,4 @@ void SynthCore::renderEvents(float* const* outputs, int32_t sampleFrames, const 
         handleMidiMessage(events[next].status, events[next].data1, events[next].data2);
         ++next;
     }
-}
-
-void SynthCore::resumeProcessing() {
-    if (!engine) return;
-    WriteScope scope(handshake);
-    engine->restartWhenSilent();
 }

@@ -19,38 +19,9 @@ int8_t byteSetting(const ConversionLaw& law, float x) { return static_cast<int8_
 
 }  // namespace
 
-void SynthCore::prepareParameter(int32_t index, float value) {
+void SynthCore::storeParameter(int32_t index, float value) {
     if (!engine || index < 0 || index >= kParams) return;
-    EngineState& e = *engine;
-    const PatchRecord& patch = e.editBuffer;
-    const float x = clampUnit(value);
-    FormComponent components[4];
-    std::memcpy(components, patch.components, sizeof components);
-    int8_t alias = patch.alias;
-    const ConversionLaw& law = parameterTable[index].law();
-    switch (parameterTable[index].conversion) {
-    case convForm:
-        std::memcpy(components, e.formBank.forms[byteSetting(law, x)].components, sizeof components);
-        break;
-    case convVolume:
-        components[index - paramVolumeA].volume = law.settingFor(x);
-        break;
-    case convAlias:
-        alias = byteSetting(law, x);
-        break;
-    case convModMode:
-        e.prepareModTable(byteSetting(law, x));
-        return;
-    default:
-        return;
-    }
-    e.prepareWaveform(components, alias);
-}
-
-void SynthCore::applyParameter(int32_t index, float value) {
-    if (!engine || index < 0 || index >= kParams) return;
-    EngineState& e = *engine;
-    PatchRecord& patch = e.editBuffer;
+    PatchRecord& patch = sound;
     const ParameterRow& row = parameterTable[index];
     const ConversionLaw& law = row.law();
     // The conversions index 64 presets, three modes and the alias range with
@@ -63,9 +34,8 @@ void SynthCore::applyParameter(int32_t index, float value) {
     case convForm: {
         patch.form = byteSetting(law, x);
         const int f = patch.form;
-        std::memcpy(patch.components, e.formBank.forms[f].components, sizeof patch.components);
-        e.rebuildWaveform();
-        copyName(patch.formName, e.formBank.formNames[f]);
+        std::memcpy(patch.components, engine->formBank.forms[f].components, sizeof patch.components);
+        copyName(patch.formName, engine->formBank.formNames[f]);
         // A form preset brings its own four volumes; the sliders follow them.
         for (int i = paramVolumeA; i <= paramVolumeD; ++i) {
             const float v = readParameter(i, scratchText);
@@ -78,19 +48,59 @@ void SynthCore::applyParameter(int32_t index, float value) {
     }
     case convVolume:
         patch.components[index - paramVolumeA].volume = law.settingFor(x);
-        e.rebuildWaveform();
         panelNodes[kWaveViewNode].dirty = 1;
         return;
     case convAlias:
         patch.alias = byteSetting(law, x);
-        e.rebuildWaveform();
         panelNodes[kWaveViewNode].dirty = 1;
         return;
     case convModMode:
         patch.modMode = byteSetting(law, x);
-        e.buildModTable(e.tableLength, patch.modMode);
         // The button only shows its caption; it never writes through it.
         parameterControls[paramModMode].text = const_cast<char*>(law.nameOf(patch.modMode));
+        return;
+    case convLevel:
+    case convTime2000:
+    case convTime5000:
+        storeRecordSetting(patch, index, static_cast<float>(law.wholeSettingFor(x)));
+        return;
+    case convRange:
+    case convHighPass:
+    case convLowPass:
+    case convChorusRate:
+    case convChorusDepth:
+        storeRecordSetting(patch, index, law.settingFor(x));
+        return;
+    }
+}
+
+void SynthCore::engineParameter(int32_t index, float value, const FormComponent* formComponents) {
+    if (!engine || index < 0 || index >= kParams) return;
+    EngineState& e = *engine;
+    PatchRecord& patch = e.editBuffer;
+    const ParameterRow& row = parameterTable[index];
+    const ConversionLaw& law = row.law();
+    const float x = clampUnit(value);
+
+    switch (row.conversion) {
+    case convNone:
+        return;
+    case convForm:
+        patch.form = byteSetting(law, x);
+        std::memcpy(patch.components, formComponents, sizeof patch.components);
+        e.rebuildWaveform();
+        return;
+    case convVolume:
+        patch.components[index - paramVolumeA].volume = law.settingFor(x);
+        e.rebuildWaveform();
+        return;
+    case convAlias:
+        patch.alias = byteSetting(law, x);
+        e.rebuildWaveform();
+        return;
+    case convModMode:
+        patch.modMode = byteSetting(law, x);
+        e.buildModTable(e.tableLength, patch.modMode);
         return;
     case convRange:
         patch.range = law.settingFor(x);
@@ -121,12 +131,20 @@ void SynthCore::applyParameter(int32_t index, float value) {
     }
 }
 
+void SynthCore::applyParameter(int32_t index, float value) {
+    if (!engine || index < 0 || index >= kParams) return;
+    storeParameter(index, value);
+    engineParameter(index, value, sound.components);
+    shownWave = engine->waveTable;
+    shownWaveLength = engine->tableLength;
+}
+
 float SynthCore::readParameter(int32_t index, char* text) {
     if (!engine || !text || index < 0 || index >= kParams) return 0.0f;
     const ParameterRow& row = parameterTable[index];
     // "Names" has no display of its own; the caller's text stays as it is.
     if (row.conversion == convNone) return 0.0f;
-    const float setting = parameterSetting(*engine, index);
+    const float setting = parameterSetting(sound, index);
     row.law().writeText(setting, text);
     // Settings from a hand-made record can lie outside what the knobs reach;
     // the host and the editor are only ever shown a value in 0..1.

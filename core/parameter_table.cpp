@@ -50,26 +50,45 @@ std::optional<float> ParameterRow::normalisedFromText(const char* text) const {
     return law().normalisedFromText(text);
 }
 
-float parameterSetting(const EngineState& e, int32_t index) {
+namespace {
+
+// A row's default column names the record field that holds its setting
+// (D(field)), so reading the column with D(field) meaning record.field reaches
+// every setting a record carries. The volumes' column holds 0; they live in
+// the components.
+template <typename Field>
+void assignSetting(Field& field, float setting) {
+    field = static_cast<Field>(setting);
+}
+void assignSetting(int&&, float) {}
+
+}  // namespace
+
+#define D(field) record.field
+#define KOR_READ_CASE(id, name, label, conversion, envelope, level, time, defaultValue, ...) \
+    case id: return static_cast<float>(defaultValue);
+#define KOR_STORE_CASE(id, name, label, conversion, envelope, level, time, defaultValue, ...) \
+    case id: assignSetting(defaultValue, setting); return;
+
+float parameterSetting(const PatchRecord& record, int32_t index) {
     if (index < 0 || index >= kParams) return 0.0f;
-    const PatchRecord& patch = e.editBuffer;
     const ParameterRow& row = parameterTable[index];
-    switch (row.conversion) {
-    case convNone: return 0.0f;
-    case convForm: return patch.form;
-    case convVolume: return patch.components[index - paramVolumeA].volume;
-    case convModMode: return patch.modMode;
-    case convRange: return patch.range;
-    case convLevel: return (e.*row.envelope).*row.level;
-    case convTime2000:
-    case convTime5000: return static_cast<float>((e.*row.envelope).*row.time);
-    case convHighPass: return e.hpf.cutoff;
-    case convLowPass: return e.lpf.cutoff;
-    case convChorusRate: return e.chorus.chorusRate;
-    case convChorusDepth: return e.chorus.chorusDepth;
-    case convAlias: return patch.alias;
-    }
+    if (row.conversion == convNone) return 0.0f;
+    if (row.conversion == convVolume) return record.components[index - paramVolumeA].volume;
+    switch (index) { KOR_PARAMETER_ROWS(KOR_READ_CASE) }
     return 0.0f;
 }
+
+void storeRecordSetting(PatchRecord& record, int32_t index, float setting) {
+    if (index < 0 || index >= kParams) return;
+    if (parameterTable[index].conversion == convVolume) {
+        record.components[index - paramVolumeA].volume = setting;
+        return;
+    }
+    switch (index) { KOR_PARAMETER_ROWS(KOR_STORE_CASE) }
+}
+#undef KOR_READ_CASE
+#undef KOR_STORE_CASE
+#undef D
 
 static_assert(sizeof(nameTable) / sizeof(nameTable[0]) == kNameTableEntries, "three identity strings and 29 rows");

@@ -95,9 +95,11 @@ struct ParameterRow {
 
 extern const ParameterRow parameterTable[kParams];
 
-// The current setting of parameter `index` (a whole one as its float), where
-// the engine keeps it; 0 for the program name and unknown indexes.
-float parameterSetting(const EngineState& e, int32_t index);
+// The setting of parameter `index` in a record (a whole one as its float);
+// 0 for the program name and unknown indexes. storeRecordSetting writes one,
+// converted to the field's type as the engine's own field converts it.
+float parameterSetting(const PatchRecord& record, int32_t index);
+void storeRecordSetting(PatchRecord& record, int32_t index, float setting);
 
 // Identity strings reported to the host.
 constexpr const char* kEffectName = "kor041";

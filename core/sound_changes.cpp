@@ -1,24 +1,97 @@
 // Every change of the sound made by a host thread, the editor or a shell's
-// audio thread goes through these operations, and they alone hand it over
-// to the audio thread: the writers' lock keeps the other writers out for the
-// whole change, the tables it needs are built while the audio thread renders
-// on, and rendering is held off only while they are swapped in. The callers
-// report to their hosts after these return, never with the lock held.
+// worker goes through these operations, and they alone hand it over to the
+// audio thread: the writers' lock keeps the other writers out for the whole
+// change, the writers' copy of the sound changes at once, and the tables the
+// change needs are built here, on the writer's thread, for the engine to
+// swap in (hand_over.h). The callers report to their hosts after these
+// return, never with the lock held.
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "numeric.h"
 #include "parameter_table.h"
 #include "synth_core.h"
+#include "waveform.h"
 
 namespace {
 
-// With the writers' lock held: the change built, then installed inside the
-// render hold.
-void installParameter(SynthCore& core, int32_t index, float value) {
-    core.prepareParameter(index, value);
-    RenderHold hold(core.handshake);
-    core.applyParameter(index, value);
+SoundCommand commandOf(CommandKind kind) {
+    SoundCommand command;
+    std::memset(static_cast<void*>(&command), 0, sizeof command);
+    command.kind = kind;
+    return command;
+}
+
+// Each attach builds one table into a spare of the pool; false when none
+// could be had, and the engine then builds in place with the writer holding it.
+bool attachWave(SynthCore& core, SoundCommand& command, const FormComponent* components, int8_t alias) {
+    const EngineState& e = *core.engine;
+    TablePool& pool = core.handOver->pool;
+    const int32_t length = e.tableLength;
+    if (length <= 0) return true;
+    float* table = pool.take(length);
+    if (!pool.scratch) pool.scratch = new (std::nothrow) float[size_t(length)];
+    if (!table || !pool.scratch) {
+        pool.give(table, length);
+        return false;
+    }
+    drawWave(table, pool.scratch, length, components, alias, e.drawWatch);
+    command.wave = table;
+    std::memcpy(command.waveMade.components, components, sizeof command.waveMade.components);
+    command.waveMade.alias = alias;
+    command.waveMade.length = length;
+    command.waveMade.ready = 1;
+    core.shownWave = table;
+    core.shownWaveLength = length;
+    return true;
+}
+
+bool attachModTable(SynthCore& core, SoundCommand& command, int32_t mode) {
+    TablePool& pool = core.handOver->pool;
+    const int32_t length = core.engine->tableLength;
+    if (length <= 0) return true;
+    float* table = pool.take(length);
+    if (!table) return false;
+    drawModTable(table, length, mode);
+    command.mod = table;
+    command.modMade.mode = static_cast<int8_t>(validModMode(mode));
+    command.modMade.length = length;
+    command.modMade.ready = 1;
+    return true;
+}
+
+// With the writers' lock held: the writers' copy changed, then the engine's
+// change handed over with the tables it needs.
+void handOverParameter(SynthCore& core, int32_t index, float value, bool now) {
+    core.storeParameter(index, value);
+    SoundCommand command = commandOf(CommandKind::parameter);
+    command.index = index;
+    command.value = value;
+    std::memcpy(command.components, core.sound.components, sizeof command.components);
+    bool built = true;
+    if (core.handOver) {
+        switch (parameterTable[index].conversion) {
+        case convForm:
+        case convVolume:
+        case convAlias: built = attachWave(core, command, core.sound.components, core.sound.alias); break;
+        case convModMode: built = attachModTable(core, command, core.sound.modMode); break;
+        default: break;
+        }
+    }
+    core.handOverCommand(command, now || !built);
+}
+
+void handOverRecord(SynthCore& core, const PatchRecord& accepted, bool now) {
+    core.storeRecord(accepted);
+    SoundCommand command = commandOf(CommandKind::record);
+    command.record = accepted;
+    bool built = true;
+    if (core.handOver)
+        built = attachWave(core, command, accepted.components, accepted.alias) &&
+                attachModTable(core, command, accepted.modMode);
+    core.handOverCommand(command, now || !built);
 }
 
 }  // namespace
@@ -26,7 +99,7 @@ void installParameter(SynthCore& core, int32_t index, float value) {
 bool SynthCore::changeParameter(int32_t index, float value, ChangeBy by) {
     if (index < 0 || index >= numParams || index >= kParams || !engine || !paramValues) return false;
     WriterLock writers(handshake);
-    installParameter(*this, index, value);
+    handOverParameter(*this, index, value, by == ChangeBy::hostOnAudioThread);
     // A NaN counts as equal to what is stored; other values are kept in the
     // range the editor and the host expect.
     const bool changed = !std::isnan(value) && clampUnit(value) != paramValues[index];
@@ -40,35 +113,48 @@ bool SynthCore::changeParameter(int32_t index, float value, ChangeBy by) {
 void SynthCore::reapplyParameter(int32_t index) {
     if (index < 0 || index >= numParams || index >= kParams || !engine || !paramValues) return;
     WriterLock writers(handshake);
-    installParameter(*this, index, paramValues[index]);
+    handOverParameter(*this, index, paramValues[index], false);
     markControlsDirty(index);
 }
 
 void SynthCore::reloadForms(const char* formFile) {
     if (!engine) return;
     WriterLock writers(handshake);
-    // Only writers read the presets (a Form change, a sample-rate change), so
-    // the audio thread renders on while the file is read. A missing file
-    // leaves them as a missing file at start-up does.
+    // The presets are the writers' alone (a Form change carries what it
+    // takes from them), so the audio thread renders on while the file is
+    // read. A missing file leaves them as a missing file at start-up does.
     if (formFile) engine->formBank.readFormFile(formFile);
-    installParameter(*this, paramForm, 0.0f);
+    handOverParameter(*this, paramForm, 0.0f, false);
 }
 
 bool SynthCore::switchSampleRate(float rate) {
     if (!acceptsSampleRate(rate)) return false;
-    // Every table is rebuilt for the new rate, so rendering stays held off
-    // for the whole change; hosts seldom change the rate while processing.
-    WriteScope scope(handshake);
-    return changeSampleRate(rate);
+    // Every table is rebuilt and reallocated for the new rate, so the writer
+    // owns the whole engine for it; hosts seldom change the rate while
+    // processing.
+    WriterLock writers(handshake);
+    collectRetiredTables();
+    claimEngine();
+    applyWaitingCommands(false);
+    const bool changed = changeSampleRate(rate);
+    if (changed && engine) {
+        // The rate's preparation takes the form preset's components again.
+        std::memcpy(sound.components, engine->editBuffer.components, sizeof sound.components);
+        shownWave = engine->waveTable;
+        shownWaveLength = engine->tableLength;
+    }
+    releaseEngine();
+    return changed;
 }
 
 SoundChange SynthCore::changeSound(const uint8_t* record, int32_t length, ChangeBy by) {
     WriterLock writers(handshake);
     SoundChange change{0, nullptr};
-    if (record && length > 0) {
-        preparePatch(record, length);
-        RenderHold hold(handshake);
-        change.used = loadPatch(record, length);
+    PatchRecord accepted;
+    if (engine && record && length > 0 && acceptRecord(record, length, accepted)) {
+        programBank.slots[0] = accepted;
+        handOverRecord(*this, accepted, by == ChangeBy::hostOnAudioThread);
+        change.used = length;
     }
     if (by == ChangeBy::editor) return change;
     // The editor paints under the same lock, so it sees the counter only
@@ -79,13 +165,13 @@ SoundChange SynthCore::changeSound(const uint8_t* record, int32_t length, Change
     return change;
 }
 
-SoundChange SynthCore::changeProgram(int32_t slot) {
+SoundChange SynthCore::changeProgram(int32_t slot, ChangeBy by) {
     WriterLock writers(handshake);
     SoundChange change{0, nullptr};
-    prepareProgram(slot);
-    {
-        RenderHold hold(handshake);
-        change.used = loadProgram(slot);
+    PatchRecord accepted;
+    if (engine && acceptProgram(slot, accepted)) {
+        handOverRecord(*this, accepted, by == ChangeBy::hostOnAudioThread);
+        change.used = kRecordSize;
     }
     // The number asked for is the current program also when its slot was
     // refused.
@@ -100,15 +186,7 @@ void SynthCore::captureRecord(PatchRecord& record) {
     if (!engine) return;
     WriterLock writers(handshake);
     capturePatch();
-    record = engine->editBuffer;
-}
-
-bool SynthCore::tryCaptureRecord(PatchRecord& record) {
-    if (!engine || (handshake && !handshake->writers.try_lock())) return false;
-    capturePatch();
-    std::memcpy(&record, &engine->editBuffer, sizeof record);
-    if (handshake) handshake->writers.unlock();
-    return true;
+    record = sound;
 }
 
 void SynthCore::keepCurrentSound() {
@@ -116,7 +194,20 @@ void SynthCore::keepCurrentSound() {
     // Slot 0 is also what a host's program request loads from.
     WriterLock writers(handshake);
     capturePatch();
-    std::memcpy(&programBank.slots[0], &engine->editBuffer, sizeof(PatchRecord));
+    programBank.slots[0] = sound;
+}
+
+void SynthCore::resumeProcessing() {
+    if (!engine) return;
+    WriterLock writers(handshake);
+    SoundCommand command = commandOf(CommandKind::restart);
+    // A host that resumes while it processes gets the restart before its
+    // next slice, like any change; otherwise it is made at once.
+    handOverCommand(command, false);
+    if (!handOver) return;
+    // The host's first render call is due from now on.
+    handOver->renderSeenAt = std::chrono::steady_clock::now();
+    handOver->processing.store(1, std::memory_order_release);
 }
 
 bool SynthCore::rewriteSoundText(char* text, int32_t capacity,
@@ -126,17 +217,6 @@ bool SynthCore::rewriteSoundText(char* text, int32_t capacity,
     std::strncpy(before, text, sizeof before - 1);
     fill(text, capacity, context);
     return std::strncmp(before, text, sizeof before - 1) != 0;
-}
-
-bool SynthCore::changeBetweenRenders(void (*change)(SynthCore& core, void* context), void* context) {
-    // The caller is the audio thread, so no render can overlap the change;
-    // the writers' lock only keeps a concurrent reader (a state save) from
-    // taking a half-changed sound. When one holds it, the audio thread does
-    // not wait: the change is left for the next block.
-    if (handshake && !handshake->writers.try_lock()) return false;
-    change(*this, context);
-    if (handshake) handshake->writers.unlock();
-    return true;
 }
 
 void SynthCore::readBackValues() {

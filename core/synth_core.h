@@ -5,15 +5,18 @@
 // one each and reach the engine only through it. Its operations live in
 // core/: set-up and tear-down in core_setup.cpp, the parameter conversions
 // in parameter_conversions.cpp, patch and program loads in
-// patch_operations.cpp, the audio path in event_rendering.cpp. Changes from
-// host threads and the editor take the writer side of the handshake, engine
-// calls its audio side.
+// patch_operations.cpp, the audio path in event_rendering.cpp, the way
+// changes reach the audio thread in sound_changes.cpp and hand_over.cpp.
+// Writers (host threads, the editor) hold each other off with the writers'
+// lock and keep the writers' copy of the sound that every reader reads; the
+// audio thread alone touches the engine while the instance processes.
 #include <atomic>
 #include <cstdint>
 #include "channel_state.h"
 #include "control_node.h"
 #include "counts.h"
 #include "engine_state.h"
+#include "hand_over.h"
 #include "handshake.h"
 #include "host_link.h"
 #include "patch_record.h"
@@ -52,8 +55,10 @@ constexpr int kNameTableEntries = 3 + 2 * kParams;
 using NameTable = const char* const[kNameTableEntries];
 
 // Who makes a change of the sound, which decides what follows it inside the
-// writers' bracket (SynthCore::changeParameter, changeSound).
-enum class ChangeBy : uint8_t { host, editor };
+// writers' bracket (SynthCore::changeParameter, changeSound): a host, the
+// editor, or a host on its own audio thread between two render calls, in
+// offline operation, where the change is made at once on that thread.
+enum class ChangeBy : uint8_t { host, editor, hostOnAudioThread };
 
 // What a change of the whole sound did: the byte count of the record it
 // took (0 for a refused one, which changed nothing) and, after a host's
@@ -89,9 +94,18 @@ struct SynthCore {
     ChannelState channels[kChannels];
     float* paramValues;
     EngineState* engine;
-    Handshake* handshake;    // the owning instance's flag exchange
+    Handshake* handshake;    // the owning instance's writers' lock
+    HandOver* handOver;      // the way to the audio thread; null without an engine
     HostLink host;           // filled by the plug-in shell; the editor reports edits through it
     const EngineCallWatch* engineWatch;   // null but in tests
+
+    // The writers' copy of the current sound, complete: what every reader
+    // reads (parameters, chunks, the editor), with the writers' lock held.
+    // The engine keeps its own edit buffer for the audio thread.
+    PatchRecord sound;
+    // The latest wave a writer built, which the editor's wave view draws.
+    const float* shownWave;
+    int32_t shownWaveLength;
 
     // The program bank and its state.
     ProgramBank programBank;
@@ -122,46 +136,46 @@ struct SynthCore {
 
     // Zero-fills the core and gives it what the plug-in instance sets before
     // set-up: the sample rate, the slice length, the event flags, default
-    // channels, the module path and the instance's flag exchange.
+    // channels, the module path and the instance's writers' lock.
     void prepareForSetUp(const char* path, Handshake* exchange, float rate = 44100.0f);
 
     // Core set-up and tear-down.
     void setUp();
     void tearDown();
 
-    // Parameter conversions.
+    // Parameter conversions. A change has two halves: storeParameter
+    // changes the writers' copy of the sound (and the parameter values and
+    // controls it moves), engineParameter the engine (with the form preset's
+    // components, which only writers read). applyParameter does both at
+    // once, for a core no other thread renders with (tests and tools).
     void applyParameter(int32_t index, float value);
+    void storeParameter(int32_t index, float value);
+    void engineParameter(int32_t index, float value, const FormComponent* formComponents);
     float readParameter(int32_t index, char* text);
-
-    // A change in two steps, so that rendering is held off only while it is
-    // installed: with the writers' lock held but the audio thread still
-    // rendering, prepareParameter, preparePatch or prepareProgram builds the
-    // wave and modulation tables the change needs into the spare buffers;
-    // inside the render hold, the applyParameter, loadPatch or loadProgram
-    // with the same arguments finds them built and swaps them in. Without a
-    // preparation (or after another change) they build in place, as always.
-    // These are the building blocks of the changes below, which are what
-    // shells and the editor call.
-    void prepareParameter(int32_t index, float value);
-    void preparePatch(const uint8_t* record, int32_t length);
-    void prepareProgram(int32_t slot);
 
     // Patch record operations. loadPatch takes a record from outside (a
     // host's chunk, a file) and makes it the current sound and the user
     // program, slot 0; loadProgram makes bank slot `slot` the current sound
     // and leaves slot 0 as it was. Both return 0 for a refused record and
-    // change nothing then; otherwise the byte count used.
+    // change nothing then; otherwise the byte count used. Like
+    // applyParameter, both change writers' copy and engine at once; their
+    // halves are storeRecord and engineRecord, for a record acceptRecord
+    // (or acceptProgram) accepted and brought into range.
     void capturePatch();
     int32_t loadPatch(const uint8_t* record, int32_t length);
     int32_t loadProgram(int32_t slot);
+    static bool acceptRecord(const uint8_t* record, int32_t length, PatchRecord& accepted);
+    bool acceptProgram(int32_t slot, PatchRecord& accepted) const;
+    void storeRecord(const PatchRecord& accepted);
+    void engineRecord(const PatchRecord& accepted);
 
     // Changes of the sound from host threads and the editor
     // (sound_changes.cpp). Each is the whole hand-over to the audio thread:
-    // the other writers are held off for the whole change, its tables are
-    // built while rendering goes on, and rendering is held off only while
-    // they are swapped in. None calls into a host: callers report the change
-    // once it has returned. Outside this file only readers of a complete
-    // sound take the writers' lock, and only resumeProcessing the writer side.
+    // the other writers are held off for the whole change, the writers' copy
+    // changes at once, the tables are built on the writer's thread and the
+    // engine takes the change before its next slice. None calls into a host:
+    // callers report the change once it has returned. Outside this file only
+    // readers of the sound take the writers' lock.
     //
     // A parameter's new normalised value, applied as given; a value that is
     // a number is stored in paramValues within 0..1. The parameter's
@@ -179,7 +193,7 @@ struct SynthCore {
     // is asked for a full paint; the caller invalidates the window it gives
     // once this returns. The editor does both itself.
     SoundChange changeSound(const uint8_t* record, int32_t length, ChangeBy by);
-    SoundChange changeProgram(int32_t slot);
+    SoundChange changeProgram(int32_t slot, ChangeBy by = ChangeBy::host);
     // A host's new sample rate (changeSampleRate), with rendering held off
     // for the whole of it; a refused rate changes nothing and gives false.
     bool switchSampleRate(float rate);
@@ -195,19 +209,28 @@ struct SynthCore {
     // The current sound as a complete record (capturePatch), copied into
     // `record` between two changes; nothing without an engine.
     void captureRecord(PatchRecord& record);
-
-    // For a shell whose host hands changes over on the audio thread itself,
-    // between two renders: runs change(*this, context), which may call the
-    // bare applyParameter and loadPatch, with the other writers held off.
-    // Never waits: false, with nothing run, while another writer or a reader
-    // of the whole sound is busy; the change is then left for the next block.
-    bool changeBetweenRenders(void (*change)(SynthCore& core, void* context), void* context);
-    // captureRecord without a wait, for the readers of such a shell: a
-    // reader asleep on the lock would have the audio thread wake it. False,
-    // with `record` untouched, while a writer is busy (or without an engine).
-    bool tryCaptureRecord(PatchRecord& record);
     // paramValues read back from the sound after it changed as a whole.
     void readBackValues();
+
+    // The hand-over itself (hand_over.cpp). With the writers' lock held:
+    // the command goes to the audio thread, or, while the instance does not
+    // process (or when applyNow asks for it: the audio thread itself changes
+    // the sound offline, or the tables could not be built ahead), it is
+    // applied at once with the engine claimed. Retired tables come back to
+    // the pool. onAudioThread: the caller made the last render call.
+    void handOverCommand(SoundCommand& command, bool applyNow);
+    bool onAudioThread() const;
+    void collectRetiredTables();
+    // The engine's owner applies one command, or every waiting one.
+    void applyCommand(SoundCommand& command, bool byAudioThread);
+    void applyWaitingCommands(bool byAudioThread);
+    // The engine claim of a writer (writers' lock held): waits until no
+    // render call runs, then keeps the audio thread off the engine.
+    void claimEngine();
+    void releaseEngine();
+    // A host starts and stops processing (resume and suspend): commands are
+    // handed over only in between.
+    void stopProcessing();
 
     // Engine entry points used by the plug-in shell. Without an engine (its
     // allocation failed) notes are ignored and the outputs stay silent.
@@ -230,8 +253,8 @@ struct SynthCore {
     }
     static bool acceptsSampleRate(double rate);
     // Prepares everything for a new sample rate; a refused rate changes
-    // nothing and gives false. Callers hold the writer side of the handshake
-    // (switchSampleRate).
+    // nothing and gives false. Callers own the engine (switchSampleRate
+    // claims it).
     bool changeSampleRate(float rate);
 
     // The audio path of every plug-in shell. Renders sampleFrames frames into
@@ -243,19 +266,20 @@ struct SynthCore {
     // events are not applied.
     void renderEvents(float* const* outputs, int32_t sampleFrames, const QueuedEvent* events, int32_t count,
                       const std::atomic<uint8_t>* suspended);
-    // One MIDI message: the channel's bookkeeping, then the voice pool, each
-    // engine call under the audio side of the handshake.
+    // One MIDI message: the channel's bookkeeping, then the voice pool.
     void handleMidiMessage(uint8_t status, uint8_t data1, uint8_t data2);
     // A host resumes processing: every take of a session starts the
     // modulation at the same place, so exports repeat sample for sample.
-    // Takes the writer side, for a host that resumes while processing.
+    // From here on writers hand their changes over (stopProcessing ends it).
     void resumeProcessing();
     void engineNoteEvent(int32_t status, int32_t data1, int32_t data2);
-
-    // Makes an accepted, in-range record the current sound: edit buffer,
-    // envelopes, filters, chorus, wave and modulation tables.
-    void installPatch(const PatchRecord& record);
-    void prepareRecord(const PatchRecord& record);
+    // The render call's side of the engine claim (event_rendering.cpp).
+    bool beginRender();
+    void endRender();
+    void renderClaimed(float* const* outputs, int32_t sampleFrames, const QueuedEvent* events, int32_t count,
+                       const std::atomic<uint8_t>* suspended);
+    void oweReleases(const QueuedEvent* events, int32_t count);
+    void payOwedReleases();
 
     // Editor layout (built by the editor on its first open).
     void buildLayout();

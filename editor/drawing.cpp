@@ -125,10 +125,12 @@ void drawWaveView(const EditorSession& session, DrawSurface& dc, const ControlNo
     const int32_t line = lineWidth(core.editorScale);
     outlinedRectangle(dc, core.outlineColour, node.faceColour, r.left, r.top, r.left + r.width,
                       r.top + r.height, line);
-    const EngineState* e = core.engine;
+    // The latest wave a writer built: the engine's own table is the audio
+    // thread's, which swaps it while the editor paints.
+    const float* wave = core.shownWave;
     const WaveView* view = node.waveView;
-    if (!e || !view || !e->waveTable || e->tableLength <= 0) return;
-    const int32_t n = e->tableLength;
+    if (!core.engine || !view || !wave || core.shownWaveLength <= 0) return;
+    const int32_t n = core.shownWaveLength;
     const float span = view->maxValue - view->minValue;
     const float xStep = static_cast<float>(r.width) / static_cast<float>(n);
     const float yScale = span != 0.0f ? static_cast<float>(r.height) / span : 0.0f;
@@ -137,7 +139,7 @@ void drawWaveView(const EditorSession& session, DrawSurface& dc, const ControlNo
         return static_cast<int32_t>(static_cast<float>(r.left) + static_cast<float>(i) * xStep);
     };
     auto pointY = [&](int32_t i) {
-        const float y = baseline - (e->waveTable[i] - view->minValue) * yScale;
+        const float y = baseline - (wave[i] - view->minValue) * yScale;
         // A table holds finite samples; anything else is drawn on the baseline.
         if (!(y > -1.0e6f && y < 1.0e6f)) return static_cast<int32_t>(baseline);
         return static_cast<int32_t>(y);

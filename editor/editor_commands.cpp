@@ -1,6 +1,7 @@
 // Save, Load, Keep and View, and the two form-design helpers that act only
 // when the form debug file was present at start-up.
 #include "editor_commands.h"
+#include "handshake.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -92,8 +93,9 @@ void reloadForms(SynthCore& core) {
 }
 
 void showVolumes(SynthCore& core) {
+    WriterLock writers(core.handshake);
     EngineState& e = *core.engine;
-    const FormComponent* c = e.editBuffer.components;
+    const FormComponent* c = core.sound.components;
     std::snprintf(e.formBank.formDebugText, sizeof e.formBank.formDebugText, "%1.2f,%1.2f,%1.2f,%1.2f",
                   static_cast<double>(c[0].volume), static_cast<double>(c[1].volume),
                   static_cast<double>(c[2].volume), static_cast<double>(c[3].volume));

@@ -168,7 +168,6 @@ const float kModeSteps[3] = {lawOf(convModMode).normalisedOf(1), lawOf(convModMo
 }  // namespace
 
 void SynthCore::buildLayout() {
-    EngineState& e = *engine;
     std::memset(static_cast<void*>(parameterControls), 0, sizeof parameterControls);
     std::memset(static_cast<void*>(parameterCaptions), 0, sizeof parameterCaptions);
     std::memset(static_cast<void*>(panelNodes), 0, sizeof panelNodes);
@@ -198,9 +197,9 @@ void SynthCore::buildLayout() {
         node->textCapacity = row.capacity;
         switch (row.source) {
         case fixedText: node->text = const_cast<char*>(row.text); break;
-        case modeName: node->text = const_cast<char*>(lawOf(convModMode).nameOf(e.editBuffer.modMode)); break;
-        case programName: node->text = e.editBuffer.programName; break;
-        case formName: node->text = e.editBuffer.formName; break;
+        case modeName: node->text = const_cast<char*>(lawOf(convModMode).nameOf(sound.modMode)); break;
+        case programName: node->text = sound.programName; break;
+        case formName: node->text = sound.formName; break;
         case noText: node->text = nullptr; break;
         }
         if (row.kind == kindButton && row.source == modeName) node->stepValues = kModeSteps;

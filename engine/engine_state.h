@@ -12,8 +12,8 @@
 #include "form_bank.h"
 #include "patch_record.h"
 
-// What the build buffers hold when a change was built ahead of the render
-// hold that installs it (prepareWaveform, prepareModTable).
+// What a table built ahead of its change was built for: a change finds the
+// table it needs attached (incomingWave, incomingMod) and swaps it in.
 struct PreparedWave {
     FormComponent components[4];
     int32_t length;
@@ -55,9 +55,17 @@ struct EngineState {
     float* sineTable;
     float* componentScratch;   // tableLength floats where each wave component is drawn first
     const WaveDrawWatch* drawWatch;   // null but in tests
-    float* modBuild;         // the spare modulation table a change is built into
+    // Tables built elsewhere for the change being applied, swapped in by
+    // rebuildWaveform and buildModTable when they match it; the tables they
+    // replace (or an attached one that did not match) are left in the
+    // retired fields for the caller to hand back. Nothing is allocated or
+    // freed while the engine applies a change.
+    float* incomingWave;
     PreparedWave preparedWave;
+    float* incomingMod;
     PreparedModTable preparedMod;
+    float* retiredWave;
+    float* retiredMod;
     int32_t tableLength;
     float lfoPhase;
     float vibratoPhase;
@@ -104,21 +112,16 @@ struct EngineState {
     int32_t renderBlock(float** outputs, int32_t n, float bendFactor, float modWheel);
 
     // Draws the edit buffer's components into waveBuild at the current table
-    // length, tapers, normalises and installs the result in waveTable; a
-    // wave prepared for the same components and alias is swapped in instead.
+    // length, tapers, normalises and installs the result in waveTable; an
+    // incoming wave built for the same components and alias is swapped in
+    // instead.
     void rebuildWaveform();
     // Adds one component, drawn at `length` samples, to waveBuild.
     void drawComponent(const FormComponent& component, int32_t length);
-    // Draws a wave into waveBuild for rebuildWaveform to install. Writers
-    // only; rendering may go on meanwhile.
-    void prepareWaveform(const FormComponent* components, int8_t alias);
 
-    // Fills modTable[0..length) for modulation mode 1..3 (clamped); a table
-    // prepared for the same mode and length is swapped in instead.
+    // Fills modTable[0..length) for modulation mode 1..3 (clamped); an
+    // incoming table built for the same mode and length is swapped in instead.
     void buildModTable(int32_t length, int32_t mode);
-    // Fills the spare table for buildModTable to install. Writers only;
-    // rendering may go on meanwhile.
-    void prepareModTable(int32_t mode);
 
     // When no voice sounds: the LFO, vibrato and chorus sweep start again
     // from zero and the chorus and filter memories are cleared, as in a

@@ -44,7 +44,6 @@ void EngineState::releaseTables() {
     replace(modTable, nullptr);
     replace(sineTable, nullptr);
     replace(componentScratch, nullptr);
-    replace(modBuild, nullptr);
     chorus.releaseDelayLine();
     hpf.releaseHistory();
     lpf.releaseHistory();
@@ -118,9 +117,6 @@ void EngineState::prepareSampleRate(float sampleRate) {
     replace(modTable, mod);
     replace(sineTable, sine);
     replace(componentScratch, scratch);
-    // The spare modulation table only lets a change be built ahead; without
-    // it changes build in place.
-    replace(modBuild, newTable(W));
     preparedWave.ready = 0;
     preparedMod.ready = 0;
 

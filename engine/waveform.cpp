@@ -114,34 +114,29 @@ void EngineState::drawComponent(const FormComponent& component, int32_t length) 
     addComponent(component, length, waveBuild, componentScratch);
 }
 
-// The build buffer is the writers' alone, so the wave of a change can be
-// drawn there while the audio thread goes on playing the current one.
-void EngineState::prepareWaveform(const FormComponent* components, int8_t alias) {
-    const int32_t length = tableLength;
-    preparedWave.ready = 0;
-    if (length <= 0 || waveBuild == nullptr || componentScratch == nullptr || components == nullptr) return;
-    clearWave(length, waveBuild);
-    for (int32_t c = 0; c < 4; ++c) drawComponent(components[c], length);
-    shapeWave(waveBuild, length, alias);
-    std::memcpy(preparedWave.components, components, sizeof preparedWave.components);
-    preparedWave.alias = alias;
-    preparedWave.length = length;
-    preparedWave.ready = 1;
+void drawWave(float* build, float* scratch, int32_t length, const FormComponent* components, int8_t alias,
+              const WaveDrawWatch* watch) {
+    clearWave(length, build);
+    for (int32_t c = 0; c < 4; ++c) {
+        if (watch) watch->componentDrawn(watch->context);
+        addComponent(components[c], length, build, scratch);
+    }
+    shapeWave(build, length, alias);
 }
 
-// A wave prepared for exactly these components takes the playing table's
-// place, and the old table becomes the next build buffer: nothing is drawn,
-// allocated or freed while rendering is held off.
+// A wave built for exactly these components takes the playing table's
+// place; the old table is retired to whoever applies the change. Nothing is
+// drawn, allocated or freed then.
 void EngineState::rebuildWaveform() {
     settleVoices();
     const int32_t length = tableLength;
     if (length <= 0 || waveBuild == nullptr || waveTable == nullptr || componentScratch == nullptr) return;
-    const bool prepared = preparedWave.matches(editBuffer.components, editBuffer.alias, length);
+    const bool prepared = incomingWave != nullptr && preparedWave.matches(editBuffer.components, editBuffer.alias, length);
     preparedWave.ready = 0;
     if (prepared) {
-        float* playing = waveTable;
-        waveTable = waveBuild;
-        waveBuild = playing;
+        retiredWave = waveTable;
+        waveTable = incomingWave;
+        incomingWave = nullptr;
         return;
     }
     clearWave(length, waveBuild);

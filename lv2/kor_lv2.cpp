@@ -12,6 +12,7 @@
 #include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
+#include <lv2/worker/worker.h>
 
 #include <cmath>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "audio_requests.h"
 #include "lv2_uris.h"
 #include "port_units.h"
 
@@ -57,12 +59,24 @@ struct KorLv2 {
     int32_t nominalBlockLength;
     std::string modulePath;
     QueuedEvent events[kEventBatch];
-    // What the editor sent as a whole, waiting for the writers' lock.
+    // What the editor sent in this run's input, for the writer that takes it.
     PatchRecord pendingRecord;
     char pendingName[kNameCapacity];
     bool recordPending;
     bool namePending;
+    // The host's free-wheeling flag (null when the host connects none: real
+    // time) and its worker (null when it offers none: the module's worker
+    // looks for the requests instead).
+    const float* freeWheeling;
+    const LV2_Worker_Schedule* schedule;
+    AudioRequests requests;
+    RequestClient requestClient;
+    // Set by the writer that made the editor's record the sound; the audio
+    // thread then counts the ports' values as applied.
+    std::atomic<uint8_t> recordTaken;
 };
+
+bool serveRealTime(void* context);
 
 // After the sound changed as a whole (a state restore, the editor's record),
 // with paramValues read back from it: the ports' values as they stand count
@@ -91,16 +105,20 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char* bundlePat
     if (!SynthCore::acceptsSampleRate(rate) || !bundlePath) return nullptr;
     const LV2_URID_Map* map = nullptr;
     const LV2_Options_Option* options = nullptr;
+    const LV2_Worker_Schedule* schedule = nullptr;
     for (int i = 0; features && features[i]; ++i) {
         if (!std::strcmp(features[i]->URI, LV2_URID__map)) map = static_cast<const LV2_URID_Map*>(features[i]->data);
         if (!std::strcmp(features[i]->URI, LV2_OPTIONS__options))
             options = static_cast<const LV2_Options_Option*>(features[i]->data);
+        if (!std::strcmp(features[i]->URI, LV2_WORKER__schedule))
+            schedule = static_cast<const LV2_Worker_Schedule*>(features[i]->data);
     }
     if (!map) return nullptr;
 
     KorLv2* k = new (std::nothrow) KorLv2();
     if (!k) return nullptr;
     k->modulePath = bundlePath;
+    k->schedule = schedule;
     if (!k->modulePath.empty() && k->modulePath.back() != kPathSeparator) k->modulePath += kPathSeparator;
     // The core finds its form file in preset/ beside the module, as the VST
     // module does.
@@ -130,6 +148,10 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char* bundlePat
     k->core.readBackValues();
     markPortsApplied(*k);
     k->suspended.store(1);
+    k->requestClient.context = k;
+    k->requestClient.requests = &k->requests;
+    k->requestClient.serve = serveRealTime;
+    attachRequestClient(&k->requestClient);
     return k;
 }
 
@@ -143,6 +165,8 @@ void connectPort(LV2_Handle handle, uint32_t port, void* data) {
         k.outputs[0] = static_cast<float*>(data);
     else if (port == kRightOutputPort)
         k.outputs[1] = static_cast<float*>(data);
+    else if (port == kFreeWheelPort)
+        k.freeWheeling = static_cast<const float*>(data);
 }
 
 // activate and deactivate are the VST module's resume and suspend.
@@ -150,39 +174,109 @@ void activate(LV2_Handle handle) {
     KorLv2& k = *static_cast<KorLv2*>(handle);
     k.core.resumeProcessing();
     k.suspended.store(0);
+    // The module's worker serves only instances whose host offers none.
+    if (!k.schedule) {
+        k.requestClient.processing.store(1);
+        wakeRequestWorker();
+    }
 }
 
-void deactivate(LV2_Handle handle) { static_cast<KorLv2*>(handle)->suspended.store(1); }
+void deactivate(LV2_Handle handle) {
+    KorLv2& k = *static_cast<KorLv2*>(handle);
+    k.suspended.store(1);
+    k.core.stopProcessing();
+    k.requestClient.processing.store(0);
+}
 
 // Two NaNs count as one value: a port a host holds at NaN would otherwise
 // look changed at every run.
 bool samePortValue(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
-void takePortValues(SynthCore& core, void* context) {
-    KorLv2& k = *static_cast<KorLv2*>(context);
+// A port's new value as a writer takes it. A value that names the setting
+// the core already has changes nothing: the volumes a new form brought,
+// written back by the UI, or a host's saved port values after the state
+// they belong to.
+void takePortValue(KorLv2& k, int32_t port, float value, ChangeBy by) {
+    bool same = false;
+    {
+        WriterLock writers(&k.handshake);
+        same = samePortValue(value, portValueOf(k.core, port));
+    }
+    if (same) return;
+    k.core.changeParameter(port, normalisedFromPort(port, value), by);
+}
+
+void copyName(char* text, int32_t capacity, void* context) {
+    std::memcpy(text, context, size_t(capacity < kNameCapacity ? capacity : kNameCapacity));
+    text[kNameCapacity - 1] = 0;
+}
+
+// A writer performs what run() recorded: the editor's record (checked as a
+// chunk from a host is: a rejected one changes nothing), its name, the ports.
+void perform(KorLv2& k, const AudioRequest& request, const uint8_t* bytes, ChangeBy by) {
+    switch (request.kind) {
+    case RequestKind::chunk:
+        if (k.core.changeSound(bytes, kRecordSize, by).used) k.recordTaken.store(1);
+        break;
+    case RequestKind::programName:
+        k.core.rewriteSoundText(k.core.sound.programName, kNameCapacity, copyName, const_cast<uint8_t*>(bytes));
+        break;
+    case RequestKind::portValue: takePortValue(k, request.number, request.value, by); break;
+    default: break;
+    }
+}
+
+void performRealTime(void* context, const AudioRequest& request, const uint8_t* bytes) {
+    perform(*static_cast<KorLv2*>(context), request, bytes, ChangeBy::host);
+}
+void performOffline(void* context, const AudioRequest& request, const uint8_t* bytes) {
+    perform(*static_cast<KorLv2*>(context), request, bytes, ChangeBy::hostOnAudioThread);
+}
+bool serveRealTime(void* context) {
+    return static_cast<KorLv2*>(context)->requests.serve(performRealTime, context);
+}
+
+// After a writer made the editor's record the sound: the ports as they
+// stand name it (markPortsApplied, for the ports a host connected).
+void takeRecordedSound(KorLv2& k) {
+    if (k.recordTaken.exchange(0) == 0) return;
+    for (int32_t i = 0; i < kParams; ++i)
+        if (k.controls[i]) k.appliedPortValue[i] = *k.controls[i];
+}
+
+// The editor's messages and the ports a host wrote since the last run, the
+// whole sound first, then the ports, which then name it already. Only the
+// audio thread reads the ports and the values last taken from them. Offline
+// the changes are made at once; in real time a writer makes them, and the
+// sound plays on as it was until it has (a few milliseconds).
+void takeChanges(KorLv2& k) {
+    takeRecordedSound(k);
+    bool any = false;
+    const auto push = [&](const AudioRequest& request, const void* bytes, int32_t size) {
+        any = true;
+        if (!k.requests.push(request, bytes, size) && k.freeWheeling && *k.freeWheeling > 0.5f) {
+            k.requests.serve(performOffline, &k);
+            k.requests.push(request, bytes, size);
+        }
+    };
+    if (k.recordPending) push({RequestKind::chunk, kRecordSize, 0.0f}, &k.pendingRecord, kRecordSize);
+    if (k.namePending) push({RequestKind::programName, 0, 0.0f}, k.pendingName, kNameCapacity);
+    k.recordPending = k.namePending = false;
     for (int32_t i = 0; i < kParams; ++i) {
         if (!k.controls[i]) continue;
         const float value = *k.controls[i];
         if (samePortValue(value, k.appliedPortValue[i])) continue;
         k.appliedPortValue[i] = value;
-        // A value that names the setting the core already has changes
-        // nothing: the volumes a new form brought, written back by the UI, or
-        // a host's saved port values after the state they belong to.
-        if (samePortValue(value, portValueOf(core, i))) continue;
-        const float x = normalisedFromPort(i, value);
-        core.applyParameter(i, x);
-        core.paramValues[i] = x;
+        push({RequestKind::portValue, i, value}, nullptr, 0);
     }
-}
-
-// Port writes happen on the audio thread itself, between two renders
-// (changeBetweenRenders): when a state save is capturing the sound, they
-// wait for the next run rather than the audio thread waiting for the save.
-void applyPortChanges(KorLv2& k) {
-    bool changed = false;
-    for (int32_t i = 0; i < kParams && !changed; ++i)
-        changed = k.controls[i] && !samePortValue(*k.controls[i], k.appliedPortValue[i]);
-    if (changed) k.core.changeBetweenRenders(takePortValues, &k);
+    if (!any) return;
+    if (k.freeWheeling && *k.freeWheeling > 0.5f) {
+        k.requests.serve(performOffline, &k);
+        takeRecordedSound(k);
+    } else if (k.schedule) {
+        const uint8_t doorbell = 0;
+        k.schedule->schedule_work(k.schedule->handle, sizeof doorbell, &doorbell);
+    }
 }
 
 // A patch:Set of the record or of the program name, as the editor sends
@@ -208,22 +302,6 @@ void takePatchMessage(KorLv2& k, const LV2_Atom_Object* object) {
     }
 }
 
-// The editor's record is checked as a chunk from a host is: a rejected one
-// changes nothing. Taken on the audio thread, as the ports are.
-void takePatchMessages(SynthCore& core, void* context) {
-    KorLv2& k = *static_cast<KorLv2*>(context);
-    if (k.recordPending && core.loadPatch(reinterpret_cast<const uint8_t*>(&k.pendingRecord), kRecordSize)) {
-        core.readBackValues();
-        markPortsApplied(k);
-    }
-    if (k.namePending && core.engine) std::memcpy(core.engine->editBuffer.programName, k.pendingName, kNameCapacity);
-    k.recordPending = k.namePending = false;
-}
-
-void applyPatchMessages(KorLv2& k) {
-    if (k.recordPending || k.namePending) k.core.changeBetweenRenders(takePatchMessages, &k);
-}
-
 void run(LV2_Handle handle, uint32_t sampleCount) {
     KorLv2& k = *static_cast<KorLv2*>(handle);
     if (!k.outputs[0] || !k.outputs[1] || sampleCount == 0) return;
@@ -235,9 +313,7 @@ void run(LV2_Handle handle, uint32_t sampleCount) {
                 takePatchMessage(k, reinterpret_cast<const LV2_Atom_Object*>(&ev->body));
         }
     }
-    // The whole sound first, then the ports, which then name it already.
-    applyPatchMessages(k);
-    applyPortChanges(k);
+    takeChanges(k);
 
     // The frames up to `done` are rendered; events are queued relative to it.
     int32_t done = 0;
@@ -274,6 +350,7 @@ void run(LV2_Handle handle, uint32_t sampleCount) {
 void cleanup(LV2_Handle handle) {
     KorLv2* k = static_cast<KorLv2*>(handle);
     k->suspended.store(1);
+    detachRequestClient(&k->requestClient);
     k->core.tearDown();
     k->core.paramValues = nullptr;
     delete k;
@@ -284,10 +361,9 @@ LV2_State_Status saveState(LV2_Handle handle, LV2_State_Store_Function store, LV
     KorLv2& k = *static_cast<KorLv2*>(handle);
     if (!k.core.engine) return LV2_STATE_ERR_UNKNOWN;
     PatchRecord record;
-    // May run while the audio thread runs and changes ports: the sound is
-    // captured between two of its changes, by polling, so that the audio
-    // thread never has a waiting saver to wake.
-    while (!k.core.tryCaptureRecord(record)) std::this_thread::yield();
+    // May run while the audio thread runs: the writers' copy is read
+    // between two changes, and the audio thread never takes that lock.
+    k.core.captureRecord(record);
     return store(state, k.patchKey, &record, sizeof record, k.chunkType, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
 }
 
@@ -311,9 +387,19 @@ LV2_State_Status restoreState(LV2_Handle handle, LV2_State_Retrieve_Function ret
     return LV2_STATE_SUCCESS;
 }
 
+// The host's worker thread performs what run() recorded; nothing comes back.
+LV2_Worker_Status work(LV2_Handle handle, LV2_Worker_Respond_Function, LV2_Worker_Respond_Handle, uint32_t,
+                       const void*) {
+    serveRealTime(handle);
+    return LV2_WORKER_SUCCESS;
+}
+LV2_Worker_Status workResponse(LV2_Handle, uint32_t, const void*) { return LV2_WORKER_SUCCESS; }
+
 const void* extensionData(const char* uri) {
     static const LV2_State_Interface state = {saveState, restoreState};
+    static const LV2_Worker_Interface worker = {work, workResponse, nullptr};
     if (!std::strcmp(uri, LV2_STATE__interface)) return &state;
+    if (!std::strcmp(uri, LV2_WORKER__interface)) return &worker;
     return nullptr;
 }
 

@@ -70,7 +70,7 @@ void reportChanges(KorLv2Ui& ui) {
 PatchRecord capturedRecord(SynthCore& core) {
     if (!core.engine) return PatchRecord{};
     core.capturePatch();
-    return core.engine->editBuffer;
+    return core.sound;
 }
 
 // A patch:Set on the plug-in's MIDI input, which the host delivers in the

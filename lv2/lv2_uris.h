@@ -12,12 +12,14 @@
 #include <cstdint>
 #include "synth_core.h"
 
-// Port indices: control port i is parameter i, then the MIDI input and the
-// two audio outputs.
+// Port indices: control port i is parameter i, then the MIDI input, the
+// two audio outputs and the host's free-wheeling flag (last, so the ports
+// before it keep their numbers).
 constexpr uint32_t kMidiInputPort = kParams;
 constexpr uint32_t kLeftOutputPort = kParams + 1;
 constexpr uint32_t kRightOutputPort = kParams + 2;
-constexpr uint32_t kPortCount = kParams + 3;
+constexpr uint32_t kFreeWheelPort = kParams + 3;
+constexpr uint32_t kPortCount = kParams + 4;
 
 constexpr const char* kPluginBinary = "kor041.so";
 constexpr const char* kUiBinary = "kor041_ui.so";

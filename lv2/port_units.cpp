@@ -18,7 +18,7 @@ bool portIsLogarithmic(int32_t index) {
 
 float portValueOf(const SynthCore& core, int32_t index) {
     if (!core.engine || index < 0 || index >= kParams) return 0.0f;
-    return parameterTable[index].law().unitsOf(parameterSetting(*core.engine, index));
+    return parameterTable[index].law().unitsOf(parameterSetting(core.sound, index));
 }
 
 float normalisedFromPort(int32_t index, float value) {

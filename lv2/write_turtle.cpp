@@ -44,6 +44,7 @@ const char* kPrefixes =
     "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
     "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
     "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n"
+    "@prefix work: <http://lv2plug.in/ns/ext/worker#> .\n"
     "@prefix xsd: <http://www.w3.org/2001/XMLSchema#> .\n\n";
 
 // A Turtle string literal of at most `limit` bytes of text (names in records
@@ -167,9 +168,9 @@ void writePlugin(std::ostream& out, const SynthCore& core) {
     out << "    lv2:minorVersion " << KOR_VERSION_MINOR << " ;\n";
     out << "    lv2:microVersion " << KOR_VERSION_MICRO << " ;\n";
     out << "    lv2:requiredFeature urid:map ;\n";
-    out << "    lv2:optionalFeature lv2:hardRTCapable , opts:options ;\n";
+    out << "    lv2:optionalFeature lv2:hardRTCapable , opts:options , work:schedule ;\n";
     out << "    opts:supportedOption bufsz:maxBlockLength , bufsz:nominalBlockLength ;\n";
-    out << "    lv2:extensionData state:interface ;\n";
+    out << "    lv2:extensionData state:interface , work:interface ;\n";
     out << "    ui:ui <" KOR_LV2_UI_URI "> ;\n";
     out << "    lv2:port\n";
     for (int32_t i = 0; i < kParams; ++i) {
@@ -188,8 +189,15 @@ void writePlugin(std::ostream& out, const SynthCore& core) {
         out << "        lv2:index " << kLeftOutputPort + uint32_t(c) << " ;\n";
         out << "        lv2:symbol \"" << sides[c][0] << "\" ;\n        lv2:name \"" << sides[c][1] << "\" ;\n";
         out << "        pg:group <" KOR_LV2_URI "#group_outputs> ;\n        lv2:designation " << sides[c][2] << "\n    ]";
-        out << (c == 0 ? " ,\n" : " .\n");
+        out << " ,\n";
     }
+    // Offline (an export) the plug-in makes the ports' changes at once, in
+    // run(); in real time it hands them to a worker.
+    out << "    [\n        a lv2:InputPort , lv2:ControlPort ;\n";
+    out << "        lv2:index " << kFreeWheelPort << " ;\n        lv2:symbol \"free_wheeling\" ;\n";
+    out << "        lv2:name \"Free-wheeling\" ;\n        lv2:designation lv2:freeWheeling ;\n";
+    out << "        lv2:portProperty lv2:toggled , lv2:connectionOptional , pprops:notOnGUI ;\n";
+    out << "        lv2:default 0 ;\n        lv2:minimum 0 ;\n        lv2:maximum 1\n    ] .\n";
     writeGroups(out);
     // The key under which the state and the presets hold the patch record.
     out << "\n<" KOR_LV2_PATCH_URI ">\n    a rdf:Property ;\n    rdfs:label \"patch record\" ;\n";

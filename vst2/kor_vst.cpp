@@ -70,12 +70,21 @@ korVst::korVst(AudioMasterCallback master) : AudioEffectX(master, 1, kParams) {
 
     if (core.flags & kFlagHasEditor) setEditor(createEditor(this));
 
+    requestClient.context = this;
+    requestClient.requests = &requests;
+    requestClient.serve = [](void* context) {
+        auto* self = static_cast<korVst*>(context);
+        return self->requests.serve(performRealTime, self);
+    };
+    attachRequestClient(&requestClient);
+
     constructed = 1;
     suspended.store(1);
 }
 
 korVst::~korVst() {
     suspended.store(1);
+    detachRequestClient(&requestClient);
     // The editor window draws from the engine, so it goes before the engine.
     if (editor && editor->isOpen()) editor->close();
     core.tearDown();
@@ -115,9 +124,63 @@ void korVst::setSampleRate(float rate) {
     if (core.switchSampleRate(rate)) sampleRate = rate;
 }
 
-void korVst::suspend() { suspended.store(1); }
+void korVst::suspend() {
+    suspended.store(1);
+    core.stopProcessing();
+    requestClient.processing.store(0);
+}
 
 void korVst::resume() {
     core.resumeProcessing();
     suspended.store(0);
+    requestClient.processing.store(1);
+    wakeRequestWorker();
+}
+
+// Hosts call the parameter, program and chunk requests from their audio
+// thread too (automation, mostly): the process level tells that thread,
+// real time or offline, from the others. A host that does not answer and
+// calls from the thread of its last render call is served as offline (at
+// once, as single-threaded renderers expect); from any other thread as a
+// host thread.
+korVst::Caller korVst::callerOfChange() {
+    AudioMasterCallback master = getAudioMaster();
+    const VstIntPtr level = master ? master(getAeffect(), audioMasterGetCurrentProcessLevel, 0, 0, nullptr, 0.0f) : 0;
+    if (level == kVstProcessLevelOffline) return Caller::audioOffline;
+    if (level == kVstProcessLevelRealtime) return Caller::audioRealTime;
+    if (level == kVstProcessLevelUnknown && core.onAudioThread()) return Caller::audioOffline;
+    return Caller::hostThread;
+}
+
+void korVst::requestFromAudioThread(const AudioRequest& request, bool offline, const void* bytes, int32_t size) {
+    if (!offline) {
+        requests.push(request, bytes, size);
+        return;
+    }
+    // Offline a writer may wait, and the export stays what it always was:
+    // the change is made now, on this thread, for the next slice.
+    if (!requests.push(request, bytes, size)) {
+        requests.serve(performOffline, this);
+        requests.push(request, bytes, size);
+    }
+    requests.serve(performOffline, this);
+}
+
+void korVst::performRequest(const AudioRequest& request, const uint8_t* bytes, ChangeBy by) {
+    switch (request.kind) {
+    case RequestKind::parameter: core.changeParameter(request.number, request.value, by); break;
+    case RequestKind::program: invalidateEditorWindow(core.changeProgram(request.number, by).editorWindow); break;
+    case RequestKind::chunk:
+        invalidateEditorWindow(core.changeSound(bytes, request.number, by).editorWindow);
+        break;
+    default: break;
+    }
+}
+
+void korVst::performRealTime(void* context, const AudioRequest& request, const uint8_t* bytes) {
+    static_cast<korVst*>(context)->performRequest(request, bytes, ChangeBy::host);
+}
+
+void korVst::performOffline(void* context, const AudioRequest& request, const uint8_t* bytes) {
+    static_cast<korVst*>(context)->performRequest(request, bytes, ChangeBy::hostOnAudioThread);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include "audio_requests.h"
 #include "synth_core.h"
 #include "audio_effect.h"
 #include "chunk_copies.h"
@@ -73,6 +74,7 @@ public:
     void processReplacing(float** inputs, float** outputs, int32_t sampleFrames) override;
 
     SynthCore& synthCore() { return core; }
+    AudioRequests& audioRequests() { return requests; }
     // Set once the constructor has finished; the editor waits for it.
     const uint8_t* constructedFlag() const { return &constructed; }
 
@@ -86,7 +88,21 @@ private:
     float paramStorage[kParams];   // what core.paramValues points at
     uint8_t constructed;
     std::atomic<uint8_t> suspended;
-    Handshake handshake;     // the rendering and writingParameters flags
+    Handshake handshake;     // the writers' lock
+    // Changes the host makes on its audio thread (setParameter from its
+    // automation, setProgram, setChunk), which that thread only records.
+    AudioRequests requests;
+    RequestClient requestClient;
+
+    enum class Caller : uint8_t { hostThread, audioRealTime, audioOffline };
+    Caller callerOfChange();
+    // A change on the audio thread: in real time recorded for the worker;
+    // offline made at once, after the ones recorded before it.
+    void requestFromAudioThread(const AudioRequest& request, bool offline, const void* bytes = nullptr,
+                                int32_t size = 0);
+    void performRequest(const AudioRequest& request, const uint8_t* bytes, ChangeBy by);
+    static void performRealTime(void* context, const AudioRequest& request, const uint8_t* bytes);
+    static void performOffline(void* context, const AudioRequest& request, const uint8_t* bytes);
 };
 
 // Full path of the module file, read from the loader once per process.

@@ -35,7 +35,13 @@ void copyUserProgramName(char* dest, const SynthCore& core) {
 
 }  // namespace
 
-void korVst::setParameter(int32_t index, float value) { core.changeParameter(index, value, ChangeBy::host); }
+void korVst::setParameter(int32_t index, float value) {
+    const Caller caller = callerOfChange();
+    if (caller == Caller::hostThread)
+        core.changeParameter(index, value, ChangeBy::host);
+    else
+        requestFromAudioThread({RequestKind::parameter, index, value}, caller == Caller::audioOffline);
+}
 
 // The queries below run on host threads, often several at once: they hold
 // the writers off (never the audio thread) while they read the settings, and
@@ -109,7 +115,13 @@ bool korVst::getParameterProperties(int32_t index, VstParameterProperties* prope
 // restoring a project sends its chunk after the program, so the restored
 // sound is the chunk's. The user program, slot 0, is not touched: browsing
 // the bank keeps what Keep stored.
-void korVst::setProgram(int32_t program) { invalidateEditorWindow(core.changeProgram(program).editorWindow); }
+void korVst::setProgram(int32_t program) {
+    const Caller caller = callerOfChange();
+    if (caller == Caller::hostThread)
+        invalidateEditorWindow(core.changeProgram(program).editorWindow);
+    else
+        requestFromAudioThread({RequestKind::program, program, 0.0f}, caller == Caller::audioOffline);
+}
 
 // The core keeps the number, written with the writers held off.
 int32_t korVst::getProgram() { return core.currentProgram; }
@@ -153,7 +165,14 @@ int32_t korVst::getChunk(void** data, bool isPreset) {
 
 int32_t korVst::setChunk(void* data, int32_t byteSize, bool isPreset) {
     (void)isPreset;
-    const SoundChange change = core.changeSound(static_cast<const uint8_t*>(data), byteSize, ChangeBy::host);
-    invalidateEditorWindow(change.editorWindow);
-    return change.used;
+    const Caller caller = callerOfChange();
+    if (caller == Caller::hostThread) {
+        const SoundChange change = core.changeSound(static_cast<const uint8_t*>(data), byteSize, ChangeBy::host);
+        invalidateEditorWindow(change.editorWindow);
+        return change.used;
+    }
+    // The record is checked when the change is made; the host hears the
+    // byte count of a chunk of a size a record may have.
+    requestFromAudioThread({RequestKind::chunk, byteSize, 0.0f}, caller == Caller::audioOffline, data, byteSize);
+    return byteSize >= kRecordSize ? byteSize : 0;
 }

@@ -151,6 +151,16 @@ enum AudioMasterOpcodes : int32_t {
     audioMasterEndEdit = 44,
 };
 
+// Answers of audioMasterGetCurrentProcessLevel: which kind of thread the
+// calling one is.
+enum VstProcessLevel : int32_t {
+    kVstProcessLevelUnknown = 0,
+    kVstProcessLevelUser = 1,
+    kVstProcessLevelRealtime = 2,
+    kVstProcessLevelPrefetch = 3,
+    kVstProcessLevelOffline = 4,
+};
+
 enum VstPlugCategory : int32_t { kPlugCategUnknown = 0, kPlugCategEffect = 1, kPlugCategSynth = 2 };
 
 constexpr int32_t kVstMidiType = 1;

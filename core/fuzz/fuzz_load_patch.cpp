@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (!std::isfinite(s)) std::abort();
         }
         core->capturePatch();
-        if (core->loadPatch(reinterpret_cast<const uint8_t*>(&core->engine->editBuffer), kRecordSize) != kRecordSize)
+        if (core->loadPatch(reinterpret_cast<const uint8_t*>(&core->sound), kRecordSize) != kRecordSize)
             std::abort();   // what the core captured it must take back
     }
     core->tearDown();

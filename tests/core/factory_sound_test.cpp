@@ -20,7 +20,7 @@ TEST(FactorySounds, SixtyFourNamedDistinctForms) {
         EXPECT_FALSE(name.empty());
         names.insert(name);
         f.core.applyParameter(0, i / 63.0f);
-        ASSERT_EQ(e.editBuffer.form, i);
+        ASSERT_EQ(f.core.sound.form, i);
         float peak = 0.0f;
         for (int s = 0; s < e.tableLength; ++s) peak = std::fmax(peak, std::fabs(e.waveTable[s]));
         EXPECT_NEAR(peak, 0.95f, 1e-4f);   // draws something, and something finite

@@ -73,9 +73,9 @@ TEST_F(ParameterTest, SettingsLandWhereTheEngineReadsThem) {
     CoreFixture f(folder.modulePath());
     EngineState& e = f.engine();
     f.core.applyParameter(1, 0.0f);
-    EXPECT_EQ(e.editBuffer.components[0].volume, -1.0f);
+    EXPECT_EQ(f.core.sound.components[0].volume, -1.0f);
     f.core.applyParameter(6, 1.0f);
-    EXPECT_EQ(e.editBuffer.range, 0.5f);
+    EXPECT_EQ(f.core.sound.range, 0.5f);
     f.core.applyParameter(10, 0.5f);
     EXPECT_EQ(e.ampEnvelope.peakTime, 500);
     f.core.applyParameter(21, 1.0f);
@@ -93,9 +93,9 @@ TEST_F(ParameterTest, FormCopiesThePresetAndRefreshesItsVolumes) {
     CoreFixture f(folder.modulePath());
     EngineState& e = f.engine();
     f.core.applyParameter(0, 0.5f);
-    EXPECT_EQ(e.editBuffer.form, 31);
-    EXPECT_EQ(0, std::memcmp(e.editBuffer.components, e.formBank.forms[31].components, sizeof(FormPreset)));
-    EXPECT_STREQ(e.editBuffer.formName, "Middle");
+    EXPECT_EQ(f.core.sound.form, 31);
+    EXPECT_EQ(0, std::memcmp(f.core.sound.components, e.formBank.forms[31].components, sizeof(FormPreset)));
+    EXPECT_STREQ(f.core.sound.formName, "Middle");
     const float volumes[4] = {1.0f, -0.5f, 0.0f, 0.25f};
     for (int i = 1; i <= 4; ++i) {
         EXPECT_FLOAT_EQ(f.params[i], (volumes[i - 1] + 1.0f) * 0.5f) << i;
@@ -163,15 +163,14 @@ TEST_F(ParameterTest, FiltersAndChorusAreDesignedAtTheCoreRate) {
 
 TEST_F(ParameterTest, NamesAndUnknownIndexesChangeAndWriteNothing) {
     CoreFixture f(folder.modulePath());
-    EngineState& e = f.engine();
-    const PatchRecord before = e.editBuffer;
+    const PatchRecord before = f.core.sound;
     for (int index : {28, -1, 29, 1000}) {
         f.core.applyParameter(index, 1.0f);
         char text[16] = "kept";
         EXPECT_EQ(f.core.readParameter(index, text), 0.0f);
         EXPECT_STREQ(text, "kept");
     }
-    EXPECT_EQ(0, std::memcmp(&before, &e.editBuffer, sizeof before));
+    EXPECT_EQ(0, std::memcmp(&before, &f.core.sound, sizeof before));
 }
 
 TEST(NameTable, IdentityThenNameAndLabelOfEachParameter) {

@@ -19,7 +19,7 @@ struct PatchRecordTest : ::testing::Test {
 TEST_F(PatchRecordTest, CapturedRecordHeaderBytes) {
     CoreFixture f(folder.modulePath());
     f.core.capturePatch();
-    const uint8_t* b = bytesOf(f.engine().editBuffer);
+    const uint8_t* b = bytesOf(f.core.sound);
     const uint8_t header[] = {0, 0, 0, 0, 'k', 'o', 'r', '0', '4', '1', 0};
     EXPECT_EQ(0, std::memcmp(b, header, sizeof header));
     const uint8_t size[] = {0xB4, 0x01, 0x00, 0x00, 0x4B, 0xFE, 0xFF, 0xFF};
@@ -36,9 +36,9 @@ TEST_F(PatchRecordTest, CaptureThenLoadRestoresTheSound) {
     a.core.applyParameter(17, 0.4f);
     a.core.applyParameter(24, 0.5f);
     a.core.applyParameter(26, 0.5f);
-    std::snprintf(a.engine().editBuffer.programName, kNameCapacity, "Round trip");
+    std::snprintf(a.core.sound.programName, kNameCapacity, "Round trip");
     a.core.capturePatch();
-    const PatchRecord saved = a.engine().editBuffer;
+    const PatchRecord saved = a.core.sound;
 
     CoreFixture b(folder.modulePath());
     b.core.applyParameter(0, 1.0f / 63.0f);
@@ -56,7 +56,7 @@ TEST_F(PatchRecordTest, CaptureThenLoadRestoresTheSound) {
     const EngineState& e = b.engine();
     EXPECT_EQ(0, std::memcmp(e.formBank.forms[0].components, saved.components, sizeof saved.components));
     EXPECT_STREQ(e.formBank.formNames[0], "Sine");   // the preset keeps its name
-    EXPECT_STREQ(e.editBuffer.programName, "Round trip");
+    EXPECT_STREQ(b.core.sound.programName, "Round trip");
     EXPECT_STREQ(b.core.parameterControls[5].text, "3:Tri");
     EXPECT_EQ(0, std::memcmp(&b.core.programBank.slots[0], &saved, sizeof saved));   // slot 0 keeps form 0 too
     for (int i = 0; i < e.tableLength; ++i) ASSERT_EQ(e.waveTable[i], a.engine().waveTable[i]) << i;
@@ -84,13 +84,13 @@ TEST_F(PatchRecordTest, EachAcceptanceCheckRejectsAndChangesNothing) {
         SCOPED_TRACE(m.what);
         CoreFixture f(folder.modulePath());
         f.core.applyParameter(6, 0.5f);
-        const PatchRecord edit = f.engine().editBuffer, slot0 = f.core.programBank.slots[0];
+        const PatchRecord edit = f.core.sound, slot0 = f.core.programBank.slots[0];
         const int32_t attack = f.engine().ampEnvelope.attackTime;
         PatchRecord r = validRecord();
         r.ampAttackMs = 1234;
         m.change(r);
         EXPECT_EQ(f.core.loadPatch(bytesOf(r), kRecordSize), 0);
-        EXPECT_EQ(0, std::memcmp(&edit, &f.engine().editBuffer, sizeof edit));
+        EXPECT_EQ(0, std::memcmp(&edit, &f.core.sound, sizeof edit));
         EXPECT_EQ(0, std::memcmp(&slot0, &f.core.programBank.slots[0], sizeof slot0));
         EXPECT_EQ(f.engine().ampEnvelope.attackTime, attack);
         EXPECT_EQ(f.core.redrawCounter, 0);
@@ -148,10 +148,10 @@ TEST_F(PatchRecordTest, HostileSettingsAreBroughtIntoRange) {
     r.modHoldLevel = -128;
     ASSERT_EQ(f.core.loadPatch(bytesOf(r), kRecordSize), kRecordSize);
     const EngineState& e = f.engine();
-    EXPECT_EQ(e.editBuffer.modMode, 1);
+    EXPECT_EQ(f.core.sound.modMode, 1);
     EXPECT_STREQ(f.core.parameterControls[5].text, "1:Mono");
-    EXPECT_EQ(e.editBuffer.alias, 0);
-    EXPECT_EQ(e.editBuffer.range, 0.0f);
+    EXPECT_EQ(f.core.sound.alias, 0);
+    EXPECT_EQ(f.core.sound.range, 0.0f);
     EXPECT_EQ(e.ampEnvelope.attackTime, 0);
     EXPECT_EQ(e.modEnvelope.releaseTime, 500000);
     EXPECT_EQ(e.hpf.cutoff, 1000.0f);
@@ -161,11 +161,11 @@ TEST_F(PatchRecordTest, HostileSettingsAreBroughtIntoRange) {
     EXPECT_EQ(e.ampEnvelope.sustainLevel, 100);
     EXPECT_EQ(e.modEnvelope.holdLevel, -100);
     EXPECT_EQ(f.core.programBank.slots[0].ampSustainLevel, 100) << "the user program keeps the clamped record";
-    EXPECT_EQ(std::strlen(e.editBuffer.programName), 31u);
+    EXPECT_EQ(std::strlen(f.core.sound.programName), 31u);
 
     r.modMode = 9;
     ASSERT_EQ(f.core.loadPatch(bytesOf(r), kRecordSize), kRecordSize);
-    EXPECT_EQ(e.editBuffer.modMode, 3);
+    EXPECT_EQ(f.core.sound.modMode, 3);
     char text[16];
     EXPECT_EQ(f.core.readParameter(5, text), 1.0f);
     EXPECT_EQ(f.core.readParameter(7, text), 1.0f);

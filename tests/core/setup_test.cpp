@@ -33,8 +33,8 @@ TEST(SetUp, FreshCoreWithoutPresetFolder) {
     const EngineState& e = *c.engine;
     EXPECT_EQ(c.formDebugMode, 0);
     EXPECT_EQ(e.tableLength, 4410);
-    EXPECT_EQ(e.editBuffer.alias, 100);
-    EXPECT_EQ(e.editBuffer.modMode, 1);
+    EXPECT_EQ(c.sound.alias, 100);
+    EXPECT_EQ(c.sound.modMode, 1);
     EXPECT_EQ(e.vibratoDepth, 0.05f);
     EXPECT_EQ(e.vibratoRate, 0.7f);
     EXPECT_EQ(e.ampEnvelope.peakLevel, 100);
@@ -92,10 +92,10 @@ TEST(SetUp, PresetFolderBesideTheModule) {
     const EngineState& e = f.engine();
     EXPECT_EQ(f.core.formDebugMode, 1);
     EXPECT_STREQ(e.formBank.formNames[1], "Second");
-    EXPECT_STREQ(e.editBuffer.formName, "First");
+    EXPECT_STREQ(f.core.sound.formName, "First");
     // The sample-rate preparation took preset 0's components into the sound.
-    EXPECT_EQ(e.editBuffer.components[0].kind, 1);
-    EXPECT_EQ(e.editBuffer.components[0].volume, 0.5f);
+    EXPECT_EQ(f.core.sound.components[0].kind, 1);
+    EXPECT_EQ(f.core.sound.components[0].volume, 0.5f);
 }
 
 TEST(SetUp, ModulePathsWithoutAFolderStillGiveAPlayableCore) {
@@ -136,7 +136,7 @@ TEST(SetUp, InstancesSetUpAtOnceShareTheModuleTables) {
         threads[i] = std::thread([&, i] {
             CoreFixture f(path);
             a4[i] = noteFrequency[69];
-            EXPECT_STREQ(f.engine().editBuffer.formName, "Only");
+            EXPECT_STREQ(f.core.sound.formName, "Only");
         });
     for (std::thread& t : threads) t.join();
     for (float f : a4) EXPECT_EQ(f, 440.0f);

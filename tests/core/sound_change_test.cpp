@@ -1,12 +1,16 @@
-// The changes a shell's audio thread makes itself and the capture that polls
-// for the writers' lock: neither may ever wait for a writer.
+// Changes handed over to the audio thread: it never waits for a writer,
+// hears a change made before a block from that block's first frame, and
+// loses no note release to a writer that holds the whole engine.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "parameter_table.h"
 #include "patch_fixture.h"
 
 namespace {
@@ -41,28 +45,90 @@ struct BusyWriter {
     std::thread thread;
 };
 
-void raiseVolumeA(SynthCore& core, void*) {
-    core.applyParameter(1, 1.0f);
-    core.paramValues[1] = 1.0f;
+// 64 presets that all sound, each a little different.
+void writeForms(const TempFolder& folder) {
+    std::string text;
+    for (int i = 0; i < 64; ++i)
+        text += "[PRESET],F" + std::to_string(i) + "\n[FORM],0," + std::to_string(1 + i % 4) + ",1,0.8,1,0." +
+                std::to_string(i % 9) + ",0,0,0,0,0\n[FORM],1," + std::to_string(1 + (i + 2) % 4) +
+                ",2,0.4,1,1,0,0,0,0,0\n";
+    folder.writeText("preset/form.txt", text);
 }
 
-TEST(SoundChanges, TheAudioThreadsChangesAndThePollingCaptureNeverWait) {
-    TempFolder folder;
-    CoreFixture f(folder.modulePath());
-    PatchRecord record{};
-    record.programName[0] = 'Q';
-    {
-        BusyWriter writer(f.handshake);
-        EXPECT_FALSE(f.core.changeBetweenRenders(raiseVolumeA, nullptr));
-        EXPECT_NE(f.params[1], 1.0f) << "a refused change runs nothing";
-        EXPECT_FALSE(f.core.tryCaptureRecord(record));
-        EXPECT_EQ(record.programName[0], 'Q') << "a refused capture leaves the record as it was";
+struct Block {
+    std::vector<float> left, right;
+    explicit Block(int32_t n) : left(size_t(n)), right(size_t(n)) {}
+    void render(SynthCore& core, const std::vector<QueuedEvent>& events = {}) {
+        float* outputs[2] = {left.data(), right.data()};
+        core.renderEvents(outputs, int32_t(left.size()), events.data(), int32_t(events.size()), nullptr);
     }
-    EXPECT_TRUE(f.core.changeBetweenRenders(raiseVolumeA, nullptr));
-    EXPECT_EQ(f.params[1], 1.0f);
-    ASSERT_TRUE(f.core.tryCaptureRecord(record));
-    EXPECT_EQ(record.recordSize, kRecordSize) << "a complete record, header and all";
-    EXPECT_EQ(record.components[0].volume, 1.0f) << "the change just made is in it";
+};
+
+TEST(SoundChanges, RenderingGoesOnWhileAWriterIsBusy) {
+    TempFolder folder;
+    writeForms(folder);
+    CoreFixture f(folder.modulePath());
+    f.core.resumeProcessing();
+    Block block(256);
+    block.render(f.core, {{0, 0x90, 60, 100}});
+    BusyWriter writer(f.handshake);
+    // A writer holding its lock for good would have stalled the audio thread.
+    for (int i = 0; i < 4; ++i) block.render(f.core);
+    EXPECT_NE(block.left[255], 0.0f);
+}
+
+// The same Form, volume, mode and chunk changes made between blocks, once
+// handed over to a processing core and once applied at once to a bare one:
+// the renders are the same, and readers see each change before the audio
+// thread has taken it.
+TEST(SoundChanges, AChangeBeforeABlockIsHeardFromItsFirstFrame) {
+    TempFolder folder;
+    writeForms(folder);
+    CoreFixture handed(folder.modulePath());
+    CoreFixture direct(folder.modulePath());
+    handed.core.resumeProcessing();
+    direct.core.engine->restartWhenSilent();
+    PatchRecord chunk = validRecord("Chunk");
+    chunk.components[1] = chunk.components[0];
+    chunk.components[1].kind = 3;
+    chunk.modMode = 2;
+    Block a(300), b(300);
+    const std::vector<QueuedEvent> chord = {{0, 0x90, 48, 100}, {7, 0x90, 55, 90}};
+    a.render(handed.core, chord);
+    b.render(direct.core, chord);
+    for (int step = 0; step < 6; ++step) {
+        const int32_t index = step % 3 == 0 ? paramForm : step % 3 == 1 ? paramVolumeB : paramModMode;
+        const float value = 0.1f + 0.15f * float(step);
+        if (step == 4) {
+            handed.core.changeSound(bytesOf(chunk), kRecordSize, ChangeBy::host);
+            direct.core.loadPatch(bytesOf(chunk), kRecordSize);
+        } else {
+            handed.core.changeParameter(index, value, ChangeBy::host);
+            direct.core.applyParameter(index, value);
+        }
+        char text[44], other[44];
+        EXPECT_EQ(handed.core.readParameter(index, text), direct.core.readParameter(index, other)) << step;
+        a.render(handed.core);
+        b.render(direct.core);
+        ASSERT_EQ(a.left, b.left) << "block after change " << step;
+        ASSERT_NE(a.left[299], 0.0f) << step;
+    }
+}
+
+TEST(SoundChanges, ABlockSilencedByAWriterKeepsItsReleases) {
+    TempFolder folder;
+    writeForms(folder);
+    CoreFixture f(folder.modulePath());
+    f.core.resumeProcessing();
+    Block block(512);
+    block.render(f.core, {{0, 0x90, 60, 100}, {0, 0x90, 64, 100}});
+    ASSERT_NE(f.engine().voices[0].state, voiceFree);
+    f.core.claimEngine();
+    block.render(f.core, {{10, 0x80, 60, 0}, {20, 0xB0, 123, 0}});
+    f.core.releaseEngine();
+    for (float v : block.left) ASSERT_EQ(v, 0.0f) << "the writer had the engine: silence";
+    for (int i = 0; i < 400; ++i) block.render(f.core);
+    for (const Voice& v : f.engine().voices) EXPECT_EQ(v.state, voiceFree) << "both notes ended";
 }
 
 }  // namespace

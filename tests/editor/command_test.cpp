@@ -126,17 +126,17 @@ TEST_F(CommandTest, LoadRefusesFilesThatAreNotOneRecordAndChangesNothing) {
                  {"short.bin", shortFile}, {"empty.bin", {}}};
 
     hostSetValue(9, 0.8f);
-    const PatchRecord before = engine().editBuffer;
+    const PatchRecord before = core().sound;
     const PatchRecord slotBefore = core().programBank.slots[0];
     for (const Case& c : cases) {
         writeFile(folder.file(c.name), c.bytes);
         loadPatchFrom(folder.file(c.name));
-        EXPECT_EQ(std::memcmp(&engine().editBuffer, &before, sizeof before), 0) << c.name;
+        EXPECT_EQ(std::memcmp(&core().sound, &before, sizeof before), 0) << c.name;
         EXPECT_EQ(std::memcmp(&core().programBank.slots[0], &slotBefore, sizeof slotBefore), 0) << c.name;
     }
     loadPatchFrom(folder.file("missing.bin"));
     loadPatchFrom("");   // cancelled
-    EXPECT_EQ(std::memcmp(&engine().editBuffer, &before, sizeof before), 0);
+    EXPECT_EQ(std::memcmp(&core().sound, &before, sizeof before), 0);
     EXPECT_NEAR(hostValue(9), 0.8f, 1e-4);
 }
 
@@ -202,7 +202,7 @@ TEST_F(CommandTest, TheKeptSoundSurvivesBrowsingAndCarriesItsName) {
     // Two factory-like programs to browse.
     for (int slot : {1, 2}) {
         core().capturePatch();
-        core().programBank.slots[slot] = engine().editBuffer;
+        core().programBank.slots[slot] = core().sound;
         std::snprintf(core().programBank.slots[slot].programName, kNameCapacity, "Program %d", slot);
         core().programBank.slots[slot].ampAttackMs = 100 * slot;
     }
@@ -222,10 +222,10 @@ TEST_F(CommandTest, TheKeptSoundSurvivesBrowsingAndCarriesItsName) {
     EXPECT_STREQ(name, "My Pad");
 
     for (int32_t program : {2, 1, 2}) dispatch(effSetProgram, 0, program, nullptr);
-    EXPECT_EQ(engine().ampEnvelope.attackTime, 200);
+    EXPECT_EQ(core().sound.ampAttackMs, 200);
     dispatch(effSetProgram, 0, 0, nullptr);
     EXPECT_NEAR(hostValue(9), 0.5f, 1e-4) << "the kept sound, not the last program browsed";
-    EXPECT_STREQ(engine().editBuffer.programName, "My Pad");
+    EXPECT_STREQ(core().sound.programName, "My Pad");
     dispatch(effGetProgramName, 0, 0, name);
     EXPECT_STREQ(name, "My Pad");
 }
@@ -252,11 +252,11 @@ TEST_F(CommandTest, FormDesignCommandsActOnlyInFormDebugMode) {
     hostSetValue(2, 0.5f);
     hostSetValue(3, 0.75f);
     hostSetValue(4, 1.0f);
-    const int8_t form = engine().editBuffer.form;
+    const int8_t form = core().sound.form;
     editor->click(150, 10);   // the "Balance" title
     editor->click(30, 70);    // the "Form" caption
     EXPECT_STREQ(core().panelNodes[6].text, "Modulation");
-    EXPECT_EQ(engine().editBuffer.form, form);
+    EXPECT_EQ(core().sound.form, form);
 
     core().formDebugMode = 1;
     editor->click(150, 10);
@@ -270,8 +270,8 @@ TEST_F(CommandTest, FormDesignCommandsActOnlyInFormDebugMode) {
     const char* ownPath = core().modulePath;
     core().modulePath = module.c_str();
     editor->click(30, 70);
-    EXPECT_STREQ(engine().editBuffer.formName, "Designed");
+    EXPECT_STREQ(core().sound.formName, "Designed");
     EXPECT_FLOAT_EQ(hostValue(0), 0.0f);
-    EXPECT_NEAR(engine().editBuffer.components[0].volume, 0.25f, 1e-6);
+    EXPECT_NEAR(core().sound.components[0].volume, 0.25f, 1e-6);
     core().modulePath = ownPath;
 }

@@ -78,7 +78,7 @@ TEST_F(HostReportTest, ATypedNameAndTheSoundCommandsUpdateTheHostsDisplay) {
     editor->typeIntoEditBox("My Pad");
     editor->click(240, 50);
     EXPECT_EQ(reports(), "display");
-    EXPECT_STREQ(engine().editBuffer.programName, "My Pad");
+    EXPECT_STREQ(core().sound.programName, "My Pad");
     editor->click(300, 10);
     editor->click(240, 50);
     EXPECT_EQ(reports(), "") << "the same name again changes nothing";

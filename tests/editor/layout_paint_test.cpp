@@ -86,7 +86,7 @@ TEST_F(LayoutPaintTest, ListHoldsTheSeventyFourNodesInOrderWithTheirValues) {
     }
     EXPECT_LT(core().panelNodes[17].kind, 0) << "the waveform view starts hidden";
     EXPECT_STREQ(core().parameterControls[5].text, "1:Mono");
-    EXPECT_EQ(core().panelNodes[12].text, engine().editBuffer.programName);
+    EXPECT_EQ(core().panelNodes[12].text, core().sound.programName);
     for (int i = 0; i < kParams; ++i)
         EXPECT_FLOAT_EQ(core().paramValues[i], core().readParameter(i, core().scratchText)) << i;
 }

@@ -104,7 +104,7 @@ TEST_F(MouseInputTest, NameFieldEditsInTheBoxAndCommitsOnTheNextPress) {
 
     editor->typeIntoEditBox("A name far longer than thirty-one characters");
     editor->click(240, 50);   // bare background
-    EXPECT_STREQ(engine().editBuffer.programName, "A name far longer than thirty-o");
+    EXPECT_STREQ(core().sound.programName, "A name far longer than thirty-o");
     EXPECT_FALSE(editor->window->editBoxVisible());
     settleFully();
     EXPECT_EQ(colourText(editor->pixel(288, 2)), colourText(0x555555)) << "back to its own colours";
@@ -118,11 +118,11 @@ TEST_F(MouseInputTest, ClosingWhileTypingKeepsTheTypedName) {
     editor->click(300, 10);
     editor->typeIntoEditBox("Typed");
     editor->close();
-    EXPECT_STREQ(engine().editBuffer.programName, "Typed");
+    EXPECT_STREQ(core().sound.programName, "Typed");
     editor->open();
     settleFully();
     editor->click(240, 50);
-    EXPECT_STREQ(engine().editBuffer.programName, "Typed") << "the new, empty box must not overwrite it";
+    EXPECT_STREQ(core().sound.programName, "Typed") << "the new, empty box must not overwrite it";
 }
 
 namespace {

@@ -327,7 +327,7 @@ TEST_F(ZoomInputTest, TheWheelMovesAKnobOrSliderOneStepAsOneEdit) {
     // The Form knob's step lands on the next form exactly.
     hostSetValue(0, 0.0f);
     for (int i = 0; i < 5; ++i) editor->wheel(32, 30, 1);
-    EXPECT_EQ(engine().editBuffer.form, 5);
+    EXPECT_EQ(core().sound.form, 5);
 
     // Over a label, a button or nothing the wheel changes nothing.
     host.calls.clear();
@@ -365,7 +365,7 @@ TEST_F(ZoomInputTest, DoubleClickPutsAKnobOrSliderBackToTheDefaultSound) {
 }
 
 TEST_F(ZoomInputTest, ReturnKeepsTheTypedNameAndEscapeTheOldOne) {
-    const char* name = engine().editBuffer.programName;
+    const char* name = core().sound.programName;
     editor->click(376, 12);
     ASSERT_TRUE(editor->window->editBoxVisible());
     editor->typeIntoEditBox("Bell");

@@ -1,17 +1,18 @@
 // What a Form change costs the audio thread: a writer thread changes the form
-// the way the plug-in's parameter request does (the tables built with only
-// the writers' lock held, then swapped in inside the render hold) while an
-// audio thread renders a 16-note chord in blocks of 512 frames, back to back.
+// the way the plug-in's parameter request does (changeParameter: the tables
+// built on the writer's thread, the change handed over as a command) while an
+// audio thread renders a 16-note chord in blocks of 512 frames, one block per
+// block period, as a host's audio callback does.
 //
-// The audio thread times each of its engine calls: the wait in
-// beginEngineCall and the whole block, wait and render. The writer times its
-// render hold, from the moment the audio thread has stopped to the release.
-// Each rate runs with both threads on one core and on two, and each of those
-// again with a thread that only spins on the writer's core, as other work on
-// a busy machine would: a writer preempted inside the hold keeps the audio
-// thread waiting until the scheduler brings it back. The cores are the first
-// two this process may run on (taskset chooses them); the threads run at
-// normal priority.
+// The audio thread times each render call and the time it is kept from
+// rendering: a render call that finds the engine taken by a writer renders
+// silence rather than wait, so the figure is the count of such blocks. The
+// writer times its whole change. Each rate runs with both threads on one core
+// and on two, and each of those again with a thread that only spins on the
+// writer's core, as other work on a busy machine would. The cores are the
+// first two this process may run on (taskset chooses them). The audio thread
+// asks for real-time scheduling, as hosts run their audio threads; the table
+// says whether it got it.
 #include "hold_off_bench.h"
 
 #include <pthread.h>
@@ -32,8 +33,8 @@ namespace {
 const uint8_t kChord[] = {48, 52, 55, 60, 64, 67, 72, 76, 36, 40, 43, 79, 84, 88, 91, 96};
 constexpr int32_t kFormParam = 0;
 constexpr int32_t kBlock = 512;
-// Block times kept for the median; the worst is tracked past them.
-constexpr size_t kBlocksKept = size_t(1) << 21;
+// The chord is struck again this often, so the voices never fall silent.
+constexpr int32_t kBlocksPerStrike = 32;
 
 using Clock = std::chrono::steady_clock;
 
@@ -45,12 +46,14 @@ struct Placement {
 };
 
 struct Figures {
-    // The writer's render hold.
-    double holdMedian = 0.0, hold99 = 0.0, holdWorst = 0.0;
-    // The audio thread's own: its longest wait for a writer, and its blocks
-    // (wait and render) at the median and at worst.
-    double audioWaitWorst = 0.0, blockMedian = 0.0, blockWorst = 0.0;
+    // The writer's whole change.
+    double changeMedian = 0.0, change99 = 0.0, changeWorst = 0.0;
+    // The audio thread's own: blocks it rendered silent because a writer held
+    // the engine, and its render calls at the median and at worst.
+    uint32_t blocksHeldOff = 0;
+    double blockMedian = 0.0, blockWorst = 0.0;
     int64_t blocks = 0;
+    bool realTime = false;
 };
 
 // The first two cores this process may run on; one if it has only one.
@@ -72,6 +75,12 @@ void pinTo(std::thread& thread, int core) {
     pthread_setaffinity_np(thread.native_handle(), sizeof set, &set);
 }
 
+bool askForRealTime() {
+    sched_param p{};
+    p.sched_priority = sched_get_priority_min(SCHED_FIFO) + 10;
+    return pthread_setschedparam(pthread_self(), SCHED_FIFO, &p) == 0;
+}
+
 double quantile(std::vector<double>& values, size_t numerator, size_t denominator) {
     if (values.empty()) return 0.0;
     const size_t at = std::min(values.size() - 1, values.size() * numerator / denominator);
@@ -87,32 +96,37 @@ Figures measure(float rate, const Placement& placement, int32_t changes) {
     core.prepareForSetUp(path.c_str(), &handshake, rate);
     core.setUp();
     core.paramValues = params;
-    {
-        WriteScope scope(&handshake);
-        core.changeSampleRate(rate);
-        for (uint8_t note : kChord) core.engine->noteEvent(0x90, note, 100);
-    }
+    core.switchSampleRate(rate);
+    core.resumeProcessing();
 
     std::atomic<bool> stop{false};
     std::atomic<bool> started{false};
     Figures result;
     std::vector<double> blockTimes;
-    blockTimes.reserve(kBlocksKept);
+    blockTimes.reserve(1 << 16);
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kBlock / rate));
     std::thread audio([&] {
+        result.realTime = askForRealTime();
         std::vector<float> left(kBlock), right(kBlock);
         float* outputs[2] = {left.data(), right.data()};
+        QueuedEvent strike[2 * sizeof kChord];
+        for (size_t i = 0; i < sizeof kChord; ++i) {
+            strike[i] = QueuedEvent{0, 0x80, kChord[i], 0};
+            strike[sizeof kChord + i] = QueuedEvent{0, 0x90, kChord[i], 100};
+        }
         while (!started.load()) std::this_thread::yield();
-        while (!stop.load(std::memory_order_relaxed)) {
-            const Clock::time_point asked = Clock::now();
-            handshake.beginEngineCall();
-            const Clock::time_point admitted = Clock::now();
-            core.renderBlock(outputs, kBlock);
-            handshake.endEngineCall();
-            const double block = microseconds(Clock::now() - asked);
-            result.audioWaitWorst = std::max(result.audioWaitWorst, microseconds(admitted - asked));
-            result.blockWorst = std::max(result.blockWorst, block);
-            if (blockTimes.size() < kBlocksKept) blockTimes.push_back(block);
+        Clock::time_point due = Clock::now();
+        for (int64_t block = 0; !stop.load(std::memory_order_relaxed); ++block) {
+            const bool strikes = block % kBlocksPerStrike == 0;
+            const Clock::time_point start = Clock::now();
+            core.renderEvents(outputs, kBlock, strikes ? strike : nullptr, strikes ? int32_t(sizeof strike / sizeof strike[0]) : 0,
+                              nullptr);
+            const double took = microseconds(Clock::now() - start);
+            result.blockWorst = std::max(result.blockWorst, took);
+            if (blockTimes.size() < blockTimes.capacity()) blockTimes.push_back(took);
             ++result.blocks;
+            due += period;
+            std::this_thread::sleep_until(due);
         }
     });
     std::thread busy;
@@ -125,21 +139,16 @@ Figures measure(float rate, const Placement& placement, int32_t changes) {
     }
     pinTo(audio, placement.audioCore);
 
-    std::vector<double> held;
-    held.reserve(size_t(changes));
+    std::vector<double> changeTimes;
+    changeTimes.reserve(size_t(changes));
     std::thread writer([&] {
         started.store(true);
         for (int32_t k = 0; k < changes; ++k) {
             // Forms in a scattered order, so that every change is a real one.
             const float value = (static_cast<float>((k * 37) % 64) + 0.5f) / 64.0f;
-            {
-                WriterLock writers(&handshake);
-                core.prepareParameter(kFormParam, value);
-                RenderHold hold(&handshake);
-                const Clock::time_point start = Clock::now();
-                core.applyParameter(kFormParam, value);
-                held.push_back(microseconds(Clock::now() - start));
-            }
+            const Clock::time_point start = Clock::now();
+            core.changeParameter(kFormParam, value, ChangeBy::host);
+            changeTimes.push_back(microseconds(Clock::now() - start));
             std::this_thread::sleep_for(std::chrono::microseconds(300));
         }
     });
@@ -148,11 +157,12 @@ Figures measure(float rate, const Placement& placement, int32_t changes) {
     stop.store(true);
     audio.join();
     if (busy.joinable()) busy.join();
+    result.blocksHeldOff = core.handOver ? core.handOver->claimsWhileProcessing.load() : 0;
     core.tearDown();
 
-    result.holdMedian = quantile(held, 1, 2);
-    result.hold99 = quantile(held, 99, 100);
-    result.holdWorst = held.empty() ? 0.0 : *std::max_element(held.begin(), held.end());
+    result.changeMedian = quantile(changeTimes, 1, 2);
+    result.change99 = quantile(changeTimes, 99, 100);
+    result.changeWorst = changeTimes.empty() ? 0.0 : *std::max_element(changeTimes.begin(), changeTimes.end());
     result.blockMedian = quantile(blockTimes, 1, 2);
     return result;
 }
@@ -161,20 +171,20 @@ Figures measure(float rate, const Placement& placement, int32_t changes) {
 
 void printFormChangeHoldOff(int32_t changes) {
     const std::vector<int> cores = usableCores();
-    std::printf("\nForm change while 16 voices render in blocks of %d frames back to back, %d changes per row; "
+    std::printf("\nForm change while 16 voices render in blocks of %d frames at the block rate, %d changes per row; "
                 "cores %d and %d; microseconds\n",
                 kBlock, changes, cores.front(), cores.back());
-    std::printf("%-8s %-6s %-5s | %-33s | %-26s\n", "", "", "busy", "audio thread", "writer's render hold");
-    std::printf("%-8s %-6s %-5s | %10s %10s %10s | %8s %8s %8s\n", "rate", "cores", "core", "worst wait",
-                "med block", "worst blk", "median", "99 %", "worst");
+    std::printf("%-8s %-6s %-5s | %-44s | %-26s\n", "", "", "busy", "audio thread", "writer's change");
+    std::printf("%-8s %-6s %-5s | %6s %9s %10s %10s %6s | %8s %8s %8s\n", "rate", "cores", "core", "held", "blocks",
+                "med block", "worst blk", "rt", "median", "99 %", "worst");
     for (float rate : {44100.0f, 192000.0f})
         for (int coresUsed : {1, 2})
             for (bool busyCore : {false, true}) {
                 const Placement placement{cores.front(), coresUsed == 1 ? cores.front() : cores.back(), busyCore};
                 const Figures f = measure(rate, placement, changes);
-                std::printf("%-8.0f %-6d %-5s | %10.1f %10.1f %10.1f | %8.2f %8.2f %8.2f\n", rate, coresUsed,
-                            busyCore ? "yes" : "no", f.audioWaitWorst, f.blockMedian, f.blockWorst, f.holdMedian,
-                            f.hold99, f.holdWorst);
+                std::printf("%-8.0f %-6d %-5s | %6u %9lld %10.1f %10.1f %6s | %8.2f %8.2f %8.2f\n", rate, coresUsed,
+                            busyCore ? "yes" : "no", f.blocksHeldOff, static_cast<long long>(f.blocks), f.blockMedian,
+                            f.blockWorst, f.realTime ? "yes" : "no", f.changeMedian, f.change99, f.changeWorst);
                 std::fflush(stdout);
             }
 }

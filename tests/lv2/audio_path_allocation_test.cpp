@@ -1,6 +1,8 @@
-// The LV2 plug-in applies port changes and the editor's record on the audio
-// thread, in run(): none of it may allocate. Every operator new of the
-// process (the plug-in's included) is counted while a run is under way.
+// The LV2 plug-in takes port changes and the editor's record on the audio
+// thread, in run(), and in real time hands them to a writer: none of it may
+// allocate there. Every operator new of the test's thread (the plug-in's
+// included) is counted while a run is under way; the writer's thread builds
+// tables and may allocate.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,11 +14,11 @@
 
 namespace {
 
-std::atomic<bool> counting{false};
+thread_local bool counting = false;
 std::atomic<int> allocations{0};
 
 void* allocate(size_t size) {
-    if (counting.load()) allocations.fetch_add(1);
+    if (counting) allocations.fetch_add(1);
     return std::malloc(size ? size : 1);
 }
 
@@ -48,6 +50,7 @@ TEST(Lv2AudioPath, PortChangesAndTheEditorsRecordAllocateNothing) {
     const std::vector<uint8_t> record = lv2.savedPatch();
     ASSERT_EQ(record.size(), size_t(kRecordSize));
     const std::vector<MidiAt> notes = {{0, 0x90, 60, 100}, {100, 0x90, 64, 90}, {200, 0xB0, 1, 64}};
+    lv2.freeWheeling = 0.0f;
     lv2.run(256, notes);   // the host's own first-time work
     struct Change {
         const char* symbol;

@@ -37,7 +37,7 @@ controls=$(grep "lv2core#InputPort" <<<"$port_types" | grep -c "lv2core#ControlP
 atoms=$(grep "lv2core#InputPort" <<<"$port_types" | grep -c "atom#AtomPort" || true)
 audio=$(grep "lv2core#OutputPort" <<<"$port_types" | grep -c "lv2core#AudioPort" || true)
 echo "control inputs: $controls, atom inputs: $atoms, audio outputs: $audio"
-[ "$controls" = 29 ] && [ "$atoms" = 1 ] && [ "$audio" = 2 ] || { echo "$info"; echo "FAIL: port counts"; exit 1; }
+[ "$controls" = 30 ] && [ "$atoms" = 1 ] && [ "$audio" = 2 ] || { echo "$info"; echo "FAIL: port counts"; exit 1; }
 grep -q "Required Features: *http://lv2plug.in/ns/ext/urid#map$" <<<"$info" || { echo "FAIL: required features"; exit 1; }
 presets=$(sed -n '/^\tPresets:/,/^$/p' <<<"$info" | grep -c $'^\t  ' || true)
 [ "$presets" = 38 ] || { echo "FAIL: $presets presets listed"; exit 1; }

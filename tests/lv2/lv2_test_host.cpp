@@ -96,6 +96,7 @@ bool Lv2Instance::create(double rate, int32_t blockLength) {
             lilv_instance_connect_port(instance, p, &controls[p]);
         }
     }
+    lilv_instance_connect_port(instance, kFreeWheelPort, &freeWheeling);
     lilv_instance_connect_port(instance, kMidiInputPort, sequence);
     lilv_instance_connect_port(instance, kLeftOutputPort, left.data());
     lilv_instance_connect_port(instance, kRightOutputPort, right.data());

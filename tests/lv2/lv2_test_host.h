@@ -51,6 +51,9 @@ struct Lv2Instance {
     Lv2World& world;
     LilvInstance* instance = nullptr;
     std::vector<float> controls;     // one value per port; only control ports are read
+    // The tests render as an export does, each change heard in the run that
+    // brings it, unless a test plays in real time.
+    float freeWheeling = 1.0f;
     std::vector<float> left, right;
     alignas(8) uint8_t sequence[1 << 16];
     LV2_URID sequenceType = 0;   // looked up once: run() allocates nothing of its own

@@ -31,7 +31,7 @@ protected:
     // Puts a valid record named `name` with the given attack time into a bank slot.
     void fillSlot(int slot, const char* name, int32_t attackMs) {
         fx->synthCore().capturePatch();
-        PatchRecord record = engine().editBuffer;
+        PatchRecord record = core().sound;
         std::memset(record.programName, 0, sizeof record.programName);
         std::strncpy(record.programName, name, sizeof record.programName);
         record.ampAttackMs = attackMs;
@@ -44,7 +44,7 @@ protected:
 TEST_F(ParameterInterface, GetParameterAndDisplayShareOneRead) {
     AEffect* e = fx->getAeffect();
     const float first = e->getParameter(e, 5);
-    engine().editBuffer.modMode = 3;   // visible only to a fresh read
+    core().sound.modMode = 3;   // visible only to a fresh read
     EXPECT_EQ(e->getParameter(e, 5), first);   // consumes the cache
     EXPECT_EQ(e->getParameter(e, 5), 1.0f);    // reads the engine again
 
@@ -55,7 +55,7 @@ TEST_F(ParameterInterface, GetParameterAndDisplayShareOneRead) {
     EXPECT_EQ(e->getParameter(e, 3), before) << "a write leaves the cache alone";
 
     EXPECT_EQ(text(effGetParamDisplay, 5), "3:Tri");
-    engine().editBuffer.modMode = 2;
+    core().sound.modMode = 2;
     EXPECT_EQ(e->getParameter(e, 5), 1.0f) << "display then value reads once";
 }
 
@@ -79,13 +79,13 @@ TEST_F(ParameterInterface, NamesLabelsAndTexts) {
 TEST_F(ParameterInterface, HostValuesOutsideTheRangeAreClamped) {
     AEffect* e = fx->getAeffect();
     e->setParameter(e, 0, 7.5f);
-    EXPECT_EQ(engine().editBuffer.form, 63);
+    EXPECT_EQ(core().sound.form, 63);
     EXPECT_EQ(fx->synthCore().paramValues[0], 1.0f);
     e->setParameter(e, 5, -3.0f);
-    EXPECT_EQ(engine().editBuffer.modMode, 1);
+    EXPECT_EQ(core().sound.modMode, 1);
     e->setParameter(e, 27, std::nanf(""));
-    EXPECT_GE(engine().editBuffer.alias, 0);
-    EXPECT_LE(engine().editBuffer.alias, 100);
+    EXPECT_GE(core().sound.alias, 0);
+    EXPECT_LE(core().sound.alias, 100);
 }
 
 TEST_F(ParameterInterface, EveryProgramRequestLoadsTheProgramAskedFor) {
@@ -97,7 +97,7 @@ TEST_F(ParameterInterface, EveryProgramRequestLoadsTheProgramAskedFor) {
     // The first request after start-up as well as every later one.
     for (int32_t program : {5, 3, 5}) {
         dispatch(effSetProgram, 0, program);
-        EXPECT_EQ(engine().ampEnvelope.attackTime, program == 5 ? 1200 : 40) << program;
+        EXPECT_EQ(core().sound.ampAttackMs, program == 5 ? 1200 : 40) << program;
         EXPECT_EQ(dispatch(effGetProgram), program);
         EXPECT_EQ(text(effGetProgramName), program == 5 ? "five" : "three");
         EXPECT_NEAR(fx->synthCore().paramValues[9], std::sqrt((program == 5 ? 1200 : 40) * 0.0005f), 1e-6f);
@@ -121,10 +121,10 @@ TEST_F(ParameterInterface, TheUserProgramChangesOnlyByAChunkAndKeepsItsName) {
     ASSERT_EQ(dispatch(effSetChunk, 0, kRecordSize, &chunk), kRecordSize);
     EXPECT_EQ(text(effGetProgramNameIndexed, 0), "restored");
     for (int32_t program : {5, 3, 1, 5}) dispatch(effSetProgram, 0, program);
-    EXPECT_EQ(engine().ampEnvelope.attackTime, 1200);
+    EXPECT_EQ(core().sound.ampAttackMs, 1200);
     EXPECT_STREQ(core().programBank.slots[0].programName, "restored") << "browsing leaves the user program";
     dispatch(effSetProgram, 0, 0);
-    EXPECT_EQ(engine().ampEnvelope.attackTime, 777);
+    EXPECT_EQ(core().sound.ampAttackMs, 777);
     EXPECT_EQ(text(effGetProgramName), "restored");
 
     // A sound without a name is the "[user]" program.
@@ -158,10 +158,10 @@ TEST_F(ParameterInterface, ChunkRoundTripRestoresTheSound) {
     std::unique_ptr<korVst> other(makeInstance());
     AEffect* o = other->getAeffect();
     EXPECT_EQ(o->dispatcher(o, effSetChunk, 0, size, saved.data(), 0.0f), size);
-    const EngineState& restored = *other->synthCore().engine;
-    EXPECT_EQ(restored.ampEnvelope.attackTime, 500);
-    EXPECT_FLOAT_EQ(restored.lpf.cutoff, 5000.0f);
-    EXPECT_FLOAT_EQ(restored.chorus.chorusDepth, 2.0f);
+    const PatchRecord& restored = other->synthCore().sound;
+    EXPECT_EQ(restored.ampAttackMs, 500);
+    EXPECT_FLOAT_EQ(restored.lpfCutoff, 5000.0f);
+    EXPECT_FLOAT_EQ(restored.chorusDepth, 2.0f);
     EXPECT_FLOAT_EQ(other->synthCore().paramValues[9], 0.5f) << "values are refreshed";
     EXPECT_EQ(o->getParameter(o, 0), 0.0f) << "Form reads 0 after a load";
 
@@ -265,10 +265,10 @@ TEST_F(ParameterInterface, RejectedOrEmptyChunksChangeNothing) {
     const VstIntPtr size = dispatch(effGetChunk, 0, 0, &data);
     std::vector<uint8_t> bad(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
     bad[6] = 'X';
-    const int32_t attack = engine().ampEnvelope.attackTime;
+    const int32_t attack = core().sound.ampAttackMs;
     EXPECT_EQ(dispatch(effSetChunk, 0, size, bad.data()), 0);
     EXPECT_EQ(dispatch(effSetChunk, 0, 12, bad.data()), 0);   // shorter than its header
-    EXPECT_EQ(engine().ampEnvelope.attackTime, attack);
+    EXPECT_EQ(core().sound.ampAttackMs, attack);
 
     fx->synthCore().paramValues[9] = 0.77f;
     EXPECT_EQ(dispatch(effSetChunk, 0, 0, bad.data()), 0);

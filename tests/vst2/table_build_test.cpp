@@ -1,7 +1,8 @@
 // Changes that build tables (form, volumes, alias, programs, chunks) draw
-// their wave while the audio thread may still render: the flag that holds
-// rendering off is raised only to swap the finished tables in. Rebuilding
-// inside the hold once cost the audio up to two milliseconds per change.
+// their wave on the writer's thread while the audio thread may still
+// render: the engine takes the finished tables and swaps them in. Building
+// them with the engine held once cost the audio up to two milliseconds per
+// change.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,18 +13,18 @@
 
 namespace {
 
-const Handshake* observed = nullptr;
+const SynthCore* observed = nullptr;
 int drawn = 0;
 int drawnWhileHeld = 0;
 int drawnWithoutWritersLock = 0;
 
-// Each component drawn: whether rendering was held off meanwhile and
-// whether the drawing writer held the writers' lock.
+// Each component drawn: whether a writer held the whole engine meanwhile
+// and whether the drawing writer held the writers' lock.
 void componentDrawn(void*) {
     if (!observed) return;
     ++drawn;
-    if (observed->writingParameters.load() != 0) ++drawnWhileHeld;
-    auto& writers = const_cast<TurnLock&>(observed->writers);
+    if (observed->handOver->owner.load() != engineFree) ++drawnWhileHeld;
+    auto& writers = const_cast<TurnLock&>(observed->handshake->writers);
     if (writers.try_lock()) {
         ++drawnWithoutWritersLock;
         writers.unlock();
@@ -66,7 +67,7 @@ TEST(TableBuilds, ChangesDrawTheirWaveWhileRenderingGoesOn) {
         {"another chunk", [&] { e->dispatcher(e, effSetChunk, 0, sizeof other, &other, 0.0f); }},
     };
     fx->synthCore().engine->drawWatch = &kDrawWatch;
-    observed = fx->synthCore().handshake;
+    observed = &fx->synthCore();
     for (const auto& [what, change] : changes) {
         drawn = drawnWhileHeld = drawnWithoutWritersLock = 0;
         change();
@@ -85,16 +86,23 @@ TEST(TableBuilds, PreparedTablesEqualTablesBuiltInPlace) {
     korVst* prepared = makeInstance();
     korVst* inPlace = makeInstance();
     PatchRecord record = drawingSound(prepared);
-    for (korVst* fx : {prepared, inPlace})
+    for (korVst* fx : {prepared, inPlace}) {
         fx->getAeffect()->dispatcher(fx->getAeffect(), effSetChunk, 0, sizeof record, &record, 0.0f);
+        StereoBuffer out(1);
+        out.render(fx, 1);
+    }
     const std::pair<int32_t, float> steps[] = {{1, 0.7f}, {27, 0.3f}, {5, 0.5f}, {3, 0.2f}, {5, 1.0f}};
     for (auto [index, value] : steps) {
         prepared->getAeffect()->setParameter(prepared->getAeffect(), index, value);
         SynthCore& core = inPlace->synthCore();
         {
-            WriteScope scope(inPlace->synthCore().handshake);
+            WriterLock scope(inPlace->synthCore().handshake);
             core.applyParameter(index, value);
         }
+        // The engine takes a change handed over before its next slice.
+        StereoBuffer out(1);
+        out.render(prepared, 1);
+        out.render(inPlace, 1);
         const EngineState& a = *prepared->synthCore().engine;
         const EngineState& b = *core.engine;
         ASSERT_EQ(a.tableLength, b.tableLength);

@@ -159,7 +159,7 @@ bool drawPatches(const std::vector<std::string>& patchFiles, const std::string& 
         }
         const EngineState& e = *core->engine;
         const double x = (p % columns) * cellW + 6, y = (p / columns) * cellH + 30;
-        text(canvas.cr, x, y + 14, 12, e.editBuffer.programName);
+        text(canvas.cr, x, y + 14, 12, core->sound.programName);
         plotWave(canvas.cr, e.waveTable, e.tableLength, x, y + 20, cellW - 12, 70);
 
         // 0.1 s into a held middle C, 4096 samples.

@@ -1,0 +1,148 @@
+// The writers' side of the hand-over and the engine's owner applying what
+// was handed over (hand_over.h tells the whole way).
+#include <chrono>
+#include <new>
+#include <thread>
+
+#include "synth_core.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A processing host calls render again within a block's time. A full ring
+// while no render call has come for this long belongs to a host that stopped
+// calling without saying so (some do when a track falls silent), and the
+// writer takes the engine rather than wait: it holds the writers' lock while
+// it waits, and the editor must get its turn within a few tens of
+// milliseconds. A host whose blocks are longer than this still gets every
+// change in order; only a render call that arrives during the writer's short
+// claim renders silence.
+constexpr auto kRenderPatience = std::chrono::milliseconds(20);
+
+}  // namespace
+
+float* TablePool::take(int32_t n) {
+    if (n != length) {
+        releaseAll();
+        length = n;
+    }
+    if (count > 0) return spare[--count];
+    return new (std::nothrow) float[size_t(n)];
+}
+
+void TablePool::give(float* table, int32_t n) {
+    if (!table) return;
+    if (n == length && count < kKept)
+        spare[count++] = table;
+    else
+        delete[] table;
+}
+
+void TablePool::releaseAll() {
+    while (count > 0) delete[] spare[--count];
+    delete[] scratch;
+    scratch = nullptr;
+    length = 0;
+}
+
+bool SynthCore::onAudioThread() const {
+    return handOver && handOver->audioThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
+}
+
+void SynthCore::collectRetiredTables() {
+    if (!handOver) return;
+    RetiredTable retired;
+    while (handOver->retired.take(retired)) handOver->pool.give(retired.table, retired.length);
+}
+
+void SynthCore::claimEngine() {
+    if (!handOver) return;
+    // A render call lasts one block's computation at most; a writer may wait
+    // that long.
+    for (unsigned tries = 0;; ++tries) {
+        uint8_t expected = engineFree;
+        if (handOver->owner.compare_exchange_weak(expected, engineWriter, std::memory_order_acquire)) return;
+        if (tries < 64)
+            std::this_thread::yield();
+        else
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+}
+
+void SynthCore::releaseEngine() {
+    if (handOver) handOver->owner.store(engineFree, std::memory_order_release);
+}
+
+void SynthCore::handOverCommand(SoundCommand& command, bool applyNow) {
+    if (!engine) return;
+    HandOver* h = handOver;
+    collectRetiredTables();
+    const auto applyClaimed = [&] {
+        claimEngine();
+        applyWaitingCommands(false);
+        applyCommand(command, false);
+        // The engine is the writer's now: what it plays is what the editor shows.
+        shownWave = engine->waveTable;
+        shownWaveLength = engine->tableLength;
+        releaseEngine();
+    };
+    if (!h) {
+        applyCommand(command, false);
+        return;
+    }
+    if (applyNow || h->processing.load(std::memory_order_acquire) == 0) {
+        applyClaimed();
+        return;
+    }
+    // The audio thread empties the ring before its next slice.
+    const auto sawRenders = [h] {
+        const uint32_t now = h->renderCalls.load(std::memory_order_acquire);
+        if (now != h->rendersSeen) {
+            h->rendersSeen = now;
+            h->renderSeenAt = Clock::now();
+        }
+    };
+    sawRenders();
+    while (!h->commands.push(command)) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        sawRenders();
+        if (h->processing.load(std::memory_order_acquire) == 0 || Clock::now() - h->renderSeenAt > kRenderPatience) {
+            if (h->processing.load(std::memory_order_acquire) != 0) h->claimsWhileProcessing.fetch_add(1);
+            applyClaimed();
+            return;
+        }
+    }
+}
+
+void SynthCore::applyCommand(SoundCommand& command, bool byAudioThread) {
+    EngineState& e = *engine;
+    e.incomingWave = command.wave;
+    e.preparedWave = command.waveMade;
+    e.incomingMod = command.mod;
+    e.preparedMod = command.modMade;
+    switch (command.kind) {
+    case CommandKind::parameter: engineParameter(command.index, command.value, command.components); break;
+    case CommandKind::record: engineRecord(command.record); break;
+    case CommandKind::restart: e.restartWhenSilent(); break;
+    }
+    // Replaced tables, and attached ones the change did not take, go back
+    // to the writers; the ring has room for all a full command ring retires.
+    for (float** table : {&e.retiredWave, &e.retiredMod, &e.incomingWave, &e.incomingMod}) {
+        if (*table && handOver) handOver->retired.push(RetiredTable{*table, e.tableLength});
+        *table = nullptr;
+    }
+    if (handOver && handOver->watch) handOver->watch->applied(handOver->watch->context, command, byAudioThread);
+}
+
+void SynthCore::applyWaitingCommands(bool byAudioThread) {
+    if (!handOver) return;
+    while (SoundCommand* command = handOver->commands.front()) {
+        applyCommand(*command, byAudioThread);
+        handOver->commands.pop();
+    }
+}
+
+void SynthCore::stopProcessing() {
+    if (handOver) handOver->processing.store(0, std::memory_order_release);
+}

@@ -1,0 +1,117 @@
+#pragma once
+// How changes of the sound travel from the writers (host threads, the
+// editor, the instance's own worker) to the audio thread without the audio
+// thread ever waiting for them. A writer does the whole of a change's work
+// on its own thread, under the writers' lock: it updates the writers' copy
+// of the sound (SynthCore::sound), which every reader reads, builds the
+// tables the change needs, and pushes a command. The audio thread applies the
+// commands, in order, before each slice and each event, running the same
+// engine code a change always ran and swapping the attached tables in; the
+// tables it replaced go back to the writers through a second ring. So the
+// audio thread never waits, allocates or frees, and a change made before a
+// block starts is heard from its first frame.
+//
+// What must own the whole engine (set-up and tear-down, a new sample rate, a
+// host that changes the sound while it does not process) takes the engine
+// claim instead: one atomic the audio thread takes with a single
+// compare-exchange for each render call. A writer waits for it (writers may
+// wait); a render call that finds it taken renders silence and waits for
+// nothing.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
+#include "engine_state.h"
+#include "spsc_ring.h"
+
+enum class CommandKind : uint8_t {
+    parameter,   // index = value, as applyParameter does it
+    record,      // a whole accepted sound, as loadPatch and loadProgram install it
+    restart,     // the free-running phases again from zero when silent
+};
+
+struct SoundCommand {
+    CommandKind kind;
+    int32_t index;
+    float value;
+    // Form: the preset's components. The form presets are the writers' (a
+    // form file may be read while the audio thread plays), so the command
+    // carries what the engine takes from them.
+    FormComponent components[4];
+    PatchRecord record;
+    // The tables built for the change, or null: the engine then builds them
+    // in place, as it always could.
+    float* wave;
+    PreparedWave waveMade;
+    float* mod;
+    PreparedModTable modMade;
+};
+
+// A table the engine no longer plays, on its way back to the writers.
+struct RetiredTable {
+    float* table;
+    int32_t length;
+};
+
+// Sees each command as it is applied, with whether the audio thread applied
+// it. Null in the product; the threading tests record where every change
+// landed.
+struct CommandWatch {
+    void* context;
+    void (*applied)(void* context, const SoundCommand& command, bool byAudioThread);
+};
+
+// Commands waiting for the audio thread. A host sets a few dozen parameters
+// between two blocks at most; more make the writer wait for the next block.
+constexpr uint32_t kCommandCapacity = 32;
+// Each command retires two tables at most, and writers take them back before
+// every command they push.
+constexpr uint32_t kRetiredCapacity = 128;
+static_assert(kRetiredCapacity >= 2 * kCommandCapacity + 2, "a full ring of record commands and a claim's tables");
+
+// The writers' spare tables, all of one length, and the scratch memory they
+// draw components into. Writers only.
+struct TablePool {
+    static constexpr int kKept = 4;   // spares kept for the next changes; more are freed
+    float* spare[kKept];
+    int32_t count;
+    int32_t length;
+    float* scratch;
+
+    // A table of `n` floats (allocated when none is spare), null when none can be had.
+    float* take(int32_t n);
+    void give(float* table, int32_t n);
+    void releaseAll();
+};
+
+enum EngineOwner : uint8_t { engineFree = 0, engineAudio = 1, engineWriter = 2 };
+
+struct HandOver {
+    SpscRing<SoundCommand, kCommandCapacity> commands;
+    SpscRing<RetiredTable, kRetiredCapacity> retired;
+    std::atomic<uint8_t> owner{engineFree};
+    // Render calls finished, for a writer that waits for space: a count that
+    // stops moving means the host no longer processes.
+    std::atomic<uint32_t> renderCalls{0};
+    // Between a host's resume and suspend: only then does the audio thread
+    // drain the commands, so only then do writers hand them over.
+    std::atomic<uint8_t> processing{0};
+    std::atomic<std::thread::id> audioThread{};
+    // Writers that had to take the engine from a processing instance (its
+    // ring stayed full while no render call came); silent blocks follow.
+    std::atomic<uint32_t> claimsWhileProcessing{0};
+    const CommandWatch* watch = nullptr;
+
+    // The audio thread's: note releases of a block rendered silent because a
+    // writer held the engine, applied at the next block so no note hangs.
+    uint8_t releaseOwed[128] = {};
+    uint8_t releasesOwed = 0;
+
+    // The writers'. The render calls a writer last saw and when the count
+    // last moved: a host that has not rendered for a while is not draining
+    // the ring, however often writers find it full.
+    TablePool pool{};
+    uint32_t rendersSeen = 0;
+    std::chrono::steady_clock::time_point renderSeenAt{};
+};
