@@ -132,6 +132,7 @@ void SynthCore::handleMidiMessage(uint8_t status, uint8_t data1, uint8_t data2) 
 void SynthCore::renderEvents(float* const* outputs, int32_t sampleFrames, const QueuedEvent* events,
                              int32_t count, const std::atomic<uint8_t>* suspended) {
     const int32_t outputCount = numOutputs < kMaxBuses ? numOutputs : kMaxBuses;
+    if (handOver) handOver->lastBlockFrames.store(sampleFrames, std::memory_order_relaxed);
     if (!beginRender()) {
         for (int32_t k = 0; k < outputCount; ++k) std::memset(outputs[k], 0, sizeof(float) * size_t(sampleFrames));
         oweReleases(events, count);

@@ -11,14 +11,21 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A processing host calls render again within a block's time. A full ring
-// while no render call has come for this long belongs to a host that stopped
-// calling without saying so (some do when a track falls silent), and the
-// writer takes the engine rather than wait: it holds the writers' lock while
-// it waits, and the editor must get its turn within a few tens of
-// milliseconds. A host whose blocks are longer than this still gets every
-// change in order; only a render call that arrives during the writer's short
-// claim renders silence.
-constexpr auto kRenderPatience = std::chrono::milliseconds(20);
+// while no render call has come for three of the host's blocks (20 ms at
+// least) belongs to a host that stopped calling without saying so (some do
+// when a track falls silent), and the writer takes the engine rather than
+// wait: it holds the writers' lock while it waits, and the editor must get
+// its turn within a few tens of milliseconds.
+constexpr auto kLeastPatience = std::chrono::milliseconds(20);
+constexpr int kBlocksOfPatience = 3;
+
+Clock::duration renderPatience(const HandOver& h, float sampleRate) {
+    const int32_t frames = h.lastBlockFrames.load(std::memory_order_relaxed);
+    if (frames <= 0 || !(sampleRate > 0.0f)) return kLeastPatience;
+    const auto blocks = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(double(kBlocksOfPatience) * frames / sampleRate));
+    return blocks > kLeastPatience ? blocks : Clock::duration(kLeastPatience);
+}
 
 }  // namespace
 
@@ -107,7 +114,7 @@ void SynthCore::handOverCommand(SoundCommand& command, bool applyNow) {
     while (!h->commands.push(command)) {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
         sawRenders();
-        if (h->processing.load(std::memory_order_acquire) == 0 || Clock::now() - h->renderSeenAt > kRenderPatience) {
+        if (h->processing.load(std::memory_order_acquire) == 0 || Clock::now() - h->renderSeenAt > renderPatience(*h, sampleRate)) {
             if (h->processing.load(std::memory_order_acquire) != 0) h->claimsWhileProcessing.fetch_add(1);
             applyClaimed();
             return;

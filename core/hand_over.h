@@ -94,6 +94,9 @@ struct HandOver {
     // Render calls finished, for a writer that waits for space: a count that
     // stops moving means the host no longer processes.
     std::atomic<uint32_t> renderCalls{0};
+    // The frames of the host's last render call, for the writers' idea of
+    // how long the next one may take to come.
+    std::atomic<int32_t> lastBlockFrames{0};
     // Between a host's resume and suspend: only then does the audio thread
     // drain the commands, so only then do writers hand them over.
     std::atomic<uint8_t> processing{0};

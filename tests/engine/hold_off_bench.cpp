@@ -101,6 +101,7 @@ Figures measure(float rate, const Placement& placement, int32_t changes) {
 
     std::atomic<bool> stop{false};
     std::atomic<bool> started{false};
+    std::atomic<bool> rendering{false};   // the first block is done: the host processes
     Figures result;
     std::vector<double> blockTimes;
     blockTimes.reserve(1 << 16);
@@ -125,6 +126,7 @@ Figures measure(float rate, const Placement& placement, int32_t changes) {
             result.blockWorst = std::max(result.blockWorst, took);
             if (blockTimes.size() < blockTimes.capacity()) blockTimes.push_back(took);
             ++result.blocks;
+            rendering.store(true);
             due += period;
             std::this_thread::sleep_until(due);
         }
@@ -143,6 +145,7 @@ Figures measure(float rate, const Placement& placement, int32_t changes) {
     changeTimes.reserve(size_t(changes));
     std::thread writer([&] {
         started.store(true);
+        while (!rendering.load()) std::this_thread::yield();
         for (int32_t k = 0; k < changes; ++k) {
             // Forms in a scattered order, so that every change is a real one.
             const float value = (static_cast<float>((k * 37) % 64) + 0.5f) / 64.0f;
