@@ -119,6 +119,8 @@ struct SynthCore {
     ControlNode parameterCaptions[kParams];
     ControlNode panelNodes[kPanelNodes];
     WaveView waveViewRecord;
+    // The offset modulateParameter last gave each parameter; 0 for none.
+    float modulationOffsets[kParams];
 
     // Zero-fills the core and gives it what the plug-in instance sets before
     // set-up: the sample rate, the slice length, the event flags, default
@@ -256,6 +258,20 @@ struct SynthCore {
     // envelopes, filters, chorus, wave and modulation tables.
     void installPatch(const PatchRecord& record);
     void prepareRecord(const PatchRecord& record);
+
+    // Modulation from a host (parameter_modulation.cpp), on the audio thread
+    // inside changeBetweenRenders: the engine plays parameter `index` at its
+    // stored value plus `offset` (normalised, the sum brought into 0..1),
+    // while paramValues and the sound a state save captures keep the stored
+    // value. An offset of 0 plays the stored value exactly. A new stored
+    // value goes in through the same call: paramValues first, then the
+    // parameter's offset again.
+    void modulateParameter(int32_t index, float offset);
+    // tryCaptureRecord with every modulated parameter at its stored value.
+    bool tryCaptureUnmodulated(PatchRecord& record);
+    // Whether a voice of `note` still sounds (see noteSoundsAtOutput); audio
+    // thread, between renders.
+    bool noteSounds(int32_t note) const { return engine && engine->noteSoundsAtOutput(note); }
 
     // Editor layout (built by the editor on its first open).
     void buildLayout();

@@ -1,0 +1,48 @@
+// The module's entry: its path, the plug-in factory with one plug-in.
+#include <cstring>
+#include <string>
+
+#include "kor_clap.h"
+#include "parameter_table.h"
+
+namespace {
+
+std::string modulePath;
+
+const char* const features[] = {"instrument", "synthesizer", "stereo", nullptr};
+
+uint32_t pluginCount(const clap_plugin_factory*) { return 1; }
+
+const clap_plugin_descriptor* pluginDescriptor(const clap_plugin_factory*, uint32_t index) {
+    return index == 0 ? &korClapDescriptor : nullptr;
+}
+
+const clap_plugin* createPlugin(const clap_plugin_factory*, const clap_host* host, const char* id) {
+    if (!host || !id || std::strcmp(id, korClapDescriptor.id) != 0) return nullptr;
+    if (!clapVersionIsCompatible(host->version)) return nullptr;
+    return createKorClap(host);
+}
+
+const clap_plugin_factory pluginFactory = {pluginCount, pluginDescriptor, createPlugin};
+
+bool entryInit(const char* path) {
+    modulePath = path ? path : "";
+    return true;
+}
+
+void entryDeinit() {}
+
+const void* entryFactory(const char* id) {
+    if (id && std::strcmp(id, CLAP_PLUGIN_FACTORY_ID) == 0) return &pluginFactory;
+    return nullptr;
+}
+
+}  // namespace
+
+const clap_plugin_descriptor korClapDescriptor = {
+    CLAP_VERSION_1_2, "org.kor041.velum-k", kProductName, kVendorName, "", "", "", KOR_VERSION_TEXT,
+    "A 16-voice phase-modulation wavetable instrument", features};
+
+const char* clapModulePath() { return modulePath.c_str(); }
+
+CLAP_ENTRY_EXPORT const clap_plugin_entry clap_entry = {CLAP_VERSION_1_2, entryInit, entryDeinit, entryFactory};

@@ -1,0 +1,14 @@
+#pragma once
+// The CLAP plug-in: one instance over the same core the VST and LV2 shells
+// drive. The entry (clap_entry.cpp) owns the module's path and the
+// factories; the instance lives in kor_clap.cpp.
+#include "clap_abi.h"
+
+extern const clap_plugin_descriptor korClapDescriptor;
+
+// The module file's path as the host gave it to clap_entry's init; the core
+// finds its preset folder beside it.
+const char* clapModulePath();
+
+// A new, uninitialised instance for `host`, or null when it cannot be made.
+const clap_plugin* createKorClap(const clap_host* host);
