@@ -44,6 +44,7 @@ struct KorClap {
     // The note id of each channel's key while its voice may sound.
     int32_t noteIds[kChannels][128];
     int32_t trackedNotes = 0;
+    double defaultUnits[kParams];   // each setting of the sound set-up left
     QueuedEvent events[kEventBatch];
 };
 
@@ -69,8 +70,8 @@ void takeHostChanges(SynthCore& core, void* context) {
     KorClap& k = *static_cast<KorClap*>(context);
     for (int32_t i = 0; i < kParams; ++i) {
         if (!k.valuePending[i] && !k.offsetPending[i]) continue;
-        if (k.valuePending[i]) core.paramValues[i] = k.pendingValue[i];
-        core.modulateParameter(i, k.offsetPending[i] ? k.pendingOffset[i] : core.modulationOffsets[i]);
+        if (k.valuePending[i]) core.storeModulatedValue(i, k.pendingValue[i]);
+        if (k.offsetPending[i]) core.modulateParameter(i, k.pendingOffset[i]);
         k.valuePending[i] = k.offsetPending[i] = false;
     }
     k.changesPending = false;
@@ -238,6 +239,8 @@ bool init(const clap_plugin* p) {
     for (float& v : k.paramStorage) v = 0.0f;
     k.core.paramValues = k.paramStorage;
     k.core.readBackValues();
+    for (int32_t i = 0; i < kParams; ++i)
+        k.defaultUnits[i] = isParam(clap_id(i)) ? lawOfParam(clap_id(i)).unitsOf(k.core.unmodulatedSetting(i)) : 0.0;
     for (auto& channel : k.noteIds)
         for (int32_t& id : channel) id = kNoNote;
     return k.core.engine != nullptr;
@@ -309,7 +312,7 @@ bool paramInfo(const clap_plugin* p, uint32_t index, clap_param_info* info) {
     info->flags |= law.choice ? CLAP_PARAM_IS_STEPPED | CLAP_PARAM_IS_ENUM : CLAP_PARAM_IS_MODULATABLE;
     info->min_value = law.minimum;
     info->max_value = law.maximum;
-    info->default_value = unitsOfNormalised(index, self(p).core.defaultValues[index]);
+    info->default_value = self(p).defaultUnits[index];
     return true;
 }
 
@@ -317,9 +320,7 @@ bool paramValue(const clap_plugin* p, clap_id id, double* value) {
     KorClap& k = self(p);
     if (id >= clap_id(kParams) || !k.core.engine) return false;
     WriterLock writers(&k.handshake);
-    if (!isParam(id)) *value = k.core.paramValues[id];
-    else if (k.core.modulationOffsets[id] != 0.0f) *value = unitsOfNormalised(id, k.core.paramValues[id]);
-    else *value = lawOfParam(id).unitsOf(parameterSetting(*k.core.engine, int32_t(id)));
+    *value = isParam(id) ? lawOfParam(id).unitsOf(k.core.unmodulatedSetting(int32_t(id))) : k.core.paramValues[id];
     return true;
 }
 

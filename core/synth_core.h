@@ -119,8 +119,10 @@ struct SynthCore {
     ControlNode parameterCaptions[kParams];
     ControlNode panelNodes[kPanelNodes];
     WaveView waveViewRecord;
-    // The offset modulateParameter last gave each parameter; 0 for none.
+    // The offset modulateParameter last gave each parameter (0 for none),
+    // and the stored settings of the modulated ones.
     float modulationOffsets[kParams];
+    PatchRecord modulationBase;
 
     // Zero-fills the core and gives it what the plug-in instance sets before
     // set-up: the sample rate, the slice length, the event flags, default
@@ -260,14 +262,17 @@ struct SynthCore {
     void prepareRecord(const PatchRecord& record);
 
     // Modulation from a host (parameter_modulation.cpp), on the audio thread
-    // inside changeBetweenRenders: the engine plays parameter `index` at its
-    // stored value plus `offset` (normalised, the sum brought into 0..1),
-    // while paramValues and the sound a state save captures keep the stored
-    // value. An offset of 0 plays the stored value exactly. A new stored
-    // value goes in through the same call: paramValues first, then the
-    // parameter's offset again.
+    // inside changeBetweenRenders. modulateParameter has the engine play a
+    // continuous parameter at its stored value plus `offset` (normalised,
+    // the sum brought into 0..1); an offset of 0 brings back the stored
+    // setting exactly. paramValues and the sound a state save captures keep
+    // the stored setting. storeModulatedValue is a host's new stored value
+    // (applyParameter when the parameter is not modulated), and
+    // unmodulatedSetting the stored setting, as parameterSetting gives it.
     void modulateParameter(int32_t index, float offset);
-    // tryCaptureRecord with every modulated parameter at its stored value.
+    void storeModulatedValue(int32_t index, float value);
+    float unmodulatedSetting(int32_t index) const;
+    // tryCaptureRecord with every modulated parameter at its stored setting.
     bool tryCaptureUnmodulated(PatchRecord& record);
     // Whether a voice of `note` still sounds (see noteSoundsAtOutput); audio
     // thread, between renders.
