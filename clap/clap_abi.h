@@ -343,3 +343,92 @@ struct clap_host_preset_load {
 };
 
 }  // extern "C"
+
+// ---- the preset-discovery factory
+
+extern "C" {
+
+constexpr const char CLAP_PRESET_DISCOVERY_FACTORY_ID[] = "clap.preset-discovery-factory/2";
+constexpr const char CLAP_PRESET_DISCOVERY_FACTORY_ID_COMPAT[] = "clap.preset-discovery-factory/draft-2";
+enum : uint32_t {
+    CLAP_PRESET_DISCOVERY_IS_FACTORY_CONTENT = 1u << 0,
+    CLAP_PRESET_DISCOVERY_IS_USER_CONTENT = 1u << 1,
+};
+
+struct clap_universal_plugin_id {
+    const char* abi;   // "clap" for a CLAP plug-in's id
+    const char* id;
+};
+
+struct clap_preset_discovery_metadata_receiver {
+    void* receiver_data;
+    void (*on_error)(const clap_preset_discovery_metadata_receiver* r, int32_t os_error, const char* message);
+    bool (*begin_preset)(const clap_preset_discovery_metadata_receiver* r, const char* name, const char* load_key);
+    void (*add_plugin_id)(const clap_preset_discovery_metadata_receiver* r, const clap_universal_plugin_id* id);
+    void (*set_soundpack_id)(const clap_preset_discovery_metadata_receiver* r, const char* soundpack_id);
+    void (*set_flags)(const clap_preset_discovery_metadata_receiver* r, uint32_t flags);
+    void (*add_creator)(const clap_preset_discovery_metadata_receiver* r, const char* creator);
+    void (*set_description)(const clap_preset_discovery_metadata_receiver* r, const char* description);
+    void (*set_timestamps)(const clap_preset_discovery_metadata_receiver* r, uint64_t created, uint64_t modified);
+    void (*add_feature)(const clap_preset_discovery_metadata_receiver* r, const char* feature);
+    void (*add_extra_info)(const clap_preset_discovery_metadata_receiver* r, const char* key, const char* value);
+};
+
+struct clap_preset_discovery_filetype {
+    const char* name;
+    const char* description;
+    const char* file_extension;
+};
+
+struct clap_preset_discovery_location {
+    uint32_t flags;
+    const char* name;
+    uint32_t kind;          // CLAP_PRESET_DISCOVERY_LOCATION_...
+    const char* location;   // null for presets inside the plug-in
+};
+
+struct clap_preset_discovery_soundpack;
+
+struct clap_preset_discovery_provider_descriptor {
+    clap_version version;
+    const char* id;
+    const char* name;
+    const char* vendor;
+};
+
+struct clap_preset_discovery_provider {
+    const clap_preset_discovery_provider_descriptor* desc;
+    void* provider_data;
+    bool (*init)(const clap_preset_discovery_provider* provider);
+    void (*destroy)(const clap_preset_discovery_provider* provider);
+    bool (*get_metadata)(const clap_preset_discovery_provider* provider, uint32_t location_kind,
+                         const char* location, const clap_preset_discovery_metadata_receiver* receiver);
+    const void* (*get_extension)(const clap_preset_discovery_provider* provider, const char* id);
+};
+
+struct clap_preset_discovery_indexer {
+    clap_version version;
+    const char* name;
+    const char* vendor;
+    const char* url;
+    const char* version_text;
+    void* indexer_data;
+    bool (*declare_filetype)(const clap_preset_discovery_indexer* indexer,
+                             const clap_preset_discovery_filetype* filetype);
+    bool (*declare_location)(const clap_preset_discovery_indexer* indexer,
+                             const clap_preset_discovery_location* location);
+    bool (*declare_soundpack)(const clap_preset_discovery_indexer* indexer,
+                              const clap_preset_discovery_soundpack* soundpack);
+    const void* (*get_extension)(const clap_preset_discovery_indexer* indexer, const char* id);
+};
+
+struct clap_preset_discovery_factory {
+    uint32_t (*count)(const clap_preset_discovery_factory* factory);
+    const clap_preset_discovery_provider_descriptor* (*get_descriptor)(const clap_preset_discovery_factory* factory,
+                                                                       uint32_t index);
+    const clap_preset_discovery_provider* (*create)(const clap_preset_discovery_factory* factory,
+                                                    const clap_preset_discovery_indexer* indexer,
+                                                    const char* provider_id);
+};
+
+}  // extern "C"

@@ -1,4 +1,5 @@
-// The module's entry: its path, the plug-in factory with one plug-in.
+// The module's entry: its path, the plug-in factory with one plug-in and the
+// preset-discovery factory.
 #include <cstring>
 #include <string>
 
@@ -33,7 +34,10 @@ bool entryInit(const char* path) {
 void entryDeinit() {}
 
 const void* entryFactory(const char* id) {
-    if (id && std::strcmp(id, CLAP_PLUGIN_FACTORY_ID) == 0) return &pluginFactory;
+    if (!id) return nullptr;
+    if (std::strcmp(id, CLAP_PLUGIN_FACTORY_ID) == 0) return &pluginFactory;
+    if (std::strcmp(id, CLAP_PRESET_DISCOVERY_FACTORY_ID) == 0 || std::strcmp(id, CLAP_PRESET_DISCOVERY_FACTORY_ID_COMPAT) == 0)
+        return &presetDiscoveryFactory;
     return nullptr;
 }
 

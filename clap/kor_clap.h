@@ -1,10 +1,12 @@
 #pragma once
 // The CLAP plug-in: one instance over the same core the VST and LV2 shells
-// drive. The entry (clap_entry.cpp) owns the module's path and the
-// factories; the instance lives in kor_clap.cpp.
+// drive. The entry (clap_entry.cpp) owns the module's path and the plug-in
+// factory; the instance lives in kor_clap.cpp, the preset-discovery factory
+// in preset_discovery.cpp.
 #include "clap_abi.h"
 
 extern const clap_plugin_descriptor korClapDescriptor;
+extern const clap_preset_discovery_factory presetDiscoveryFactory;
 
 // The module file's path as the host gave it to clap_entry's init; the core
 // finds its preset folder beside it.

@@ -323,3 +323,73 @@ TEST(ClapModule, ActivationRefusesTheRatesTheOtherStandardsRefuse) {
 }
 
 }  // namespace
+
+namespace {
+
+// A host's preset indexer: the locations declared, then every preset of the
+// plug-in location with its key and plug-in id.
+struct Indexer {
+    std::vector<clap_preset_discovery_location> locations;
+    std::vector<std::pair<std::string, std::string>> presets;   // name, load key
+    std::vector<std::string> pluginIds;
+};
+
+TEST(ClapModule, PresetDiscoveryListsTheFactoryProgramsByName) {
+    ClapModule module;
+    std::string error;
+    ASSERT_TRUE(module.open(KOR_CLAP_PATH, error)) << error;
+    const auto* factory = static_cast<const clap_preset_discovery_factory*>(
+        module.entry->get_factory(CLAP_PRESET_DISCOVERY_FACTORY_ID));
+    ASSERT_NE(factory, nullptr);
+    ASSERT_EQ(factory->count(factory), 1u);
+    Indexer found;
+    clap_preset_discovery_indexer indexer{};
+    indexer.version = CLAP_VERSION_1_2;
+    indexer.name = "test";
+    indexer.indexer_data = &found;
+    indexer.declare_filetype = [](const clap_preset_discovery_indexer*, const clap_preset_discovery_filetype*) {
+        return true;
+    };
+    indexer.declare_location = [](const clap_preset_discovery_indexer* i, const clap_preset_discovery_location* l) {
+        static_cast<Indexer*>(i->indexer_data)->locations.push_back(*l);
+        return true;
+    };
+    const auto* provider = factory->create(factory, &indexer, factory->get_descriptor(factory, 0)->id);
+    ASSERT_NE(provider, nullptr);
+    ASSERT_TRUE(provider->init(provider));
+    ASSERT_EQ(found.locations.size(), 1u);
+    EXPECT_EQ(found.locations[0].kind, CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN);
+    EXPECT_EQ(found.locations[0].location, nullptr);
+
+    clap_preset_discovery_metadata_receiver receiver{};
+    receiver.receiver_data = &found;
+    receiver.begin_preset = [](const clap_preset_discovery_metadata_receiver* r, const char* name, const char* key) {
+        static_cast<Indexer*>(r->receiver_data)->presets.emplace_back(name, key);
+        return true;
+    };
+    receiver.add_plugin_id = [](const clap_preset_discovery_metadata_receiver* r, const clap_universal_plugin_id* id) {
+        static_cast<Indexer*>(r->receiver_data)->pluginIds.push_back(std::string(id->abi) + ":" + id->id);
+    };
+    receiver.set_flags = [](const clap_preset_discovery_metadata_receiver*, uint32_t) {};
+    ASSERT_TRUE(provider->get_metadata(provider, CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, nullptr, &receiver));
+    provider->destroy(provider);
+
+    // The names and numbers the VST module gives its programs.
+    PluginModule vst;
+    PluginInstance instance;
+    ASSERT_TRUE(vst.open(KOR_MODULE_PATH, error) && instance.create(vst, error)) << error;
+    ASSERT_EQ(found.presets.size(), size_t(instance.effect->numPrograms - 1));
+    for (size_t i = 0; i < found.presets.size(); ++i) {
+        EXPECT_EQ(found.presets[i].first, instance.text(effGetProgramNameIndexed, int32_t(i + 1), 64));
+        EXPECT_EQ(found.presets[i].second, std::to_string(i + 1));
+        EXPECT_EQ(found.pluginIds[i], "clap:org.kor041.velum-k");
+    }
+
+    // A key the bank does not have loads nothing.
+    ClapInstance clap;
+    ASSERT_TRUE(clap.create(module, error)) << error;
+    EXPECT_FALSE(clap.loadProgram(int32_t(found.presets.size()) + 1));
+    EXPECT_FALSE(clap.presets->from_location(clap.plugin, CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, nullptr, "2x"));
+}
+
+}  // namespace
