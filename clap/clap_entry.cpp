@@ -1,10 +1,12 @@
 // The module's entry: its path, the plug-in factory with one plug-in and the
 // preset-discovery factory.
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "kor_clap.h"
 #include "parameter_table.h"
+#include "synth_core.h"
 
 namespace {
 
@@ -26,8 +28,24 @@ const clap_plugin* createPlugin(const clap_plugin_factory*, const clap_host* hos
 
 const clap_plugin_factory pluginFactory = {pluginCount, pluginDescriptor, createPlugin};
 
+// Installed, the module lies among other plug-ins in the host's CLAP folder,
+// with its presets in a folder of its own name beside it; in the build tree
+// (and in the release archives) they lie in preset/ beside the module, as the
+// VST module's do. The core is given a path inside the folder that holds
+// preset/.
+std::string dataPathFor(const std::string& path) {
+    const size_t cut = path.find_last_of(kPathSeparator == '/' ? "/" : "/\\");
+    if (cut == std::string::npos) return path;
+    const std::string own = path.substr(0, cut + 1) + "kor041" + kPathSeparator;
+    if (FILE* forms = std::fopen((own + "preset" + kPathSeparator + "form.txt").c_str(), "rb")) {
+        std::fclose(forms);
+        return own + path.substr(cut + 1);
+    }
+    return path;
+}
+
 bool entryInit(const char* path) {
-    modulePath = path ? path : "";
+    modulePath = dataPathFor(path ? path : "");
     return true;
 }
 

@@ -8,7 +8,8 @@
 extern const clap_plugin_descriptor korClapDescriptor;
 extern const clap_preset_discovery_factory presetDiscoveryFactory;
 
-// The module file's path as the host gave it to clap_entry's init; the core
+// The path the core takes as the module's: the host's path of the module
+// file, or one inside its installed data folder (clap_entry.cpp); the core
 // finds its preset folder beside it.
 const char* clapModulePath();
 

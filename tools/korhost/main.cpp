@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench.h"
+#include "clap_info.h"
 #include "clap_render.h"
 #include "midi_file.h"
 #include "platform.h"
@@ -191,6 +192,19 @@ int runInfo(Options& o) {
     std::string error;
     if (o.positional.size() != 1) return usage("info takes one module");
     if (!o.onlyAllowed({"--rate", "--block"}, error)) return usage(error.c_str());
+    if (isClapModulePath(o.positional[0])) {
+        ClapModule module;
+        ClapInstance instance;
+        if (!module.open(o.positional[0], error) || !instance.create(module, error)) {
+            std::fprintf(stderr, "korhost: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("module:         %s\n", module.path.c_str());
+        printClapInfo(module, instance, stdout);
+        instance.destroy();
+        module.close();
+        return 0;
+    }
     PluginModule module;
     PluginInstance instance;
     if (!openModule(module, instance, o.positional[0])) return 1;
@@ -308,6 +322,7 @@ int runRender(Options& o) {
 int runBenchVerb(Options& o) {
     std::string error;
     if (o.positional.size() != 1) return usage("bench takes one module");
+    if (isClapModulePath(o.positional[0])) return usage("bench drives VST modules only");
     if (!o.onlyAllowed({"--rate", "--block", "--seconds", "--min-cpu", "--repeat", "--param", "--chorus-param", "--chorus-off", "--chorus-on"}, error))
         return usage(error.c_str());
     o.bench.session = o.session;
