@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "clap_editor.h"
 #include "kor_clap.h"
 #include "numeric.h"
 #include "parameter_table.h"
@@ -46,6 +47,7 @@ struct KorClap {
     int32_t trackedNotes = 0;
     double defaultUnits[kParams];   // each setting of the sound set-up left
     QueuedEvent events[kEventBatch];
+    ClapEditor editor;
 };
 
 KorClap& self(const clap_plugin* p) { return *static_cast<KorClap*>(p->plugin_data); }
@@ -196,6 +198,7 @@ clap_process_status process(const clap_plugin* p, const clap_process* pr) {
     const int32_t frames = pr->frames_count > uint32_t(INT32_MAX) ? INT32_MAX : int32_t(pr->frames_count);
     BlockRender block{k, {pr->audio_outputs[0].data32[0], pr->audio_outputs[0].data32[1]}, frames};
     applyHostChanges(k);
+    k.editor.sendReports(pr->out_events);   // the editor's edits since the last block
     const uint32_t n = pr->in_events ? pr->in_events->size(pr->in_events) : 0;
     for (uint32_t i = 0; i < n; ++i) {
         const clap_event_header* e = pr->in_events->get(pr->in_events, i);
@@ -235,6 +238,7 @@ bool init(const clap_plugin* p) {
         k.host->get_extension ? k.host->get_extension(k.host, CLAP_EXT_THREAD_CHECK) : nullptr);
     k.core.prepareForSetUp(clapModulePath(), &k.handshake);
     k.core.setUp();
+    k.editor.connect(p, k.host, k.core);
     if (k.core.numOutputs > 2) k.core.numOutputs = 2;
     for (float& v : k.paramStorage) v = 0.0f;
     k.core.paramValues = k.paramStorage;
@@ -248,6 +252,7 @@ bool init(const clap_plugin* p) {
 
 void destroy(const clap_plugin* p) {
     KorClap* k = &self(p);
+    k->editor.close();   // the window draws from the engine, so it goes first
     k->suspended.store(1);
     k->core.tearDown();
     k->core.paramValues = nullptr;
@@ -342,8 +347,9 @@ bool textToValue(const clap_plugin*, clap_id id, const char* text, double* value
     return true;
 }
 
-void paramFlush(const clap_plugin* p, const clap_input_events* in, const clap_output_events*) {
+void paramFlush(const clap_plugin* p, const clap_input_events* in, const clap_output_events* out) {
     KorClap& k = self(p);
+    k.editor.sendReports(out);
     const uint32_t n = in ? in->size(in) : 0;
     for (uint32_t i = 0; i < n; ++i) {
         const clap_event_header* e = in->get(in, i);
@@ -474,6 +480,8 @@ const void* extension(const clap_plugin*, const char* id) {
         {CLAP_EXT_LATENCY, &latency},         {CLAP_EXT_TAIL, &tailExtension},
         {CLAP_EXT_VOICE_INFO, &voices},       {CLAP_EXT_RENDER, &render},
         {CLAP_EXT_PRESET_LOAD, &presetLoad},  {CLAP_EXT_PRESET_LOAD_COMPAT, &presetLoad},
+        {CLAP_EXT_GUI, &clapGui},             {CLAP_EXT_TIMER_SUPPORT, &clapTimerSupport},
+        {CLAP_EXT_POSIX_FD_SUPPORT, &clapFdSupport},
     };
     for (const auto& o : offered)
         if (id && std::strcmp(id, o.id) == 0) return o.extension;
@@ -481,6 +489,8 @@ const void* extension(const clap_plugin*, const char* id) {
 }
 
 }  // namespace
+
+ClapEditor& editorOf(const clap_plugin* p) { return self(p).editor; }
 
 const clap_plugin* createKorClap(const clap_host* host) {
     KorClap* k = new (std::nothrow) KorClap();

@@ -4,12 +4,48 @@
 
 namespace {
 
-const void* hostExtension(const clap_host* host, const char* id) {
+ClapInstance& instanceOf(const clap_host* host) { return *static_cast<ClapInstance*>(host->host_data); }
+
+// The host's side of the extensions a plug-in's editor uses; the host's
+// event loop (a test's) reads what was registered from the instance.
+const void* hostExtension(const clap_host*, const char* extension) {
     static const clap_host_params params = {
         [](const clap_host*, uint32_t) {}, [](const clap_host*, clap_id, uint32_t) {},
-        [](const clap_host* h) { static_cast<ClapInstance*>(h->host_data)->flushRequested = true; }};
-    if (id && std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &params;
-    (void)host;
+        [](const clap_host* h) { instanceOf(h).flushRequested = true; }};
+    static const clap_host_timer_support timers = {
+        [](const clap_host* h, uint32_t period, clap_id* id) {
+            auto& list = instanceOf(h).timers;
+            *id = clap_id(list.size() + 1);
+            list.emplace_back(*id, period);
+            return true;
+        },
+        [](const clap_host* h, clap_id id) {
+            auto& list = instanceOf(h).timers;
+            for (auto i = list.begin(); i != list.end(); ++i)
+                if (i->first == id) return list.erase(i), true;
+            return false;
+        }};
+    static const clap_host_posix_fd_support fds = {
+        [](const clap_host* h, int fd, uint32_t) { return instanceOf(h).watchedFds.push_back(fd), true; },
+        [](const clap_host*, int, uint32_t) { return true; },
+        [](const clap_host* h, int fd) {
+            auto& list = instanceOf(h).watchedFds;
+            for (auto i = list.begin(); i != list.end(); ++i)
+                if (*i == fd) return list.erase(i), true;
+            return false;
+        }};
+    static const clap_host_gui gui = {
+        [](const clap_host*) {},
+        [](const clap_host* h, uint32_t width, uint32_t height) {
+            return instanceOf(h).resizeRequests.emplace_back(width, height), true;
+        },
+        [](const clap_host*) { return false; }, [](const clap_host*) { return false; },
+        [](const clap_host*, bool) {}};
+    if (!extension) return nullptr;
+    if (std::strcmp(extension, CLAP_EXT_PARAMS) == 0) return &params;
+    if (std::strcmp(extension, CLAP_EXT_TIMER_SUPPORT) == 0) return &timers;
+    if (std::strcmp(extension, CLAP_EXT_POSIX_FD_SUPPORT) == 0) return &fds;
+    if (std::strcmp(extension, CLAP_EXT_GUI) == 0) return &gui;
     return nullptr;
 }
 

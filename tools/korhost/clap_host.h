@@ -3,6 +3,7 @@
 // the plug-in record and its extensions only, as any CLAP host does.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 #include "clap_abi.h"
 #include "platform.h"
@@ -33,6 +34,11 @@ struct ClapInstance {
     const clap_plugin_state* state = nullptr;
     const clap_plugin_preset_load* presets = nullptr;
     bool flushRequested = false;
+    // What the plug-in asked of the host's event loop and window: timers
+    // (id, period in ms), file descriptors to watch, frame sizes.
+    std::vector<std::pair<clap_id, uint32_t>> timers;
+    std::vector<int> watchedFds;
+    std::vector<std::pair<uint32_t, uint32_t>> resizeRequests;
     // What the plug-in sent in the last process or flush call.
     std::vector<ClapEventStore> outputEvents;
     // Longest run a stream call moves: a test sets 1 to see every byte go
