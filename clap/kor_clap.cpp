@@ -72,7 +72,11 @@ void takeHostChanges(SynthCore& core, void* context) {
     KorClap& k = *static_cast<KorClap*>(context);
     for (int32_t i = 0; i < kParams; ++i) {
         if (!k.valuePending[i] && !k.offsetPending[i]) continue;
-        if (k.valuePending[i]) core.storeModulatedValue(i, k.pendingValue[i]);
+        if (k.valuePending[i]) {
+            core.storeModulatedValue(i, k.pendingValue[i]);
+            core.markControlsDirty(i);   // an open editor shows the host's value
+            invalidateEditorWindow(core.editorWindow);
+        }
         if (k.offsetPending[i]) core.modulateParameter(i, k.pendingOffset[i]);
         k.valuePending[i] = k.offsetPending[i] = false;
     }
@@ -368,6 +372,12 @@ void paramFlush(const clap_plugin* p, const clap_input_events* in, const clap_ou
 
 // ---- state
 
+// A whole new sound: an open editor paints it; true when the sound was taken.
+bool shown(const SoundChange& change) {
+    invalidateEditorWindow(change.editorWindow);
+    return change.used != 0;
+}
+
 bool saveState(const clap_plugin* p, const clap_ostream* stream) {
     KorClap& k = self(p);
     if (!k.core.engine) return false;
@@ -398,7 +408,7 @@ bool loadState(const clap_plugin* p, const clap_istream* stream) {
     }
     // The record is checked before a byte of it reaches the engine; a
     // rejected one changes nothing.
-    return k.core.changeSound(bytes.data(), int32_t(bytes.size()), ChangeBy::host).used != 0;
+    return shown(k.core.changeSound(bytes.data(), int32_t(bytes.size()), ChangeBy::host));
 }
 
 // ---- presets: factory programs by bank slot, patch files by path
@@ -409,7 +419,7 @@ bool loadPreset(const clap_plugin* p, uint32_t kind, const char* location, const
         char* end = nullptr;
         const long slot = key ? std::strtol(key, &end, 10) : -1;
         if (!key || end == key || *end || slot < 0 || slot >= k.core.numPrograms) return false;
-        return k.core.changeProgram(int32_t(slot)).used != 0;
+        return shown(k.core.changeProgram(int32_t(slot)));
     }
     if (kind != CLAP_PRESET_DISCOVERY_LOCATION_FILE || !location) return false;
     FILE* file = std::fopen(location, "rb");
@@ -417,7 +427,7 @@ bool loadPreset(const clap_plugin* p, uint32_t kind, const char* location, const
     uint8_t record[sizeof(PatchRecord) + 1];
     const size_t n = std::fread(record, 1, sizeof record, file);
     std::fclose(file);
-    return k.core.changeSound(record, int32_t(n), ChangeBy::host).used != 0;
+    return shown(k.core.changeSound(record, int32_t(n), ChangeBy::host));
 }
 
 // ---- the small extensions
