@@ -139,6 +139,7 @@ void SynthCore::renderEvents(float* const* outputs, int32_t sampleFrames, const 
         return;
     }
     if (handOver && handOver->releasesOwed) payOwedReleases();
+    if (modulation.waiting) applyWaitingModulation();
     renderClaimed(outputs, sampleFrames, events, count, suspended);
     endRender();
 }

@@ -133,6 +133,7 @@ void SynthCore::applyCommand(SoundCommand& command, bool byAudioThread) {
     case CommandKind::record: engineRecord(command.record); break;
     case CommandKind::restart: e.restartWhenSilent(); break;
     }
+    modulateAfterCommand(command);
     // Replaced tables, and attached ones the change did not take, go back
     // to the writers; the ring has room for all a full command ring retires.
     for (float** table : {&e.retiredWave, &e.retiredMod, &e.incomingWave, &e.incomingMod}) {

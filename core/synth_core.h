@@ -68,6 +68,25 @@ struct SoundChange {
     void* editorWindow;
 };
 
+// A host's modulation of the settings that need no table. It belongs to
+// whoever owns the engine (the audio thread, or a writer holding the engine
+// claim), so it never reads the writers' copy of the sound: the stored value
+// of a modulated parameter is what the engine held when the modulation
+// began, followed through every command applied since.
+struct EngineModulation {
+    float offset[kParams];          // applied; 0 for none
+    float wanted[kParams];          // waiting for the engine (a writer held it)
+    uint32_t waiting;               // bit i: wanted[i] waits
+    uint32_t active;                // bit i: offset[i] != 0
+    float storedSetting[kParams];   // the setting the engine plays without the offset
+    float storedValue[kParams];     // its normalised value
+    // The normalised value of each parameter's last parameter command (bit
+    // i of known set), which a setting derived from it may not name exactly.
+    float commandValue[kParams];
+    uint32_t known;
+};
+static_assert(kParams <= 32, "a bit per parameter");
+
 // The synthesiser core embedded in the plug-in instance.
 struct SynthCore {
     // Settings header reported to the host.
@@ -133,6 +152,8 @@ struct SynthCore {
     ControlNode parameterCaptions[kParams];
     ControlNode panelNodes[kPanelNodes];
     WaveView waveViewRecord;
+    // A host's modulation, owned with the engine (parameter_modulation.cpp).
+    EngineModulation modulation;
 
     // Zero-fills the core and gives it what the plug-in instance sets before
     // set-up: the sample rate, the slice length, the event flags, default
@@ -280,6 +301,24 @@ struct SynthCore {
                        const std::atomic<uint8_t>* suspended);
     void oweReleases(const QueuedEvent* events, int32_t count);
     void payOwedReleases();
+
+    // Modulation from a host (parameter_modulation.cpp), on the audio
+    // thread between two render calls: the engine plays a parameter that
+    // needs no table at its stored value plus `offset` (normalised, the sum
+    // brought into 0..1); an offset of 0 brings back the stored setting
+    // exactly. The writers' copy of the sound and paramValues never see it.
+    // The change is made at once when the engine is free, otherwise before
+    // the next slice. False for a parameter that cannot be modulated.
+    bool modulateParameter(int32_t index, float offset);
+    static bool modulatable(int32_t index);
+    // The engine's owner: waiting offsets applied; after a command, the
+    // modulated parameters it set get their offsets again on the new
+    // stored values.
+    void applyWaitingModulation();
+    void modulateAfterCommand(const SoundCommand& command);
+    // Whether a voice of `note` still sounds (see noteSoundsAtOutput); the
+    // engine's owner.
+    bool noteSounds(int32_t note) const { return engine && engine->noteSoundsAtOutput(note); }
 
     // Editor layout (built by the editor on its first open).
     void buildLayout();

@@ -96,6 +96,11 @@ struct EngineState {
     // it brings them back to the frame the output has reached (rendering
     // again, without output, from where the run began) and drops the rest.
     void settleVoices();
+    // Whether a voice of `note` still sounds at the frame the output has
+    // reached, read without disturbing a run under way: a voice counts as
+    // long as it was sounding where the run began, so an ended voice is
+    // seen at most one run late, never early.
+    bool noteSoundsAtOutput(int32_t note) const;
     // Adds the voice sum of the next n <= kLaneChunk frames to out (all +0
     // coming in), from frames rendered ahead where that is exact.
     void takeVoiceSum(float* out, int32_t n, float bendFactor, float modWheel);

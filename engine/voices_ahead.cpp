@@ -113,3 +113,16 @@ void EngineState::takeVoiceSum(float* out, int32_t n, float bendFactor, float mo
     a.taken = n;
     for (int32_t f = 0; f < n; ++f) out[f] = a.sum[f];
 }
+
+bool EngineState::noteSoundsAtOutput(int32_t note) const {
+    // No voice starts inside a run (a note-on settles first), so one free
+    // where the run began is free all through it.
+    const bool runUnderWay = ahead.frames > 0 && ahead.taken < ahead.frames;
+    for (int32_t s = 0; s < kVoices; ++s) {
+        const Voice& v = voices[s];
+        const uint8_t state = runUnderWay ? ahead.voices[s].state : v.state;
+        const int8_t playing = runUnderWay ? ahead.voices[s].note : v.note;
+        if (state != voiceFree && playing == note) return true;
+    }
+    return false;
+}

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Makes the two release archives, each a folder kor041/ with the stripped
-# module, its preset folder and a short read-me:
-#   dist/kor041-linux-x64.tar.gz    kor041_x64.so
-#   dist/kor041-windows-x64.zip     kor041_x64.dll
+# modules (VST 2.4 and CLAP), their preset folder and a short read-me:
+#   dist/kor041-linux-x64.tar.gz    kor041_x64.so, kor041.clap
+#   dist/kor041-windows-x64.zip     kor041_x64.dll, kor041.clap
 # then unpacks both and loads each module with the command-line host (the
 # Windows one under Wine when the prefix of scripts/test-windows.sh exists,
 # else only its DLL tables are checked).
@@ -22,10 +22,10 @@ scripts/install-deps.sh windows
 # they are the same bytes as the Linux ones, so the Linux build supplies
 # them and the Windows build only its module and host.
 cmake -S . -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$linux_build" -j "$jobs" --target kor041 factory_presets korhost
+cmake --build "$linux_build" -j "$jobs" --target kor041 kor041_clap factory_presets korhost
 cmake -S . -B "$win_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-posix.cmake" -DKOR_LINUX_BUILD_DIR="$linux_build" </dev/null >/dev/null
-cmake --build "$win_build" -j "$jobs" --target kor041 korhost </dev/null
+cmake --build "$win_build" -j "$jobs" --target kor041 kor041_clap korhost </dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -35,15 +35,19 @@ stage() { cmake --install "$1" --prefix "$work/$3" --component "$2" --strip >/de
 stage "$linux_build" module linux
 stage "$linux_build" presets linux
 stage "$win_build" module windows
+stage "$linux_build" clap linux
+stage "$win_build" clap windows
 linux_dir=$work/linux/$(sed -n 's/^KOR_INSTALL_DIR:[A-Z]*=//p' "$linux_build/CMakeCache.txt")
 windows_dir=$work/windows/$(sed -n 's/^KOR_INSTALL_DIR:[A-Z]*=//p' "$win_build/CMakeCache.txt")
+linux_clap=$work/linux/$(sed -n 's/^KOR_CLAP_INSTALL_DIR:[A-Z]*=//p' "$linux_build/CMakeCache.txt")/kor041.clap
+windows_clap=$work/windows/$(sed -n 's/^KOR_CLAP_INSTALL_DIR:[A-Z]*=//p' "$win_build/CMakeCache.txt")/kor041.clap
 
 for platform in linux windows; do
   folder=$work/$platform-archive/kor041
   mkdir -p "$folder"
-  src=$linux_dir
-  [ "$platform" = windows ] && src=$windows_dir
-  cp "$src"/kor041_x64.* "$folder/"
+  src=$linux_dir clap=$linux_clap
+  [ "$platform" = windows ] && src=$windows_dir clap=$windows_clap
+  cp "$src"/kor041_x64.* "$clap" "$folder/"
   cp -r "$linux_dir/preset" "$folder/"
   cp packaging/README.txt "$folder/README.txt"
 done
@@ -55,11 +59,11 @@ rm -f "$out/kor041-linux-x64.tar.gz" "$out/kor041-windows-x64.zip"
 # factory programs.
 expected=$(( $(ls preset/patches/*.txt | wc -l) + 1 ))
 count_programs() { tr -d '\r' <"$1" | sed -n '/^programs/,/^[^ ]/p' | grep -Ec '^ +[0-9]+  [^ ]' || true; }
-check_report() {
-  local found
+check_report() {   # <what> <report> [programs expected, default $expected]
+  local found want=${3:-$expected}
   found=$(count_programs "$2")
-  if [ "$found" -ne "$expected" ]; then
-    echo "package: the $1 module from its archive offers $found programs, expected $expected:"
+  if [ "$found" -ne "$want" ]; then
+    echo "package: the $1 module from its archive offers $found programs, expected $want:"
     cat "$2"
     exit 1
   fi
@@ -69,10 +73,14 @@ mkdir -p "$work/unpacked-linux" "$work/unpacked-windows"
 tar -xzf "$out/kor041-linux-x64.tar.gz" -C "$work/unpacked-linux"
 "$linux_build/bin/korhost" info "$work/unpacked-linux/kor041/kor041_x64.so" >"$work/linux.txt"
 check_report Linux "$work/linux.txt"
+# The CLAP module lists the factory programs only (no user program).
+"$linux_build/bin/korhost" info "$work/unpacked-linux/kor041/kor041.clap" >"$work/linux-clap.txt"
+check_report "Linux CLAP" "$work/linux-clap.txt" $((expected - 1))
 
 (cd "$work/unpacked-windows" && cmake -E tar xf "$out/kor041-windows-x64.zip")
 dll=$work/unpacked-windows/kor041/kor041_x64.dll
 bash tests/windows/check_dll_tables.sh x86_64-w64-mingw32-objdump "$dll"
+bash tests/windows/check_dll_tables.sh x86_64-w64-mingw32-objdump "$work/unpacked-windows/kor041/kor041.clap" clap_entry
 prefix=$win_build/wine-prefix
 if [ -f "$prefix/system.reg" ] && command -v wine >/dev/null; then
   export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -85,6 +93,9 @@ if [ -f "$prefix/system.reg" ] && command -v wine >/dev/null; then
   winpath=$(printf 'Z:%s' "$(readlink -f "$dll" | tr / '\\')")
   timeout 60 wine "$win_build/bin/korhost.exe" info "$winpath" </dev/null >"$work/windows.txt" 2>/dev/null || true
   check_report Windows "$work/windows.txt"
+  winclap=$(printf 'Z:%s' "$(readlink -f "$work/unpacked-windows/kor041/kor041.clap" | tr / '\\')")
+  timeout 60 wine "$win_build/bin/korhost.exe" info "$winclap" </dev/null >"$work/windows-clap.txt" 2>/dev/null || true
+  check_report "Windows CLAP" "$work/windows-clap.txt" $((expected - 1))
 else
   echo "package: no Wine prefix in $prefix (scripts/test-windows.sh makes it): the DLL's tables were checked, it was not loaded"
 fi

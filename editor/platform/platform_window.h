@@ -18,6 +18,10 @@ public:
     // The window system's id of the child window (an X11 Window), for hosts
     // that ask for it; 0 where there is none.
     virtual uintptr_t nativeHandle() const { return 0; }
+    // The file descriptor that becomes readable when the window system has
+    // events for the window (an X connection), for hosts that watch it in
+    // their own event loop; -1 where there is none.
+    virtual int eventFd() const { return -1; }
 };
 
 // Made by the window-system backend of this build: a child window of the

@@ -66,6 +66,7 @@ public:
     void processEvents() override;
     bool exists() const override { return window != 0; }
     uintptr_t nativeHandle() const override { return window; }
+    int eventFd() const override { return display ? ConnectionNumber(display) : -1; }
 
 private:
     void dispatch(XEvent& event);

@@ -3,7 +3,8 @@
 #
 #   tools   ->  anything below
 #   vst2    ->  editor, core, engine, common
-#   lv2     ->  editor, core, engine, common (the two shells know nothing of each other)
+#   lv2     ->  editor, core, engine, common (the shells know nothing of each other)
+#   clap    ->  editor, core, engine, common
 #   editor  ->  core, engine, common
 #   core    ->  engine, common
 #   engine  ->  common
@@ -20,7 +21,7 @@ set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
 cd "$root"
 
-layers=(common engine core editor vst2 lv2 tools)
+layers=(common engine core editor vst2 lv2 clap tools)
 declare -A allowed=(
   [common]="common"
   [engine]="common engine"
@@ -28,10 +29,11 @@ declare -A allowed=(
   [editor]="common engine core editor"
   [vst2]="common engine core editor vst2"
   [lv2]="common engine core editor lv2"
-  [tools]="common engine core editor vst2 lv2 tools"
+  [clap]="common engine core editor clap"
+  [tools]="common engine core editor vst2 lv2 clap tools"
 )
 # The folders a layer's libraries name as include folders.
-roots=(common engine core editor vst2 lv2)
+roots=(common engine core editor vst2 lv2 clap)
 for d in tools/*/; do [ -d "$d" ] && roots+=("${d%/}"); done
 
 layer_of() {   # path relative to the root -> its layer, or nothing

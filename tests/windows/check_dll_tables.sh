@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # The module a Windows host loads must need nothing but system DLLs (no C++
-# runtime beside it) and must export exactly its entry point under the two
-# names hosts look up, both at one address.
-#   check_dll_tables.sh <objdump> <module.dll>
+# runtime beside it) and must export exactly its entry point under the names
+# hosts look up (VSTPluginMain and main by default), all at one address.
+#   check_dll_tables.sh <objdump> <module.dll> [EXPORT...]
 set -euo pipefail
 export LC_ALL=C
 objdump=$1
 module=$2
+shift 2
+exports=("$@")
+[ ${#exports[@]} -gt 0 ] || exports=(VSTPluginMain main)
+expected=$(printf '%s\n' "${exports[@]}" | sort | tr '\n' ' ')
 table=$("$objdump" -p "$module")
 
 fail=0
@@ -24,15 +28,15 @@ done <<<"$imports"
 # prints the address table separately, keyed by ordinal).
 names=$(printf '%s\n' "$table" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' \
           | sed -n 's/^[[:space:]]*\[[[:space:]]*[0-9]*\][[:space:]]*\(.*\)$/\1/p' | awk '{print $NF}' | sort)
-if [ "$(printf '%s\n' "$names" | tr '\n' ' ')" != "VSTPluginMain main " ]; then
-  echo "exports are not exactly VSTPluginMain and main:"
+if [ "$(printf '%s\n' "$names" | tr '\n' ' ')" != "$expected" ]; then
+  echo "exports are not exactly $expected:"
   printf '  %s\n' "$names"
   fail=1
 fi
 addresses=$(printf '%s\n' "$table" | sed -n '/Export Address Table/,/^$/p' \
               | sed -n 's/^[[:space:]]*\[[[:space:]]*[0-9]*\][[:space:]]*+base\[[[:space:]]*[0-9]*\][[:space:]]*\([0-9a-fA-F]*\).*/\1/p' | sort -u)
 if [ "$(printf '%s\n' "$addresses" | grep -c .)" != 1 ]; then
-  echo "the two exports do not share one address:"
+  echo "the exports do not share one address:"
   printf '  %s\n' "$addresses"
   fail=1
 fi

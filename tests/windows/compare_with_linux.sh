@@ -4,7 +4,8 @@
 #   compare_with_linux.sh info|render|patch <linux-build> <windows-build> <work-dir> [song.mid]
 # info:   the host's report of the module, line by line (less the module path);
 # render: the same song rendered by both, sample by sample;
-# patch:  a record saved on Windows loads on Linux and comes back, byte for byte.
+# patch:  a record saved on Windows loads on Linux and comes back, byte for byte;
+# clap:   the song through the Windows kor041.clap and the Linux one, bit-identical.
 set -euo pipefail
 what=$1
 linux=$2
@@ -72,6 +73,18 @@ patch)
   "$linux/tests-bin/kor_chunk_tool" "$linux_module" "$work/defaults.bin"
   if cmp -s "$work/defaults.bin" "$work/windows.bin"; then echo "the parameters did not reach the record"; exit 1; fi
   echo "436-byte record: Windows -> Linux -> Windows unchanged"
+  ;;
+clap)
+  # The demo changes programs eight times: each goes through preset-load.
+  [ -f "$song" ] || { echo "no song $song"; exit 1; }
+  "$linux/bin/korhost" render "$linux/bin/kor041.clap" "$song" "$work/linux.wav" --quiet
+  onwine "$windows/bin/korhost.exe" render "$(winpath "$windows/bin/kor041.clap")" "$(winpath "$song")" \
+    "$(winpath "$work")\\windows.wav" --quiet
+  "$linux/tests-bin/kor_wav_compare" "$work/linux.wav" "$work/windows.wav" 60 60 >"$work/comparison.txt" ||
+    { cat "$work/comparison.txt"; exit 1; }
+  grep -q '^bit-identical' "$work/comparison.txt" ||
+    { echo "kor041.clap sounds differently on the two platforms:"; cat "$work/comparison.txt"; exit 1; }
+  cat "$work/comparison.txt"
   ;;
 *)
   echo "unknown comparison $what"; exit 2 ;;

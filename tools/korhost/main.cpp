@@ -1,4 +1,5 @@
-// korhost: a command-line VST 2.4 host.
+// korhost: a command-line host for VST 2.4 and CLAP modules (a module whose
+// name ends in .clap is taken as CLAP).
 //   korhost info <module>
 //   korhost render <module> <file.mid> <out.wav> [options]
 //   korhost bench <module> [options]
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "bench.h"
+#include "clap_info.h"
+#include "clap_render.h"
 #include "midi_file.h"
 #include "platform.h"
 #include "plugin_info.h"
@@ -27,7 +30,8 @@ const char kUsage[] =
     "  korhost render <module> <file.mid> <out.wav> [--rate HZ] [--block N] [--program N]\n"
     "                 [--chunk FILE] [--param I=V ...] [--tail SECONDS] [--pcm24] [--quiet]\n"
     "    render plays the song, then --tail seconds more (default 3); --chunk takes a saved\n"
-    "    chunk or patch file, which the module must accept.\n"
+    "    chunk or patch file, which the module must accept. A CLAP module (<name>.clap) takes\n"
+    "    the chunk as its state and --param values in each parameter's own units.\n"
     "  korhost bench <module> [--rate HZ] [--block N] [--seconds S] [--min-cpu S] [--repeat N]\n"
     "                [--param I=V ...] [--chorus-param I] [--chorus-off V] [--chorus-on V]\n"
     "    bench measures held chords of 0, 1, 8 and 16 notes with parameter I (default 26,\n"
@@ -188,6 +192,19 @@ int runInfo(Options& o) {
     std::string error;
     if (o.positional.size() != 1) return usage("info takes one module");
     if (!o.onlyAllowed({"--rate", "--block"}, error)) return usage(error.c_str());
+    if (isClapModulePath(o.positional[0])) {
+        ClapModule module;
+        ClapInstance instance;
+        if (!module.open(o.positional[0], error) || !instance.create(module, error)) {
+            std::fprintf(stderr, "korhost: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("module:         %s\n", module.path.c_str());
+        printClapInfo(module, instance, stdout);
+        instance.destroy();
+        module.close();
+        return 0;
+    }
     PluginModule module;
     PluginInstance instance;
     if (!openModule(module, instance, o.positional[0])) return 1;
@@ -201,6 +218,51 @@ int runInfo(Options& o) {
     return 0;
 }
 
+ProgressFn progressFor(const Options& o) {
+    if (o.quiet || !isTerminal(2)) return nullptr;
+    return [](double done, double total) {
+        std::fprintf(stderr, "\rrendering %6.1f / %.1f s (%3.0f%%)", done, total, total > 0 ? 100 * done / total : 100);
+        std::fflush(stderr);
+    };
+}
+
+int renderThroughClap(Options& o, const MidiSong& song) {
+    std::string error;
+    ClapModule module;
+    ClapInstance instance;
+    WavWriter wav;
+    RenderReport report;
+    bool ok = module.open(o.positional[0], error) && instance.create(module, error) &&
+              prepareClapInstance(instance, o.session, error) &&
+              wav.open(o.positional[2], int32_t(std::lround(o.session.sampleRate)), 2, o.pcm24, error);
+    if (ok) {
+        ClapPlayer player(instance);
+        const ProgressFn progress = progressFor(o);
+        ok = renderSong(player, song, o.session, o.tail,
+                        [&](float* const* channels, int32_t, int32_t frames) { return wav.write(channels, frames); },
+                        report, error, progress);
+        if (progress) std::fputc('\n', stderr);
+        if (!wav.close() && ok) {
+            ok = false;
+            error = "could not finish " + o.positional[2];
+        }
+    }
+    instance.destroy();
+    module.close();
+    if (!ok) {
+        std::fprintf(stderr, "korhost: %s\n", error.c_str());
+        return 1;
+    }
+    if (report.programsSkipped)
+        std::fprintf(stderr, "korhost: %d program changes asked for programs the module does not have; "
+                             "they were ignored\n", report.programsSkipped);
+    if (!o.quiet)
+        std::printf("%s: %.2f s, %d channels, %.0f Hz, %s, %d program changes\n", o.positional[2].c_str(),
+                    double(report.frames) / o.session.sampleRate, int(wav.channels), double(o.session.sampleRate),
+                    describePeak(report.peak).c_str(), report.programChanges);
+    return 0;
+}
+
 int runRender(Options& o) {
     std::string error;
     if (o.positional.size() != 3) return usage("render takes a module, a MIDI file and a WAV file");
@@ -211,6 +273,7 @@ int runRender(Options& o) {
         std::fprintf(stderr, "korhost: %s: %s\n", o.positional[1].c_str(), error.c_str());
         return 1;
     }
+    if (isClapModulePath(o.positional[0])) return renderThroughClap(o, song);
     PluginModule module;
     PluginInstance instance;
     if (!openModule(module, instance, o.positional[0])) return 1;
@@ -224,13 +287,8 @@ int runRender(Options& o) {
         std::fprintf(stderr, "korhost: %s\n", error.c_str());
         return 1;
     }
-    const bool showProgress = !o.quiet && isTerminal(2);
-    ProgressFn progress = nullptr;
-    if (showProgress)
-        progress = [](double done, double total) {
-            std::fprintf(stderr, "\rrendering %6.1f / %.1f s (%3.0f%%)", done, total, total > 0 ? 100 * done / total : 100);
-            std::fflush(stderr);
-        };
+    const ProgressFn progress = progressFor(o);
+    const bool showProgress = progress != nullptr;
     RenderReport report;
     bool ok = renderSong(instance, song, o.session, o.tail,
                          [&](float* const* channels, int32_t, int32_t frames) { return wav.write(channels, frames); },
@@ -264,6 +322,7 @@ int runRender(Options& o) {
 int runBenchVerb(Options& o) {
     std::string error;
     if (o.positional.size() != 1) return usage("bench takes one module");
+    if (isClapModulePath(o.positional[0])) return usage("bench drives VST modules only");
     if (!o.onlyAllowed({"--rate", "--block", "--seconds", "--min-cpu", "--repeat", "--param", "--chorus-param", "--chorus-off", "--chorus-on"}, error))
         return usage(error.c_str());
     o.bench.session = o.session;

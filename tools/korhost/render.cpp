@@ -12,7 +12,9 @@ namespace {
 
 constexpr size_t kMaxChunkBytes = 64u << 20;
 
-bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+}  // namespace
+
+bool readChunkFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
         error = "cannot open " + path;
@@ -32,6 +34,8 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::st
     std::fclose(file);
     return true;
 }
+
+namespace {
 
 // A song event at its output frame.
 struct ScheduledEvent {
@@ -75,7 +79,7 @@ bool prepareInstance(PluginInstance& instance, const SessionSettings& settings, 
         return false;
     }
     std::vector<uint8_t> chunk;
-    if (!settings.chunkPath.empty() && !readWholeFile(settings.chunkPath, chunk, error)) return false;
+    if (!settings.chunkPath.empty() && !readChunkFile(settings.chunkPath, chunk, error)) return false;
     for (const auto& p : settings.params) {
         if (p.first >= instance.effect->numParams) {
             error = "parameter " + std::to_string(p.first) + " does not exist (the module has " +
@@ -108,15 +112,56 @@ bool prepareInstance(PluginInstance& instance, const SessionSettings& settings, 
     return true;
 }
 
+namespace {
+
+// The VST instance: events through effProcessEvents before processReplacing,
+// with zeroed inputs of its own (a module may read them even if it has no
+// use for them, and none should alias the outputs).
+struct VstPlayer : SongPlayer {
+    PluginInstance& instance;
+    std::vector<std::vector<float>> inputStore;
+    std::vector<float*> inputPointers;
+
+    VstPlayer(PluginInstance& i, int32_t block) : instance(i) {
+        inputStore.assign(size_t(i.effect->numInputs), std::vector<float>(size_t(block), 0.0f));
+        for (auto& b : inputStore) inputPointers.push_back(b.data());
+        inputPointers.push_back(nullptr);
+    }
+    int32_t outputCount() const override { return instance.effect->numOutputs; }
+    void start() override {
+        instance.start();
+        instance.context.processLevel = 4;   // offline rendering
+    }
+    void stop() override {
+        instance.context.processLevel = 1;
+        instance.stop();
+    }
+    bool selectProgram(int32_t program) override { return instance.selectProgram(program); }
+    void process(EventList& events, float* const* outputs, int32_t frames) override {
+        instance.dispatch(effProcessEvents, 0, 0, events.list());
+        instance.effect->processReplacing(instance.effect, inputPointers.data(), const_cast<float**>(outputs),
+                                          frames);
+    }
+};
+
+}  // namespace
+
 bool renderSong(PluginInstance& instance, const MidiSong& song, const SessionSettings& settings,
                 double tailSeconds, const BlockSink& sink, RenderReport& report, std::string& error,
                 const ProgressFn& progress) {
     report = RenderReport();
-    AEffect* effect = instance.effect;
-    if (!effect) {
+    if (!instance.effect) {
         error = "no instance";
         return false;
     }
+    VstPlayer player(instance, settings.blockSize);
+    return renderSong(player, song, settings, tailSeconds, sink, report, error, progress);
+}
+
+bool renderSong(SongPlayer& player, const MidiSong& song, const SessionSettings& settings,
+                double tailSeconds, const BlockSink& sink, RenderReport& report, std::string& error,
+                const ProgressFn& progress) {
+    report = RenderReport();
     if (!(song.lengthSeconds <= kMaxSongSeconds)) {
         error = "the song lasts longer than an hour";
         return false;
@@ -142,20 +187,14 @@ bool renderSong(PluginInstance& instance, const MidiSong& song, const SessionSet
     if (!schedule.empty() && schedule.back().frame >= songFrames) songFrames = schedule.back().frame + 1;
     const int64_t totalFrames = songFrames + frameAt(tailSeconds, rate);
 
-    // Zeroed inputs of their own: a module may read them even if it has no use
-    // for them, and none should alias the outputs.
-    const int32_t inputs = effect->numInputs, outputs = effect->numOutputs;
-    std::vector<std::vector<float>> inputStore(size_t(inputs), std::vector<float>(size_t(block), 0.0f));
+    const int32_t outputs = player.outputCount();
     std::vector<std::vector<float>> outputStore(size_t(outputs), std::vector<float>(size_t(block), 0.0f));
-    std::vector<float*> inputPointers, outputPointers;
-    for (auto& b : inputStore) inputPointers.push_back(b.data());
+    std::vector<float*> outputPointers;
     for (auto& b : outputStore) outputPointers.push_back(b.data());
-    inputPointers.push_back(nullptr);
     outputPointers.push_back(nullptr);
 
     EventList list;
-    instance.start();
-    instance.context.processLevel = 4;   // offline rendering
+    player.start();
     size_t next = 0;
     int64_t pos = 0;
     const int64_t progressStep = totalFrames / 100 + 1;   // about a hundred updates
@@ -163,7 +202,7 @@ bool renderSong(PluginInstance& instance, const MidiSong& song, const SessionSet
     bool ok = true;
     while (pos < totalFrames) {
         while (next < schedule.size() && schedule[next].isProgramChange() && schedule[next].frame <= pos) {
-            if (instance.selectProgram(schedule[next].data1))
+            if (player.selectProgram(schedule[next].data1))
                 ++report.programChanges;
             else
                 ++report.programsSkipped;
@@ -181,9 +220,8 @@ bool renderSong(PluginInstance& instance, const MidiSong& song, const SessionSet
             next = i + 1;
         }
         const int32_t frames = int32_t(end - pos);
-        instance.dispatch(effProcessEvents, 0, 0, list.list());
         for (auto& b : outputStore) std::fill(b.begin(), b.begin() + frames, 0.0f);
-        effect->processReplacing(effect, inputPointers.data(), outputPointers.data(), frames);
+        player.process(list, outputPointers.data(), frames);
 
         for (auto& b : outputStore) {
             for (int32_t i = 0; i < frames; ++i) {
@@ -209,7 +247,6 @@ bool renderSong(PluginInstance& instance, const MidiSong& song, const SessionSet
         }
     }
     if (progress && ok) progress(double(pos) / rate, double(totalFrames) / rate);
-    instance.context.processLevel = 1;
-    instance.stop();
+    player.stop();
     return ok;
 }

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 #include "midi_file.h"
+#include "event_list.h"
 #include "plugin_host.h"
 
 struct SessionSettings {
@@ -34,6 +35,18 @@ struct RenderReport {
 using BlockSink = std::function<bool(float* const* channels, int32_t channelCount, int32_t frames)>;
 using ProgressFn = std::function<void(double doneSeconds, double totalSeconds)>;
 
+// What renderSong plays into: an instance of a VST module or of a CLAP one.
+// Each block's events come with its frame offsets, in order.
+struct SongPlayer {
+    virtual ~SongPlayer() = default;
+    virtual int32_t outputCount() const = 0;
+    virtual void start() = 0;
+    virtual void stop() = 0;
+    // False (and nothing changed) for a program the module does not have.
+    virtual bool selectProgram(int32_t program) = 0;
+    virtual void process(EventList& events, float* const* outputs, int32_t frames) = 0;
+};
+
 // Checks the settings, then effOpen, rate, block size, program 0, the
 // requested program, the chunk file and the parameters, in that order. A
 // chunk the module refuses is an error.
@@ -45,9 +58,16 @@ bool prepareInstance(PluginInstance& instance, const SessionSettings& settings, 
 // at their exact frame offset. A program change is applied between blocks: the
 // block is cut at its frame, and it takes effect before the other events of
 // that frame.
+bool renderSong(SongPlayer& player, const MidiSong& song, const SessionSettings& settings,
+                double tailSeconds, const BlockSink& sink, RenderReport& report, std::string& error,
+                const ProgressFn& progress = nullptr);
 bool renderSong(PluginInstance& instance, const MidiSong& song, const SessionSettings& settings,
                 double tailSeconds, const BlockSink& sink, RenderReport& report, std::string& error,
                 const ProgressFn& progress = nullptr);
+
+// A chunk or patch file, whole; false (with the reason) when it cannot be read
+// or is too large for a chunk.
+bool readChunkFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
 
 // "I=V" with an integer index and a number; false if either is malformed.
 bool parseParameterAssignment(const std::string& text, std::pair<int32_t, float>& out);
