@@ -18,7 +18,9 @@
 // real time: before each block the audio thread requests a new form the way
 // the plug-in's shells record it (AudioRequests), and the module's request
 // worker builds the change on its own thread. The worker runs where the
-// scheduler puts it, on the cores taskset gives.
+// scheduler puts it, on the cores taskset gives. For comparison the same
+// automation is then made at once on the audio thread, as the shells make
+// it offline and for a host that does not tell its level.
 #include "hold_off_bench.h"
 
 #include <pthread.h>
@@ -184,7 +186,9 @@ struct Requested {
     bool realTime = false;
 };
 
-Requested measureAudioThreadRequests(float rate, int audioCore, int busyCore, int32_t changes) {
+// atOnce: the change made on the audio thread itself, before the block, as
+// the shells make it offline and for a host that does not tell its level.
+Requested measureAudioThreadRequests(float rate, int audioCore, int busyCore, int32_t changes, bool atOnce) {
     SynthCore core;
     Handshake handshake;
     float params[kParams] = {};
@@ -237,7 +241,10 @@ Requested measureAudioThreadRequests(float rate, int audioCore, int busyCore, in
             const Clock::time_point start = Clock::now();
             // The host's automation point for this block, then the block.
             const float value = (static_cast<float>((block * 37) % 64) + 0.5f) / 64.0f;
-            requests.push(AudioRequest{RequestKind::parameter, kFormParam, value});
+            if (atOnce)
+                core.changeParameter(kFormParam, value, ChangeBy::hostOnAudioThread);
+            else
+                requests.push(AudioRequest{RequestKind::parameter, kFormParam, value});
             core.renderEvents(outputs, kBlock, strikes ? strike : nullptr, strikes ? int32_t(sizeof strike / sizeof strike[0]) : 0,
                               nullptr);
             const double took = microseconds(Clock::now() - start);
@@ -298,13 +305,18 @@ void printFormChangeHoldOff(int32_t changes) {
                 requested);
     std::printf("%-8s %-13s | %9s %10s %10s %10s %6s %5s\n", "rate", "busy core", "blocks", "med block", "worst blk",
                 "2x med+50", "rt", "lost");
+    const auto row = [&](float rate, bool busyCore, bool atOnce) {
+        const Requested f = measureAudioThreadRequests(rate, cores.front(),
+                                                       busyCore && cores.size() > 1 ? cores.back() : -1, requested, atOnce);
+        std::printf("%-8.0f %-13s | %9lld %10.1f %10.1f %10.1f %6s %5u\n", rate, busyCore ? "yes" : "no",
+                    static_cast<long long>(f.blocks), f.blockMedian, f.blockWorst, 2.0 * f.blockMedian + 50.0,
+                    f.realTime ? "yes" : "no", f.lost);
+        std::fflush(stdout);
+    };
     for (float rate : {44100.0f, 192000.0f})
-        for (bool busyCore : {false, true}) {
-            const Requested f =
-                measureAudioThreadRequests(rate, cores.front(), busyCore && cores.size() > 1 ? cores.back() : -1, requested);
-            std::printf("%-8.0f %-13s | %9lld %10.1f %10.1f %10.1f %6s %5u\n", rate, busyCore ? "yes" : "no",
-                        static_cast<long long>(f.blocks), f.blockMedian, f.blockWorst, 2.0 * f.blockMedian + 50.0,
-                        f.realTime ? "yes" : "no", f.lost);
-            std::fflush(stdout);
-        }
+        for (bool busyCore : {false, true}) row(rate, busyCore, false);
+    // For comparison, the same automation made at once on the audio thread:
+    // what an offline host gets, and a host that does not tell its level.
+    std::printf("\nThe same, each change made at once on the audio thread (offline, or the level not told)\n");
+    for (float rate : {44100.0f, 192000.0f}) row(rate, false, true);
 }

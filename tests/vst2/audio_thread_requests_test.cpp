@@ -135,7 +135,7 @@ TEST(AudioThreadRequests, OfflineAndUnknownLevelsRenderAsChangesBetweenBlocks) {
 // A real-time host's audio thread automates one parameter once, then plays
 // on at the block rate. The module's worker looks every 10 ms after a quiet
 // second and builds the change; it is heard from the first block after that.
-// Typically 2 to 3 blocks of 5.8 ms late; the test allows 120 ms, so a
+// Typically 1 or 2 blocks of 5.8 ms late; the test allows 120 ms, so a
 // loaded machine passes, and checks that the change then sounds exactly as
 // the same change made between blocks at the block it landed in.
 TEST(AudioThreadRequests, RealTimeAutomationIsHeardWithinTheWorkersBound) {
