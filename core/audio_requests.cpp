@@ -68,6 +68,20 @@ using Clock = std::chrono::steady_clock;
 // after the last it falls back to every ten, so the first request of a new
 // burst waits ten milliseconds at most, and idle instances cost the machine
 // one wake-up of one thread per ten milliseconds.
+//
+// What that promises a host that automates on its audio thread in real
+// time: every request (Form and every other parameter alike, programs and
+// chunks too) is made here as a host thread's change, and is heard from the
+// first block that starts after it is built and handed over. A request made
+// before block k is heard from block k + ceil((look + build) / block) at the
+// latest, where look is 10 ms (1 ms within a second of the last request)
+// and build is the change's own work (a Form change draws one wave: about
+// 0.1 ms at 44.1 kHz, 0.4 ms at 192 kHz), plus the wait for a writer that
+// holds the writers' lock at that moment. Blocks of 256 frames at 44.1 kHz
+// hear it 2 blocks late, of 1024 frames 1. Offline, and for a host that
+// does not tell its audio thread's level, the audio thread makes the change
+// itself before the next block, as it always did, so an export is what the
+// same calls made between blocks render.
 constexpr auto kBusyLook = std::chrono::milliseconds(1);
 constexpr auto kQuietLook = std::chrono::milliseconds(10);
 constexpr auto kBusySpell = std::chrono::seconds(1);

@@ -13,6 +13,14 @@
 // first two this process may run on (taskset chooses them). The audio thread
 // asks for real-time scheduling, as hosts run their audio threads; the table
 // says whether it got it.
+//
+// A second table has the host's automation on its audio thread itself, in
+// real time: before each block the audio thread requests a new form the way
+// the plug-in's shells record it (AudioRequests), and the module's request
+// worker builds the change on its own thread. The worker runs where the
+// scheduler puts it, on the cores taskset gives. For comparison the same
+// automation is then made at once on the audio thread, as the shells make
+// it offline and for a host that does not tell its level.
 #include "hold_off_bench.h"
 
 #include <pthread.h>
@@ -26,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio_requests.h"
 #include "synth_core.h"
 
 namespace {
@@ -170,6 +179,103 @@ Figures measure(float rate, const Placement& placement, int32_t changes) {
     return result;
 }
 
+struct Requested {
+    double blockMedian = 0.0, blockWorst = 0.0;
+    int64_t blocks = 0, requests = 0;
+    uint32_t lost = 0;
+    bool realTime = false;
+};
+
+// atOnce: the change made on the audio thread itself, before the block, as
+// the shells make it offline and for a host that does not tell its level.
+Requested measureAudioThreadRequests(float rate, int audioCore, int busyCore, int32_t changes, bool atOnce) {
+    SynthCore core;
+    Handshake handshake;
+    float params[kParams] = {};
+    const std::string path = std::string(KOR_PRESET_DIR) + "/../kor041_x64.so";
+    core.prepareForSetUp(path.c_str(), &handshake, rate);
+    core.setUp();
+    core.paramValues = params;
+    core.switchSampleRate(rate);
+    core.resumeProcessing();
+    // The shells' way: the worker performs each request as a host thread's
+    // parameter change.
+    struct Served {
+        SynthCore* core;
+        AudioRequests requests;
+    } served;
+    served.core = &core;
+    AudioRequests& requests = served.requests;
+    RequestClient client;
+    client.context = &served;
+    client.requests = &requests;
+    client.serve = [](void* context) {
+        auto* s = static_cast<Served*>(context);
+        return s->requests.serve(
+            [](void* c, const AudioRequest& r, const uint8_t*) {
+                static_cast<SynthCore*>(c)->changeParameter(r.number, r.value, ChangeBy::host);
+            },
+            s->core);
+    };
+    attachRequestClient(&client);
+    client.processing.store(1);
+    wakeRequestWorker();
+
+    std::atomic<bool> stop{false};
+    Requested result;
+    std::vector<double> blockTimes;
+    blockTimes.reserve(size_t(changes) + 64);
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kBlock / rate));
+    std::thread audio([&] {
+        result.realTime = askForRealTime();
+        std::vector<float> left(kBlock), right(kBlock);
+        float* outputs[2] = {left.data(), right.data()};
+        QueuedEvent strike[2 * sizeof kChord];
+        for (size_t i = 0; i < sizeof kChord; ++i) {
+            strike[i] = QueuedEvent{0, 0x80, kChord[i], 0};
+            strike[sizeof kChord + i] = QueuedEvent{0, 0x90, kChord[i], 100};
+        }
+        Clock::time_point due = Clock::now();
+        for (int64_t block = 0; block < changes; ++block) {
+            const bool strikes = block % kBlocksPerStrike == 0;
+            const Clock::time_point start = Clock::now();
+            // The host's automation point for this block, then the block.
+            const float value = (static_cast<float>((block * 37) % 64) + 0.5f) / 64.0f;
+            if (atOnce)
+                core.changeParameter(kFormParam, value, ChangeBy::hostOnAudioThread);
+            else
+                requests.push(AudioRequest{RequestKind::parameter, kFormParam, value});
+            core.renderEvents(outputs, kBlock, strikes ? strike : nullptr, strikes ? int32_t(sizeof strike / sizeof strike[0]) : 0,
+                              nullptr);
+            const double took = microseconds(Clock::now() - start);
+            result.blockWorst = std::max(result.blockWorst, took);
+            blockTimes.push_back(took);
+            ++result.blocks;
+            due += period;
+            std::this_thread::sleep_until(due);
+        }
+    });
+    std::thread busy;
+    if (busyCore >= 0) {
+        busy = std::thread([&] {
+            volatile uint64_t spins = 0;
+            while (!stop.load(std::memory_order_relaxed)) spins = spins + 1;
+        });
+        pinTo(busy, busyCore);
+    }
+    pinTo(audio, audioCore);
+    audio.join();
+    stop.store(true);
+    if (busy.joinable()) busy.join();
+    client.processing.store(0);
+    detachRequestClient(&client);
+    result.requests = result.blocks;
+    result.lost = requests.dropped.load();
+    core.tearDown();
+    result.blockMedian = quantile(blockTimes, 1, 2);
+    return result;
+}
+
 }  // namespace
 
 void printFormChangeHoldOff(int32_t changes) {
@@ -190,4 +296,27 @@ void printFormChangeHoldOff(int32_t changes) {
                             f.blockWorst, f.realTime ? "yes" : "no", f.changeMedian, f.change99, f.changeWorst);
                 std::fflush(stdout);
             }
+
+    // One request per block for as many blocks as changes, at most 1000 (a
+    // row of 44.1 kHz blocks then lasts 12 s).
+    const int32_t requested = std::min<int32_t>(changes, 1000);
+    std::printf("\nForm requested by the audio thread itself before every block, real time, the module's worker "
+                "building; %d blocks per row; microseconds\n",
+                requested);
+    std::printf("%-8s %-13s | %9s %10s %10s %10s %6s %5s\n", "rate", "busy core", "blocks", "med block", "worst blk",
+                "2x med+50", "rt", "lost");
+    const auto row = [&](float rate, bool busyCore, bool atOnce) {
+        const Requested f = measureAudioThreadRequests(rate, cores.front(),
+                                                       busyCore && cores.size() > 1 ? cores.back() : -1, requested, atOnce);
+        std::printf("%-8.0f %-13s | %9lld %10.1f %10.1f %10.1f %6s %5u\n", rate, busyCore ? "yes" : "no",
+                    static_cast<long long>(f.blocks), f.blockMedian, f.blockWorst, 2.0 * f.blockMedian + 50.0,
+                    f.realTime ? "yes" : "no", f.lost);
+        std::fflush(stdout);
+    };
+    for (float rate : {44100.0f, 192000.0f})
+        for (bool busyCore : {false, true}) row(rate, busyCore, false);
+    // For comparison, the same automation made at once on the audio thread:
+    // what an offline host gets, and a host that does not tell its level.
+    std::printf("\nThe same, each change made at once on the audio thread (offline, or the level not told)\n");
+    for (float rate : {44100.0f, 192000.0f}) row(rate, false, true);
 }

@@ -167,6 +167,76 @@ TEST_F(Lv2Plugin, PortsReachTheSameSettingsAsHostParameters) {
     }
 }
 
+// Port changes between runs of a free-wheeling host (an export) are made in
+// the run that brings them, as the VST module makes host parameters set
+// between blocks: Form automation, with a cut-off move among it.
+TEST_F(Lv2Plugin, FreeWheelingPortChangesRenderAsParametersSetBetweenBlocks) {
+    struct Change {
+        int64_t block;
+        const char* symbol;
+        float portValue;
+        int32_t parameter;
+        float normalised;
+    };
+    const Change changes[] = {
+        {3, "form", 31, 0, 0.5f},      {9, "form", 63, 0, 1.0f},   {10, "lpf", 1250, 24, 0.25f},
+        {17, "form", 0, 0, 0.0f},      {18, "form", 12, 0, 12.5f / 63.9f},
+        {40, "form", 31, 0, 0.5f},     {41, "lpf", 20000, 24, 1.0f},
+    };
+    constexpr int32_t kBlock = 256;
+    const MidiSong song = chord();
+    // The VST module: each change made before its block, as a host thread does.
+    PluginModule module;
+    PluginInstance vst;
+    std::string error;
+    ASSERT_TRUE(module.open(KOR_MODULE_PATH, error)) << error;
+    ASSERT_TRUE(vst.create(module, error)) << error;
+    SessionSettings settings;
+    settings.sampleRate = 48000.0f;
+    settings.blockSize = kBlock;
+    ASSERT_TRUE(prepareInstance(vst, settings, error)) << error;
+    std::vector<float> expected;
+    std::vector<int32_t> blockFrames;
+    RenderReport report;
+    ASSERT_TRUE(renderSong(vst, song, settings, 0.5,
+                           [&](float* const* channels, int32_t, int32_t frames) {
+                               for (int32_t i = 0; i < frames; ++i) {
+                                   expected.push_back(channels[0][i]);
+                                   expected.push_back(channels[1][i]);
+                               }
+                               blockFrames.push_back(frames);
+                               vst.context.processLevel = 1;
+                               for (const Change& c : changes)
+                                   if (c.block == int64_t(blockFrames.size()))
+                                       vst.effect->setParameter(vst.effect, c.parameter, c.normalised);
+                               vst.context.processLevel = 4;
+                               return true;
+                           },
+                           report, error))
+        << error;
+
+    Lv2Instance lv2(world);
+    ASSERT_TRUE(lv2.create(48000.0, kBlock));
+    ASSERT_EQ(lv2.freeWheeling, 1.0f);
+    std::vector<float> out;
+    for (size_t b = 0; b < blockFrames.size(); ++b) {
+        for (const Change& c : changes)
+            if (c.block == int64_t(b)) lv2.controls[lv2.portIndex(c.symbol)] = c.portValue;
+        std::vector<MidiAt> events;
+        for (const SongEvent& e : song.events) {
+            const int64_t frame = int64_t(std::floor(e.seconds * 48000.0 + 0.5)) - int64_t(b) * kBlock;
+            if (frame >= 0 && frame < blockFrames[b]) events.push_back({frame, e.status, e.data1, e.data2});
+        }
+        lv2.run(blockFrames[b], events);
+        for (int32_t i = 0; i < blockFrames[b]; ++i) {
+            out.push_back(lv2.left[size_t(i)]);
+            out.push_back(lv2.right[size_t(i)]);
+        }
+    }
+    EXPECT_GT(peak(out), 0.01f);
+    EXPECT_TRUE(sameSamples(out, expected));
+}
+
 TEST_F(Lv2Plugin, SavedStateRestoresTheSameSound) {
     const MidiSong song = chord();
     Lv2Instance first(world);

@@ -1,7 +1,10 @@
 -- A new session with kor041 on a MIDI track: the first pick of a factory
 -- preset must load it, then a take with two notes is exported and the
--- session saved. Environment: KOR_SESSION_DIR, KOR_TAKE_DIR, and
--- KOR_PLUGIN=lv2 for the LV2 plug-in in place of the VST module.
+-- session saved. Environment: KOR_SESSION_DIR, KOR_TAKE_DIR,
+-- KOR_PLUGIN=lv2 for the LV2 plug-in in place of the VST module, and
+-- KOR_AUTOMATE_FORM=1 for Form automation over the take (Ardour sets the
+-- parameter on its process thread before each block, in playback and in
+-- export alike, and answers no process level).
 local dir = os.getenv("KOR_SESSION_DIR")
 local takes = os.getenv("KOR_TAKE_DIR")
 local session = create_session(dir, "take", 48000)
@@ -59,6 +62,14 @@ notes:add(ARDOUR.LuaAPI.new_noteptr(1, Temporal.Beats.from_double(0.5), Temporal
 notes:add(ARDOUR.LuaAPI.new_noteptr(1, Temporal.Beats.from_double(1), Temporal.Beats.from_double(2), 64, 90))
 model:apply_command(Session, notes)
 track:playlist():add_region(region, Temporal.timepos_t(0), 1, false)
+
+if os.getenv("KOR_AUTOMATE_FORM") == "1" then
+    local form = instrument:to_automatable():automation_control(
+        Evoral.Parameter(ARDOUR.AutomationType.PluginAutomation, 0, 0), false)
+    local points = form:alist()
+    for i = 0, 15 do points:add(Temporal.timepos_t(i * 12000), (i * 5 % 16) / 63.0, false, true) end
+    form:set_automation_state(ARDOUR.AutoState.Play)
+end
 
 local export = Session:simple_export()
 export:set_preset("c0e5b2a4-71d9-4f3e-a6b8-2d9f0e4c1a57")
