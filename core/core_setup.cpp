@@ -135,7 +135,9 @@ void SynthCore::setUp() {
 
     e.fixOutputSections();
 
-    numPrograms = 1 + scanProgramBank(modulePath, programBank);
+    factoryHold = holdFactoryPrograms(modulePath);
+    factoryPrograms = factoryHold ? &factoryHold->bank : nullptr;
+    numPrograms = 1 + (factoryHold ? factoryHold->count : 0);
 
     e.shaper.createTable();
     e.prepareSampleRate(sampleRate);
@@ -166,7 +168,16 @@ bool SynthCore::changeSampleRate(float rate) {
     return true;
 }
 
+const PatchRecord& SynthCore::programSlot(int32_t slot) const {
+    static const PatchRecord none{};
+    if (slot == 0) return userProgram;
+    return factoryPrograms && slot > 0 && slot < kProgramSlots ? factoryPrograms->slots[slot] : none;
+}
+
 void SynthCore::tearDown() {
+    letGoFactoryPrograms(factoryHold);
+    factoryHold = nullptr;
+    factoryPrograms = nullptr;
     if (!engine) return;
     if (handOver) {
         // Whatever is still on its way is freed by its last owner, here.

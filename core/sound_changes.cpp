@@ -152,7 +152,7 @@ SoundChange SynthCore::changeSound(const uint8_t* record, int32_t length, Change
     SoundChange change{0, nullptr};
     PatchRecord accepted;
     if (engine && record && length > 0 && acceptRecord(record, length, accepted)) {
-        programBank.slots[0] = accepted;
+        userProgram = accepted;
         handOverRecord(*this, accepted, by == ChangeBy::hostOnAudioThread);
         change.used = length;
     }
@@ -194,7 +194,7 @@ void SynthCore::keepCurrentSound() {
     // Slot 0 is also what a host's program request loads from.
     WriterLock writers(handshake);
     capturePatch();
-    programBank.slots[0] = sound;
+    userProgram = sound;
 }
 
 void SynthCore::resumeProcessing() {

@@ -131,13 +131,15 @@ TEST(Threading, EveryChangeLandsWhereTheReplayPutsIt) {
     AEffect* e = fx->getAeffect();
     SynthCore& core = fx->synthCore();
     const std::vector<std::vector<uint8_t>> chunks = chunksFor(fx);
+    static ProgramBank programs{};   // the test's own: the factory programs are shared and read-only
     for (int slot = 1; slot <= 3; ++slot) {
         PatchRecord record;
         std::memcpy(&record, chunks[0].data(), sizeof record);
         record.ampReleaseMs = 200 * slot;
         record.hpfCutoff = 50.0f * float(slot);
-        core.programBank.slots[slot] = record;
+        programs.slots[slot] = record;
     }
+    core.factoryPrograms = &programs;
     e->numPrograms = core.numPrograms = 4;
 
     // Opened before the other threads start: building the layout is not one

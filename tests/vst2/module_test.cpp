@@ -418,11 +418,11 @@ protected:
         for (AEffect* e : opened) e->dispatcher(e, effClose, 0, 0, nullptr, 0);
         if (handle) dlclose(handle);
     }
-    AEffect* open() {
+    AEffect* open(float rate = 44100.0f) {
         AEffect* e = entry(host);
         if (e) {
             opened.push_back(e);
-            e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 44100.0f);
+            e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, rate);
         }
         return e;
     }
@@ -559,21 +559,36 @@ TEST_F(FactoryModule, HeapPerInstanceStaysWithinItsBound) {
         const struct mallinfo2 info = mallinfo2();
         return info.uordblks + info.hblkhd;
     };
-    const auto openAndPlay = [&] {
-        AEffect* e = open();
+    const auto openAndPlay = [&](float rate) {
+        AEffect* e = open(rate);
         if (!e) return;
         e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0);
         playNote(e, 1);
     };
-    openAndPlay();   // what the first instance sets up for every later one
+    const auto closeAll = [&] {
+        for (AEffect* e : opened) e->dispatcher(e, effClose, 0, 0, nullptr, 0);
+        opened.clear();
+    };
+    struct Case {
+        float rate;
+        size_t bound;
+    };
     constexpr int kInstances = 16;
-    const size_t before = heapInUse();
-    for (int i = 0; i < kInstances; ++i) openAndPlay();
-    const size_t perInstance = (heapInUse() - before) / kInstances;
-    ASSERT_EQ(opened.size(), size_t(kInstances + 1));
-    std::printf("heap per instance: %zu bytes\n", perInstance);
-    RecordProperty("heap_per_instance_bytes", std::to_string(perInstance));
-    EXPECT_LE(perInstance, 384u * 1024u);
+    for (const Case& c : {Case{44100.0f, 384u * 1024u}, Case{48000.0f, 1u << 30}, Case{96000.0f, 1u << 30},
+                          Case{192000.0f, 1u << 30}}) {
+        SCOPED_TRACE(c.rate);
+        const size_t empty = heapInUse();
+        openAndPlay(c.rate);   // what the first instance sets up for every later one
+        const size_t before = heapInUse();
+        for (int i = 0; i < kInstances; ++i) openAndPlay(c.rate);
+        const size_t perInstance = (heapInUse() - before) / kInstances;
+        ASSERT_EQ(opened.size(), size_t(kInstances + 1));
+        std::printf("heap at %.0f Hz: %zu bytes per instance, %zu for the first\n", c.rate, perInstance,
+                    before - empty);
+        if (c.rate == 44100.0f) RecordProperty("heap_per_instance_bytes", std::to_string(perInstance));
+        EXPECT_LE(perInstance, c.bound);
+        closeAll();
+    }
 }
 
 }  // namespace

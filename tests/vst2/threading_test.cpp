@@ -112,14 +112,17 @@ TEST(Threading, HostThreadsTheEditorAndTheAudioThreadTogether) {
     // them, and the notes the audio thread starts must not.
     chunk[offsetof(PatchRecord, ampSustainLevel)] = 0x7F;
     chunk[offsetof(PatchRecord, modHoldLevel)] = 0x80;
-    // Three programs to switch between, each a little different.
+    // Three programs to switch between, each a little different, in a bank
+    // of the test's own (the factory programs are shared and read-only).
+    static ProgramBank programs{};
     for (int slot = 1; slot <= 3; ++slot) {
         PatchRecord record;
         std::memcpy(&record, chunk.data(), sizeof record);
         std::snprintf(record.programName, sizeof record.programName, "program %d", slot);
         record.ampAttackMs = 100 * slot;
-        core.programBank.slots[slot] = record;
+        programs.slots[slot] = record;
     }
+    core.factoryPrograms = &programs;
     e->numPrograms = core.numPrograms = 4;
     patchFileForLoad = (std::filesystem::temp_directory_path() / "kor041-threading.bin").string();
     if (std::FILE* f = std::fopen(patchFileForLoad.c_str(), "wb")) {
@@ -254,10 +257,12 @@ TEST(Threading, AWriterBackToBackLeavesTheEditorItsTurn) {
     void* data = nullptr;
     const VstIntPtr size = e->dispatcher(e, effGetChunk, 0, 0, &data, 0.0f);
     std::vector<uint8_t> chunk(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    static ProgramBank programs{};
     for (int slot = 1; slot <= 3; ++slot) {
-        std::memcpy(&core.programBank.slots[slot], chunk.data(), sizeof(PatchRecord));
-        core.programBank.slots[slot].ampAttackMs = 100 * slot;
+        std::memcpy(&programs.slots[slot], chunk.data(), sizeof(PatchRecord));
+        programs.slots[slot].ampAttackMs = 100 * slot;
     }
+    core.factoryPrograms = &programs;
     e->numPrograms = core.numPrograms = 4;
 
     std::atomic<bool> done{false};
