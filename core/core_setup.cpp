@@ -107,7 +107,9 @@ void SynthCore::setUp() {
         std::vector<uint8_t> nothing;
         if (readRegularFile(path, 0, nothing)) formDebugMode = 1;
     }
-    e.waveTable = e.waveBuild = e.modTable = e.sineTable = e.componentScratch = nullptr;
+    e.waveTable = e.waveBuild = e.modTable = e.componentScratch = nullptr;
+    e.sineTable = nullptr;
+    e.sineHold = nullptr;
 
     // The default sound: the edit buffer, and the envelope, filter and chorus
     // settings the engine keeps in its own records.

@@ -41,6 +41,8 @@ struct WaveDrawWatch {
 // The engine's record: voices, envelopes, output chain, the four tables, the
 // form presets and the sound being edited. Created zero-filled by the core
 // set-up.
+struct SharedSine;
+
 struct EngineState {
     Voice voices[kVoices];
     OutputShaper shaper;
@@ -52,7 +54,12 @@ struct EngineState {
     float* waveTable;
     float* waveBuild;
     float* modTable;
-    float* sineTable;
+    // The sine of one cycle over the table's length, for the LFO and the
+    // vibrato: the same for every engine at that length, so one table of
+    // each length in use is shared, read-only once published. sineHold is
+    // this engine's hold on it (tests may point sineTable elsewhere).
+    const float* sineTable;
+    SharedSine* sineHold;
     float* componentScratch;   // tableLength floats where each wave component is drawn first
     const WaveDrawWatch* drawWatch;   // null but in tests
     // Tables built elsewhere for the change being applied, swapped in by
