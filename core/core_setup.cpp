@@ -84,7 +84,7 @@ void SynthCore::setUp() {
     // set-up, so this library does not depend on the editor's.
 
     // Zero-filled: everything without a default below starts at zero, false
-    // or none, the four table pointers included. Without an engine the
+    // or none, the table pointers included. Without an engine the
     // instance still answers the host but makes no sound.
     engine = new (std::nothrow) EngineState();
     if (!engine) {
@@ -107,7 +107,7 @@ void SynthCore::setUp() {
         std::vector<uint8_t> nothing;
         if (readRegularFile(path, 0, nothing)) formDebugMode = 1;
     }
-    e.waveTable = e.waveBuild = e.modTable = e.componentScratch = nullptr;
+    e.waveTable = e.modTable = e.componentScratch = nullptr;
     e.sineTable = nullptr;
     e.sineHold = nullptr;
 
@@ -196,7 +196,7 @@ void SynthCore::tearDown() {
         handOver = nullptr;
     }
     EngineState& e = *engine;
-    e.releaseTables();   // the four tables, then the chorus's delay line
+    e.releaseTables();   // the tables, then the chorus's delay line
     e.shaper.releaseTable();
     for (int i = kVoices - 1; i >= 0; --i) releaseVoiceBuffers(e.voices[i]);
     delete engine;

@@ -99,7 +99,6 @@ void fillNoteFrequencies() {
 void EngineState::releaseTables() {
     settleVoices();
     replace(waveTable, nullptr);
-    replace(waveBuild, nullptr);
     replace(modTable, nullptr);
     letGoSine(sineHold);
     sineHold = nullptr;
@@ -160,13 +159,11 @@ void EngineState::prepareSampleRate(float sampleRate) {
     }
 
     float* wave = newTable(W);
-    float* build = newTable(W);
     float* mod = newTable(W);
     SharedSine* sine = holdSine(W);
     float* scratch = newTable(W);
-    if (wave == nullptr || build == nullptr || mod == nullptr || sine == nullptr || scratch == nullptr) {
+    if (wave == nullptr || mod == nullptr || sine == nullptr || scratch == nullptr) {
         delete[] wave;
-        delete[] build;
         delete[] mod;
         letGoSine(sine);
         delete[] scratch;
@@ -174,7 +171,6 @@ void EngineState::prepareSampleRate(float sampleRate) {
     }
     for (int32_t n = 0; n < kNotes; ++n) noteIncrement[n] = increments[n];
     replace(waveTable, wave);
-    replace(waveBuild, build);
     replace(modTable, mod);
     letGoSine(sineHold);
     sineHold = sine;
@@ -188,12 +184,12 @@ void EngineState::prepareSampleRate(float sampleRate) {
     // carry one) keeps the edit buffer's own components.
     const int32_t form = editBuffer.form;
     const bool formValid = form >= 0 && form < kFormPresets;
-    clearWave(W, waveBuild);
+    clearWave(W, waveTable);
     for (int32_t c = 0; c < 4; ++c) {
         if (formValid) editBuffer.components[c] = formBank.forms[form].components[c];
         drawComponent(editBuffer.components[c], W);
     }
-    finishWave(waveBuild, waveTable, W, editBuffer.alias);
+    shapeWave(waveTable, W, editBuffer.alias);
 
     buildModTable(W, editBuffer.modMode);
 
