@@ -187,6 +187,7 @@ void SynthCore::tearDown() {
         while (SoundCommand* command = handOver->commands.front()) {
             delete[] command->wave;
             delete[] command->mod;
+            if (command->kind == CommandKind::record) handOver->records.pop();
             handOver->commands.pop();
         }
         collectRetiredTables();

@@ -69,7 +69,7 @@ void handOverParameter(SynthCore& core, int32_t index, float value, bool now) {
     SoundCommand command = commandOf(CommandKind::parameter);
     command.index = index;
     command.value = value;
-    std::memcpy(command.components, core.sound.components, sizeof command.components);
+    std::memcpy(command.waveMade.components, core.sound.components, sizeof command.waveMade.components);
     bool built = true;
     if (core.handOver) {
         switch (parameterTable[index].conversion) {
@@ -86,7 +86,7 @@ void handOverParameter(SynthCore& core, int32_t index, float value, bool now) {
 void handOverRecord(SynthCore& core, const PatchRecord& accepted, bool now) {
     core.storeRecord(accepted);
     SoundCommand command = commandOf(CommandKind::record);
-    command.record = accepted;
+    command.record = &accepted;
     bool built = true;
     if (core.handOver)
         built = attachWave(core, command, accepted.components, accepted.alias) &&
