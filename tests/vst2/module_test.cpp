@@ -548,12 +548,15 @@ TEST_F(FactoryModule, AResumeInSilenceRendersLikeAFreshInstance) {
 }
 
 // What one more instance costs the host's heap: opened through the entry
-// point at 44.1 kHz, resumed and one block played, as a host does with each
-// of hundreds. Both the allocator's heap and the blocks it maps on its own
-// count. About 364 KiB: the rate's six tables and two filter histories
-// (17 KiB each), the instance with its program bank (72 KiB), the engine
-// state (54 KiB), the event queue (64 KiB) and the chorus line (34 KiB). The
-// bound leaves room for the allocator's rounding, not for another queue.
+// point, resumed and one block played, as a host does with each of
+// hundreds; both the allocator's heap and the blocks it maps on its own
+// count. What the first instance of a rate sets up for every later one (the
+// factory programs, the sine table) is not counted. About 242 KiB at
+// 44.1 kHz: three tables and two filter histories of a tenth of a second
+// (17 KiB each) and the chorus line (34 KiB), which grow with the rate, the
+// engine state (50 KiB), the instance (22 KiB), the event queue (32 KiB)
+// and the hand-over (12 KiB). Each bound leaves room for the allocator's
+// rounding, not for another table.
 TEST_F(FactoryModule, HeapPerInstanceStaysWithinItsBound) {
     const auto heapInUse = [] {
         const struct mallinfo2 info = mallinfo2();
@@ -574,8 +577,8 @@ TEST_F(FactoryModule, HeapPerInstanceStaysWithinItsBound) {
         size_t bound;
     };
     constexpr int kInstances = 16;
-    for (const Case& c : {Case{44100.0f, 384u * 1024u}, Case{48000.0f, 1u << 30}, Case{96000.0f, 1u << 30},
-                          Case{192000.0f, 1u << 30}}) {
+    for (const Case& c : {Case{44100.0f, 250u * 1024u}, Case{48000.0f, 261u * 1024u}, Case{96000.0f, 392u * 1024u},
+                          Case{192000.0f, 656u * 1024u}}) {
         SCOPED_TRACE(c.rate);
         const size_t empty = heapInUse();
         openAndPlay(c.rate);   // what the first instance sets up for every later one

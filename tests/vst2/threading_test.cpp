@@ -298,4 +298,44 @@ TEST(Threading, AWriterBackToBackLeavesTheEditorItsTurn) {
     EXPECT_GT(writes, 100) << "the host thread wrote on while the editor took its turns";
 }
 
+// Instances made, played and closed on several threads at once, at two
+// rates: what they share (the factory programs, the sine table of each
+// length) is set up and let go under its guard, and each instance plays what
+// one made alone at its rate plays.
+TEST(Threading, InstancesOnSeveralThreadsShareTheirTables) {
+    const auto play = [](float rate) {
+        std::unique_ptr<korVst> fx(new korVst(readingHost));
+        AEffect* e = fx->getAeffect();
+        e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, rate);
+        e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
+        char name[kVstMaxProgNameLen];
+        e->dispatcher(e, effGetProgramNameIndexed, 0, 1, name, 0.0f);
+        e->setParameter(e, 25, 0.8f);   // the chorus sweeps, so its rate's tables play
+        MidiBatch batch;
+        batch.add(0, 0xB0, 1, 127);     // the wheel up: the vibrato reads the sine table
+        batch.add(0, 0x90, 60, 100);
+        batch.send(fx.get());
+        std::vector<float> played;
+        StereoBuffer out(256);
+        for (int block = 0; block < 8; ++block) {
+            out.render(fx.get(), 256);
+            played.insert(played.end(), out.left.begin(), out.left.end());
+        }
+        return played;
+    };
+    const float rates[2] = {44100.0f, 48000.0f};
+    const std::vector<float> alone[2] = {play(rates[0]), play(rates[1])};
+    constexpr int kThreads = 4, kRounds = 3;
+    std::vector<std::vector<float>> played(kThreads * kRounds);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < kRounds; ++round) played[size_t(t * kRounds + round)] = play(rates[t % 2]);
+        });
+    for (std::thread& t : threads) t.join();
+    for (int t = 0; t < kThreads; ++t)
+        for (int round = 0; round < kRounds; ++round)
+            EXPECT_EQ(played[size_t(t * kRounds + round)], alone[t % 2]) << "thread " << t << ", round " << round;
+}
+
 }  // namespace
