@@ -48,8 +48,6 @@ void TablePool::give(float* table, int32_t n) {
 
 void TablePool::releaseAll() {
     while (count > 0) delete[] spare[--count];
-    delete[] scratch;
-    scratch = nullptr;
     length = 0;
 }
 

@@ -74,14 +74,15 @@ constexpr uint32_t kRecordCapacity = 8;
 constexpr uint32_t kRetiredCapacity = 128;
 static_assert(kRetiredCapacity >= 2 * kCommandCapacity + 2, "a full ring of record commands and a claim's tables");
 
-// The writers' spare tables, all of one length, and the scratch memory they
-// draw components into. Writers only.
+// The writers' spare tables, all of one length. Writers only. Writers may
+// allocate, so the pool keeps no more than the two tables of one record
+// command: each spare is heap every instance carries from its first change
+// on.
 struct TablePool {
-    static constexpr int kKept = 4;   // spares kept for the next changes; more are freed
+    static constexpr int kKept = 2;   // spares kept for the next changes; more are freed
     float* spare[kKept];
     int32_t count;
     int32_t length;
-    float* scratch;
 
     // A table of `n` floats (allocated when none is spare), null when none can be had.
     float* take(int32_t n);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "numeric.h"
@@ -32,12 +33,14 @@ bool attachWave(SynthCore& core, SoundCommand& command, const FormComponent* com
     const int32_t length = e.tableLength;
     if (length <= 0) return true;
     float* table = pool.take(length);
-    if (!pool.scratch) pool.scratch = new (std::nothrow) float[size_t(length)];
-    if (!table || !pool.scratch) {
+    // The components are drawn into memory of the build's own, so no
+    // instance keeps it between changes.
+    std::unique_ptr<float[]> scratch(new (std::nothrow) float[size_t(length)]);
+    if (!table || !scratch) {
         pool.give(table, length);
         return false;
     }
-    drawWave(table, pool.scratch, length, components, alias, e.drawWatch);
+    drawWave(table, scratch.get(), length, components, alias, e.drawWatch);
     command.wave = table;
     std::memcpy(command.waveMade.components, components, sizeof command.waveMade.components);
     command.waveMade.alias = alias;

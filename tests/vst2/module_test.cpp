@@ -555,8 +555,10 @@ TEST_F(FactoryModule, AResumeInSilenceRendersLikeAFreshInstance) {
 // 44.1 kHz: three tables and two filter histories of a tenth of a second
 // (17 KiB each) and the chorus line (34 KiB), which grow with the rate, the
 // engine state (50 KiB), the instance (22 KiB), the event queue (32 KiB)
-// and the hand-over (12 KiB). Each bound leaves room for the allocator's
-// rounding, not for another table.
+// and the hand-over (12 KiB). Changes of the Form, the modulation mode and
+// the program leave the writers two spare tables and the audio thread's
+// last retired ones, about 52 KiB more. Each bound leaves room for the
+// allocator's rounding, not for another table.
 TEST_F(FactoryModule, HeapPerInstanceStaysWithinItsBound) {
     const auto heapInUse = [] {
         const struct mallinfo2 info = mallinfo2();
@@ -572,24 +574,38 @@ TEST_F(FactoryModule, HeapPerInstanceStaysWithinItsBound) {
         for (AEffect* e : opened) e->dispatcher(e, effClose, 0, 0, nullptr, 0);
         opened.clear();
     };
+    // Each change builds tables; the render call swaps them in and retires the old ones.
+    const auto change = [&](AEffect* e) {
+        for (int k = 0; k < 6; ++k) {
+            e->setParameter(e, 0, 0.1f * float(k + 1));    // Form
+            e->setParameter(e, 5, 0.3f * float(k % 3));    // the modulation mode
+            e->dispatcher(e, effSetProgram, 0, 1 + k % 3, nullptr, 0);
+            render(e, 1);
+        }
+    };
     struct Case {
         float rate;
         size_t bound;
+        size_t boundChanged;
     };
     constexpr int kInstances = 16;
-    for (const Case& c : {Case{44100.0f, 250u * 1024u}, Case{48000.0f, 261u * 1024u}, Case{96000.0f, 392u * 1024u},
-                          Case{192000.0f, 656u * 1024u}}) {
+    for (const Case& c : {Case{44100.0f, 250u * 1024u, 302u * 1024u}, Case{48000.0f, 261u * 1024u, 317u * 1024u},
+                          Case{96000.0f, 392u * 1024u, 505u * 1024u}, Case{192000.0f, 656u * 1024u, 881u * 1024u}}) {
         SCOPED_TRACE(c.rate);
         const size_t empty = heapInUse();
         openAndPlay(c.rate);   // what the first instance sets up for every later one
         const size_t before = heapInUse();
         for (int i = 0; i < kInstances; ++i) openAndPlay(c.rate);
-        const size_t perInstance = (heapInUse() - before) / kInstances;
+        const size_t fresh = heapInUse();
+        const size_t perInstance = (fresh - before) / kInstances;
         ASSERT_EQ(opened.size(), size_t(kInstances + 1));
-        std::printf("heap at %.0f Hz: %zu bytes per instance, %zu for the first\n", c.rate, perInstance,
-                    before - empty);
+        for (size_t i = 1; i < opened.size(); ++i) change(opened[i]);
+        const size_t perChanged = perInstance + (heapInUse() - fresh) / kInstances;
+        std::printf("heap at %.0f Hz: %zu bytes per instance, %zu after changes, %zu for the first\n", c.rate,
+                    perInstance, perChanged, before - empty);
         if (c.rate == 44100.0f) RecordProperty("heap_per_instance_bytes", std::to_string(perInstance));
         EXPECT_LE(perInstance, c.bound);
+        EXPECT_LE(perChanged, c.boundChanged);
         closeAll();
     }
 }
