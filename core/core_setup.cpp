@@ -84,7 +84,7 @@ void SynthCore::setUp() {
     // set-up, so this library does not depend on the editor's.
 
     // Zero-filled: everything without a default below starts at zero, false
-    // or none, the four table pointers included. Without an engine the
+    // or none, the table pointers included. Without an engine the
     // instance still answers the host but makes no sound.
     engine = new (std::nothrow) EngineState();
     if (!engine) {
@@ -107,7 +107,9 @@ void SynthCore::setUp() {
         std::vector<uint8_t> nothing;
         if (readRegularFile(path, 0, nothing)) formDebugMode = 1;
     }
-    e.waveTable = e.waveBuild = e.modTable = e.sineTable = e.componentScratch = nullptr;
+    e.waveTable = e.modTable = e.componentScratch = nullptr;
+    e.sineTable = nullptr;
+    e.sineHold = nullptr;
 
     // The default sound: the edit buffer, and the envelope, filter and chorus
     // settings the engine keeps in its own records.
@@ -135,7 +137,9 @@ void SynthCore::setUp() {
 
     e.fixOutputSections();
 
-    numPrograms = 1 + scanProgramBank(modulePath, programBank);
+    factoryHold = holdFactoryPrograms(modulePath);
+    factoryPrograms = factoryHold ? &factoryHold->bank : nullptr;
+    numPrograms = 1 + (factoryHold ? factoryHold->count : 0);
 
     e.shaper.createTable();
     e.prepareSampleRate(sampleRate);
@@ -166,7 +170,16 @@ bool SynthCore::changeSampleRate(float rate) {
     return true;
 }
 
+const PatchRecord& SynthCore::programSlot(int32_t slot) const {
+    static const PatchRecord none{};
+    if (slot == 0) return userProgram;
+    return factoryPrograms && slot > 0 && slot < kProgramSlots ? factoryPrograms->slots[slot] : none;
+}
+
 void SynthCore::tearDown() {
+    letGoFactoryPrograms(factoryHold);
+    factoryHold = nullptr;
+    factoryPrograms = nullptr;
     if (!engine) return;
     if (handOver) {
         // Whatever is still on its way is freed by its last owner, here.
@@ -174,6 +187,7 @@ void SynthCore::tearDown() {
         while (SoundCommand* command = handOver->commands.front()) {
             delete[] command->wave;
             delete[] command->mod;
+            if (command->kind == CommandKind::record) handOver->records.pop();
             handOver->commands.pop();
         }
         collectRetiredTables();
@@ -183,7 +197,7 @@ void SynthCore::tearDown() {
         handOver = nullptr;
     }
     EngineState& e = *engine;
-    e.releaseTables();   // the four tables, then the chorus's delay line
+    e.releaseTables();   // the tables, then the chorus's delay line
     e.shaper.releaseTable();
     for (int i = kVoices - 1; i >= 0; --i) releaseVoiceBuffers(e.voices[i]);
     delete engine;

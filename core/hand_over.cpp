@@ -48,8 +48,6 @@ void TablePool::give(float* table, int32_t n) {
 
 void TablePool::releaseAll() {
     while (count > 0) delete[] spare[--count];
-    delete[] scratch;
-    scratch = nullptr;
     length = 0;
 }
 
@@ -111,7 +109,8 @@ void SynthCore::handOverCommand(SoundCommand& command, bool applyNow) {
         }
     };
     sawRenders();
-    while (!h->commands.push(command)) {
+    const bool carriesRecord = command.kind == CommandKind::record;
+    while (h->commands.full() || (carriesRecord && h->records.full())) {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
         sawRenders();
         if (h->processing.load(std::memory_order_acquire) == 0 || Clock::now() - h->renderSeenAt > renderPatience(*h, sampleRate)) {
@@ -120,6 +119,12 @@ void SynthCore::handOverCommand(SoundCommand& command, bool applyNow) {
             return;
         }
     }
+    // The writer alone pushes (under the writers' lock), so both have room.
+    if (carriesRecord) {
+        h->records.push(*command.record);
+        command.record = nullptr;
+    }
+    h->commands.push(command);
 }
 
 void SynthCore::applyCommand(SoundCommand& command, bool byAudioThread) {
@@ -129,8 +134,11 @@ void SynthCore::applyCommand(SoundCommand& command, bool byAudioThread) {
     e.incomingMod = command.mod;
     e.preparedMod = command.modMade;
     switch (command.kind) {
-    case CommandKind::parameter: engineParameter(command.index, command.value, command.components); break;
-    case CommandKind::record: engineRecord(command.record); break;
+    case CommandKind::parameter: engineParameter(command.index, command.value, command.waveMade.components); break;
+    case CommandKind::record:
+        if (!command.record && handOver) command.record = handOver->records.front();
+        if (command.record) engineRecord(*command.record);
+        break;
     case CommandKind::restart: e.restartWhenSilent(); break;
     }
     modulateAfterCommand(command);
@@ -146,8 +154,10 @@ void SynthCore::applyCommand(SoundCommand& command, bool byAudioThread) {
 void SynthCore::applyWaitingCommands(bool byAudioThread) {
     if (!handOver) return;
     while (SoundCommand* command = handOver->commands.front()) {
+        const bool carriesRecord = command->kind == CommandKind::record;
         applyCommand(*command, byAudioThread);
         handOver->commands.pop();
+        if (carriesRecord) handOver->records.pop();
     }
 }
 

@@ -35,13 +35,15 @@ struct SoundCommand {
     CommandKind kind;
     int32_t index;
     float value;
-    // Form: the preset's components. The form presets are the writers' (a
-    // form file may be read while the audio thread plays), so the command
-    // carries what the engine takes from them.
-    FormComponent components[4];
-    PatchRecord record;
+    // A record command's sound. Handed over, it waits in HandOver::records
+    // (null here) until the command is applied, and points there while it
+    // is; a command applied at once points at the writer's record.
+    const PatchRecord* record;
     // The tables built for the change, or null: the engine then builds them
-    // in place, as it always could.
+    // in place, as it always could. waveMade also carries a parameter's
+    // components, built or not: for Form the preset's, which the engine
+    // takes from the command because the form presets are the writers' (a
+    // form file may be read while the audio thread plays).
     float* wave;
     PreparedWave waveMade;
     float* mod;
@@ -63,21 +65,24 @@ struct CommandWatch {
 };
 
 // Commands waiting for the audio thread. A host sets a few dozen parameters
-// between two blocks at most; more make the writer wait for the next block.
+// between two blocks at most, and loads a program or a chunk now and then;
+// more make the writer wait for the next block.
 constexpr uint32_t kCommandCapacity = 32;
+constexpr uint32_t kRecordCapacity = 8;
 // Each command retires two tables at most, and writers take them back before
 // every command they push.
 constexpr uint32_t kRetiredCapacity = 128;
 static_assert(kRetiredCapacity >= 2 * kCommandCapacity + 2, "a full ring of record commands and a claim's tables");
 
-// The writers' spare tables, all of one length, and the scratch memory they
-// draw components into. Writers only.
+// The writers' spare tables, all of one length. Writers only. Writers may
+// allocate, so the pool keeps no more than the two tables of one record
+// command: each spare is heap every instance carries from its first change
+// on.
 struct TablePool {
-    static constexpr int kKept = 4;   // spares kept for the next changes; more are freed
+    static constexpr int kKept = 2;   // spares kept for the next changes; more are freed
     float* spare[kKept];
     int32_t count;
     int32_t length;
-    float* scratch;
 
     // A table of `n` floats (allocated when none is spare), null when none can be had.
     float* take(int32_t n);
@@ -89,6 +94,7 @@ enum EngineOwner : uint8_t { engineFree = 0, engineAudio = 1, engineWriter = 2 }
 
 struct HandOver {
     SpscRing<SoundCommand, kCommandCapacity> commands;
+    SpscRing<PatchRecord, kRecordCapacity> records;   // of the record commands, in their order
     SpscRing<RetiredTable, kRetiredCapacity> retired;
     std::atomic<uint8_t> owner{engineFree};
     // Render calls finished, for a writer that waits for space: a count that

@@ -33,13 +33,13 @@ bool SynthCore::acceptRecord(const uint8_t* record, int32_t length, PatchRecord&
 
 bool SynthCore::acceptProgram(int32_t slot, PatchRecord& accepted) const {
     return slot >= 0 && slot < kProgramSlots &&
-           acceptRecord(reinterpret_cast<const uint8_t*>(&programBank.slots[slot]), kRecordSize, accepted);
+           acceptRecord(reinterpret_cast<const uint8_t*>(&programSlot(slot)), kRecordSize, accepted);
 }
 
 int32_t SynthCore::loadPatch(const uint8_t* record, int32_t length) {
     PatchRecord incoming;
     if (!engine || !acceptRecord(record, length, incoming)) return 0;
-    programBank.slots[0] = incoming;
+    userProgram = incoming;
     storeRecord(incoming);
     engineRecord(incoming);
     shownWave = engine->waveTable;

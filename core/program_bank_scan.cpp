@@ -1,6 +1,8 @@
 #include "program_bank_scan.h"
 
 #include <algorithm>
+#include <mutex>
+#include <new>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -54,4 +56,58 @@ int32_t scanProgramBank(const char* modulePath, ProgramBank& bank) {
         ++accepted;
     }
     return accepted;
+}
+
+namespace {
+
+// Instances are set up and torn down on whatever threads a host likes, so
+// the list and every count in it are kept under this guard; the scan runs
+// under it too, so a second instance waits for the first one's scan rather
+// than reading a half-filled bank. Neither is ever destroyed: a host may
+// close its last instance while the module's statics go away.
+std::mutex& factoryGuard() {
+    static std::mutex* guard = new std::mutex;
+    return *guard;
+}
+FactoryPrograms* factoryList = nullptr;
+
+}  // namespace
+
+const FactoryPrograms* holdFactoryPrograms(const char* modulePath) {
+    const char* key = modulePath ? modulePath : "";
+    std::lock_guard<std::mutex> lock(factoryGuard());
+    for (FactoryPrograms* p = factoryList; p; p = p->next)
+        if (std::strcmp(p->modulePath, key) == 0) {
+            ++p->users;
+            return p;
+        }
+    auto* programs = new (std::nothrow) FactoryPrograms();
+    const size_t keyLength = std::strlen(key);
+    char* path = new (std::nothrow) char[keyLength + 1];
+    if (!programs || !path) {
+        delete programs;
+        delete[] path;
+        return nullptr;
+    }
+    std::memcpy(path, key, keyLength + 1);
+    programs->modulePath = path;
+    programs->users = 1;
+    programs->count = scanProgramBank(modulePath, programs->bank);
+    programs->next = factoryList;
+    factoryList = programs;
+    return programs;
+}
+
+void letGoFactoryPrograms(const FactoryPrograms* programs) {
+    if (!programs) return;
+    std::lock_guard<std::mutex> lock(factoryGuard());
+    for (FactoryPrograms** link = &factoryList; *link; link = &(*link)->next) {
+        if (*link != programs) continue;
+        FactoryPrograms* held = *link;
+        if (--held->users > 0) return;
+        *link = held->next;
+        delete[] held->modulePath;
+        delete held;
+        return;
+    }
 }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "numeric.h"
@@ -32,12 +33,14 @@ bool attachWave(SynthCore& core, SoundCommand& command, const FormComponent* com
     const int32_t length = e.tableLength;
     if (length <= 0) return true;
     float* table = pool.take(length);
-    if (!pool.scratch) pool.scratch = new (std::nothrow) float[size_t(length)];
-    if (!table || !pool.scratch) {
+    // The components are drawn into memory of the build's own, so no
+    // instance keeps it between changes.
+    std::unique_ptr<float[]> scratch(new (std::nothrow) float[size_t(length)]);
+    if (!table || !scratch) {
         pool.give(table, length);
         return false;
     }
-    drawWave(table, pool.scratch, length, components, alias, e.drawWatch);
+    drawWave(table, scratch.get(), length, components, alias, e.drawWatch);
     command.wave = table;
     std::memcpy(command.waveMade.components, components, sizeof command.waveMade.components);
     command.waveMade.alias = alias;
@@ -69,7 +72,7 @@ void handOverParameter(SynthCore& core, int32_t index, float value, bool now) {
     SoundCommand command = commandOf(CommandKind::parameter);
     command.index = index;
     command.value = value;
-    std::memcpy(command.components, core.sound.components, sizeof command.components);
+    std::memcpy(command.waveMade.components, core.sound.components, sizeof command.waveMade.components);
     bool built = true;
     if (core.handOver) {
         switch (parameterTable[index].conversion) {
@@ -86,7 +89,7 @@ void handOverParameter(SynthCore& core, int32_t index, float value, bool now) {
 void handOverRecord(SynthCore& core, const PatchRecord& accepted, bool now) {
     core.storeRecord(accepted);
     SoundCommand command = commandOf(CommandKind::record);
-    command.record = accepted;
+    command.record = &accepted;
     bool built = true;
     if (core.handOver)
         built = attachWave(core, command, accepted.components, accepted.alias) &&
@@ -152,7 +155,7 @@ SoundChange SynthCore::changeSound(const uint8_t* record, int32_t length, Change
     SoundChange change{0, nullptr};
     PatchRecord accepted;
     if (engine && record && length > 0 && acceptRecord(record, length, accepted)) {
-        programBank.slots[0] = accepted;
+        userProgram = accepted;
         handOverRecord(*this, accepted, by == ChangeBy::hostOnAudioThread);
         change.used = length;
     }
@@ -194,7 +197,7 @@ void SynthCore::keepCurrentSound() {
     // Slot 0 is also what a host's program request loads from.
     WriterLock writers(handshake);
     capturePatch();
-    programBank.slots[0] = sound;
+    userProgram = sound;
 }
 
 void SynthCore::resumeProcessing() {

@@ -20,6 +20,7 @@
 #include "handshake.h"
 #include "host_link.h"
 #include "patch_record.h"
+#include "program_bank_scan.h"
 #include "queued_event.h"
 
 constexpr int32_t kMaxBuses = 16;    // inputs or outputs a shell reports at most
@@ -126,8 +127,16 @@ struct SynthCore {
     const float* shownWave;
     int32_t shownWaveLength;
 
-    // The program bank and its state.
-    ProgramBank programBank;
+    // The programs: slot 0, the user program, is this instance's own; the
+    // factory programs (slots 1..) are shared, read-only, by every instance
+    // of the module (held from set-up to tear-down; tests may point
+    // factoryPrograms at a bank of their own).
+    PatchRecord userProgram;
+    const ProgramBank* factoryPrograms;
+    const FactoryPrograms* factoryHold;
+    // Bank slot `slot` (0 .. kProgramSlots - 1): the user program or a
+    // factory program, an empty record where there is none.
+    const PatchRecord& programSlot(int32_t slot) const;
     uint8_t formDebugMode;
 
     // Editor fields.

@@ -38,9 +38,11 @@ struct WaveDrawWatch {
     void (*componentDrawn)(void* context);
 };
 
-// The engine's record: voices, envelopes, output chain, the four tables, the
+// The engine's record: voices, envelopes, output chain, the tables, the
 // form presets and the sound being edited. Created zero-filled by the core
 // set-up.
+struct SharedSine;
+
 struct EngineState {
     Voice voices[kVoices];
     OutputShaper shaper;
@@ -50,9 +52,13 @@ struct EngineState {
     FilterSection lpf;
     Chorus chorus;
     float* waveTable;
-    float* waveBuild;
     float* modTable;
-    float* sineTable;
+    // The sine of one cycle over the table's length, for the LFO and the
+    // vibrato: the same for every engine at that length, so one table of
+    // each length in use is shared, read-only once published. sineHold is
+    // this engine's hold on it (tests may point sineTable elsewhere).
+    const float* sineTable;
+    SharedSine* sineHold;
     float* componentScratch;   // tableLength floats where each wave component is drawn first
     const WaveDrawWatch* drawWatch;   // null but in tests
     // Tables built elsewhere for the change being applied, swapped in by
@@ -116,12 +122,12 @@ struct EngineState {
     // bendFactor and modWheel are those of MIDI channel 1.
     int32_t renderBlock(float** outputs, int32_t n, float bendFactor, float modWheel);
 
-    // Draws the edit buffer's components into waveBuild at the current table
-    // length, tapers, normalises and installs the result in waveTable; an
+    // Draws the edit buffer's components into waveTable at the current table
+    // length, tapers and normalises it; an
     // incoming wave built for the same components and alias is swapped in
     // instead.
     void rebuildWaveform();
-    // Adds one component, drawn at `length` samples, to waveBuild.
+    // Adds one component, drawn at `length` samples, to waveTable.
     void drawComponent(const FormComponent& component, int32_t length);
 
     // Fills modTable[0..length) for modulation mode 1..3 (clamped); an
@@ -152,7 +158,7 @@ struct EngineState {
     // vibrato phases, from the current table length and sample period to new ones.
     void carryVoicesOver(int32_t newLength, float newPeriodUs);
 
-    // Releases the four tables and the chorus delay memory (all allocated
+    // Releases the tables and the chorus delay memory (all allocated
     // with new[]); the pointers become null.
     void releaseTables();
 };

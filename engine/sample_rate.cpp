@@ -20,6 +20,65 @@ constexpr float kMaxTableLength = 1048576.0f;
 
 float* newTable(int32_t length) { return new (std::nothrow) float[length]; }
 
+// Engines are prepared on whatever threads their hosts like. The list and
+// its counts are kept under this guard, and a table is filled under it
+// before any other engine can find it; the audio threads read it only
+// through their engine, which took it under the guard. Neither is ever
+// destroyed, as an engine may outlive the module's statics.
+std::mutex& sineGuard() {
+    static std::mutex* guard = new std::mutex;
+    return *guard;
+}
+
+}  // namespace
+
+struct SharedSine {
+    SharedSine* next;
+    float* values;
+    int32_t length;
+    int32_t users;
+};
+
+namespace {
+
+SharedSine* sineList = nullptr;
+
+// The sine table of `length` samples, filled by its first user; null when it
+// cannot be allocated.
+SharedSine* holdSine(int32_t length) {
+    std::lock_guard<std::mutex> lock(sineGuard());
+    for (SharedSine* s = sineList; s; s = s->next)
+        if (s->length == length) {
+            ++s->users;
+            return s;
+        }
+    auto* sine = new (std::nothrow) SharedSine();
+    float* values = newTable(length);
+    if (!sine || !values) {
+        delete sine;
+        delete[] values;
+        return nullptr;
+    }
+    const float sineStep = angularStep(kTwoPi, length);
+    for (int32_t i = 0; i < length; ++i) values[i] = sinSingle(static_cast<float>(i) * sineStep);
+    *sine = SharedSine{sineList, values, length, 1};
+    sineList = sine;
+    return sine;
+}
+
+void letGoSine(SharedSine* sine) {
+    if (!sine) return;
+    std::lock_guard<std::mutex> lock(sineGuard());
+    for (SharedSine** link = &sineList; *link; link = &(*link)->next) {
+        if (*link != sine) continue;
+        if (--sine->users > 0) return;
+        *link = sine->next;
+        delete[] sine->values;
+        delete sine;
+        return;
+    }
+}
+
 void replace(float*& table, float* fresh) {
     delete[] table;
     table = fresh;
@@ -40,9 +99,10 @@ void fillNoteFrequencies() {
 void EngineState::releaseTables() {
     settleVoices();
     replace(waveTable, nullptr);
-    replace(waveBuild, nullptr);
     replace(modTable, nullptr);
-    replace(sineTable, nullptr);
+    letGoSine(sineHold);
+    sineHold = nullptr;
+    sineTable = nullptr;
     replace(componentScratch, nullptr);
     chorus.releaseDelayLine();
     hpf.releaseHistory();
@@ -99,23 +159,22 @@ void EngineState::prepareSampleRate(float sampleRate) {
     }
 
     float* wave = newTable(W);
-    float* build = newTable(W);
     float* mod = newTable(W);
-    float* sine = newTable(W);
+    SharedSine* sine = holdSine(W);
     float* scratch = newTable(W);
-    if (wave == nullptr || build == nullptr || mod == nullptr || sine == nullptr || scratch == nullptr) {
+    if (wave == nullptr || mod == nullptr || sine == nullptr || scratch == nullptr) {
         delete[] wave;
-        delete[] build;
         delete[] mod;
-        delete[] sine;
+        letGoSine(sine);
         delete[] scratch;
         return;
     }
     for (int32_t n = 0; n < kNotes; ++n) noteIncrement[n] = increments[n];
     replace(waveTable, wave);
-    replace(waveBuild, build);
     replace(modTable, mod);
-    replace(sineTable, sine);
+    letGoSine(sineHold);
+    sineHold = sine;
+    sineTable = sine->values;
     replace(componentScratch, scratch);
     preparedWave.ready = 0;
     preparedMod.ready = 0;
@@ -125,17 +184,15 @@ void EngineState::prepareSampleRate(float sampleRate) {
     // carry one) keeps the edit buffer's own components.
     const int32_t form = editBuffer.form;
     const bool formValid = form >= 0 && form < kFormPresets;
-    clearWave(W, waveBuild);
+    clearWave(W, waveTable);
     for (int32_t c = 0; c < 4; ++c) {
         if (formValid) editBuffer.components[c] = formBank.forms[form].components[c];
         drawComponent(editBuffer.components[c], W);
     }
-    finishWave(waveBuild, waveTable, W, editBuffer.alias);
+    shapeWave(waveTable, W, editBuffer.alias);
 
     buildModTable(W, editBuffer.modMode);
 
-    const float sineStep = angularStep(kTwoPi, W);
-    for (int32_t i = 0; i < W; ++i) sineTable[i] = sinSingle(static_cast<float>(i) * sineStep);
 
     const float periodUs = 1e6f / sampleRate;
     carryVoicesOver(W, periodUs);

@@ -99,11 +99,6 @@ void shapeWave(float* build, int32_t length, int8_t alias) {
     normaliseWave(length, build);
 }
 
-void finishWave(float* build, float* table, int32_t length, int8_t alias) {
-    shapeWave(build, length, alias);
-    for (int32_t i = 0; i < length; ++i) table[i] = build[i];
-}
-
 bool PreparedWave::matches(const FormComponent* forComponents, int8_t forAlias, int32_t forLength) const {
     return ready != 0 && length == forLength && alias == forAlias &&
            std::memcmp(components, forComponents, sizeof components) == 0;
@@ -111,7 +106,7 @@ bool PreparedWave::matches(const FormComponent* forComponents, int8_t forAlias, 
 
 void EngineState::drawComponent(const FormComponent& component, int32_t length) {
     if (drawWatch) drawWatch->componentDrawn(drawWatch->context);
-    addComponent(component, length, waveBuild, componentScratch);
+    addComponent(component, length, waveTable, componentScratch);
 }
 
 void drawWave(float* build, float* scratch, int32_t length, const FormComponent* components, int8_t alias,
@@ -130,7 +125,7 @@ void drawWave(float* build, float* scratch, int32_t length, const FormComponent*
 void EngineState::rebuildWaveform() {
     settleVoices();
     const int32_t length = tableLength;
-    if (length <= 0 || waveBuild == nullptr || waveTable == nullptr || componentScratch == nullptr) return;
+    if (length <= 0 || waveTable == nullptr || componentScratch == nullptr) return;
     const bool prepared = incomingWave != nullptr && preparedWave.matches(editBuffer.components, editBuffer.alias, length);
     preparedWave.ready = 0;
     if (prepared) {
@@ -139,7 +134,7 @@ void EngineState::rebuildWaveform() {
         incomingWave = nullptr;
         return;
     }
-    clearWave(length, waveBuild);
+    clearWave(length, waveTable);
     for (const FormComponent& component : editBuffer.components) drawComponent(component, length);
-    finishWave(waveBuild, waveTable, length, editBuffer.alias);
+    shapeWave(waveTable, length, editBuffer.alias);
 }

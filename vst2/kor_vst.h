@@ -12,13 +12,15 @@
 // all-notes-off still get in by displacing the newest other events, so a
 // flood cannot leave notes hanging.
 struct EventQueue {
-    // One event for every frame of an 8192-frame block, the largest block
-    // hosts render with (offline, at the highest latency settings): at
-    // 44.1 kHz that is 44 100 events a second, some forty times what a MIDI
-    // cable carries and far more than a sequencer's densest controller
-    // stream. A host can only pass it by piling hundreds of events on the
-    // same frames, and then only ordinary events are lost. 64 KiB.
-    static constexpr int32_t kCapacity = 8192;
+    // One event for every other frame of an 8192-frame block, the largest
+    // block hosts render with (offline, at the highest latency settings),
+    // and for every frame of the 4096-frame blocks of ordinary high
+    // latencies: at 44.1 kHz that is 22 050 events a second even in the
+    // largest block, some twenty times what a MIDI cable carries and far
+    // more than a sequencer's densest controller stream. A host can only
+    // pass it by piling events on the same frames, and then only ordinary
+    // events are lost. 32 KiB, an eighth of the heap an instance may take.
+    static constexpr int32_t kCapacity = 4096;
 
     QueuedEvent* events;
     int32_t count;

@@ -29,7 +29,7 @@ int parameterTextChars(const SynthCore& core) {
 // list tells it from the factory programs it may have come from; a sound
 // without a name, or an empty slot, is "[user]".
 void copyUserProgramName(char* dest, const SynthCore& core) {
-    const char* name = core.engine ? core.programBank.slots[0].programName : nullptr;
+    const char* name = core.engine ? core.userProgram.programName : nullptr;
     copyHostText(dest, name && name[0] ? name : kUserProgramName, kVstMaxProgNameLen - 1);
 }
 
@@ -132,7 +132,7 @@ void korVst::getProgramName(char* name) {
     name[0] = 0;
     if (program == 0) copyUserProgramName(name, core);
     else if (core.engine && program > 0 && program < kProgramSlots)
-        copyProgramName(name, core.programBank.slots[program].programName);
+        copyProgramName(name, core.programSlot(program).programName);
 }
 
 bool korVst::getProgramNameIndexed(int32_t category, int32_t index, char* text) {
@@ -144,7 +144,7 @@ bool korVst::getProgramNameIndexed(int32_t category, int32_t index, char* text) 
         return true;
     }
     if (!core.engine || index < 1 || index >= kProgramSlots) return false;
-    copyProgramName(text, core.programBank.slots[index].programName);
+    copyProgramName(text, core.programSlot(index).programName);
     return true;
 }
 

@@ -58,8 +58,8 @@ TEST_F(BankScanTest, AtMost127FilesAreTaken) {
     }
     CoreFixture f(folder.modulePath());
     EXPECT_EQ(f.core.numPrograms, 128);
-    EXPECT_STREQ(f.core.programBank.slots[1].programName, "000.bin");
-    EXPECT_STREQ(f.core.programBank.slots[127].programName, "126.bin");
+    EXPECT_STREQ(f.core.programSlot(1).programName, "000.bin");
+    EXPECT_STREQ(f.core.programSlot(127).programName, "126.bin");
 }
 
 TEST_F(BankScanTest, MissingFolderOrUnusablePathsFindNothing) {
@@ -75,7 +75,7 @@ TEST_F(BankScanTest, SetUpCountsThePrograms) {
     EXPECT_EQ(f.core.numPrograms, 4);
     // Every slot the host is offered loads.
     for (int i = 1; i < f.core.numPrograms; ++i)
-        EXPECT_EQ(f.core.loadPatch(bytesOf(f.core.programBank.slots[i]), kRecordSize), kRecordSize) << i;
+        EXPECT_EQ(f.core.loadPatch(bytesOf(f.core.programSlot(i)), kRecordSize), kRecordSize) << i;
 }
 
 }  // namespace

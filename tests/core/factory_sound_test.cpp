@@ -33,7 +33,7 @@ TEST(FactorySounds, EveryProgramLoadsAndSounds) {
     ASSERT_GE(f.core.numPrograms, 33);
     std::set<std::string> names;
     for (int i = 1; i < f.core.numPrograms; ++i) {
-        const PatchRecord slot = f.core.programBank.slots[i];
+        const PatchRecord slot = f.core.programSlot(i);
         SCOPED_TRACE(slot.programName);
         names.insert(std::string(slot.programName, strnlen(slot.programName, kNameCapacity)));
         ASSERT_EQ(f.core.loadPatch(bytesOf(slot), kRecordSize), kRecordSize);

@@ -58,7 +58,7 @@ TEST_F(PatchRecordTest, CaptureThenLoadRestoresTheSound) {
     EXPECT_STREQ(e.formBank.formNames[0], "Sine");   // the preset keeps its name
     EXPECT_STREQ(b.core.sound.programName, "Round trip");
     EXPECT_STREQ(b.core.parameterControls[5].text, "3:Tri");
-    EXPECT_EQ(0, std::memcmp(&b.core.programBank.slots[0], &saved, sizeof saved));   // slot 0 keeps form 0 too
+    EXPECT_EQ(0, std::memcmp(&b.core.userProgram, &saved, sizeof saved));   // slot 0 keeps form 0 too
     for (int i = 0; i < e.tableLength; ++i) ASSERT_EQ(e.waveTable[i], a.engine().waveTable[i]) << i;
 
     // A later sample-rate preparation rebuilds the loaded wave, not preset 0's.
@@ -84,14 +84,14 @@ TEST_F(PatchRecordTest, EachAcceptanceCheckRejectsAndChangesNothing) {
         SCOPED_TRACE(m.what);
         CoreFixture f(folder.modulePath());
         f.core.applyParameter(6, 0.5f);
-        const PatchRecord edit = f.core.sound, slot0 = f.core.programBank.slots[0];
+        const PatchRecord edit = f.core.sound, slot0 = f.core.userProgram;
         const int32_t attack = f.engine().ampEnvelope.attackTime;
         PatchRecord r = validRecord();
         r.ampAttackMs = 1234;
         m.change(r);
         EXPECT_EQ(f.core.loadPatch(bytesOf(r), kRecordSize), 0);
         EXPECT_EQ(0, std::memcmp(&edit, &f.core.sound, sizeof edit));
-        EXPECT_EQ(0, std::memcmp(&slot0, &f.core.programBank.slots[0], sizeof slot0));
+        EXPECT_EQ(0, std::memcmp(&slot0, &f.core.userProgram, sizeof slot0));
         EXPECT_EQ(f.engine().ampEnvelope.attackTime, attack);
         EXPECT_EQ(f.core.redrawCounter, 0);
     }
@@ -114,7 +114,7 @@ TEST_F(PatchRecordTest, LengthMustMatchTheRecordAndCoverIt) {
     r.ampAttackMs = 777;
     std::memcpy(bytes.data(), &r, sizeof r);
     EXPECT_EQ(f.core.loadPatch(bytes.data(), 500), 500);   // a longer record: its first 436 bytes
-    PatchRecord& user = f.core.programBank.slots[0];
+    PatchRecord& user = f.core.userProgram;
     EXPECT_EQ(user.recordSize, kRecordSize) << "the user slot holds 436 bytes and says so";
     EXPECT_EQ(user.recordSizeCheck, ~kRecordSize);
     f.core.applyParameter(9, 0.0f);
@@ -160,7 +160,7 @@ TEST_F(PatchRecordTest, HostileSettingsAreBroughtIntoRange) {
     EXPECT_EQ(e.chorus.chorusDepth, 2.0f);
     EXPECT_EQ(e.ampEnvelope.sustainLevel, 100);
     EXPECT_EQ(e.modEnvelope.holdLevel, -100);
-    EXPECT_EQ(f.core.programBank.slots[0].ampSustainLevel, 100) << "the user program keeps the clamped record";
+    EXPECT_EQ(f.core.userProgram.ampSustainLevel, 100) << "the user program keeps the clamped record";
     EXPECT_EQ(std::strlen(f.core.sound.programName), 31u);
 
     r.modMode = 9;

@@ -125,7 +125,7 @@ TEST(VoicePaths, EveryFactoryProgramRendersTheSameOnEveryPath) {
     Core bank;
     ASSERT_GE(bank.core.numPrograms, 33);
     for (int p = 0; p < bank.core.numPrograms; ++p) {
-        const PatchRecord program = bank.core.programBank.slots[p];
+        const PatchRecord program = bank.core.programSlot(p);
         SCOPED_TRACE(program.programName);
         const Render reference = renderScript(&program, -1.0f, 44100.0f, 64, voicePathScalar);
         for (VoicePath path : pathsOfThisMachine()) {

@@ -102,7 +102,7 @@ TEST_F(CommandTest, SaveWritesARecordThatLoadBringsBack) {
     EXPECT_NEAR(hostValue(9), 0.5f, 1e-4);
     EXPECT_NEAR(hostValue(24), 0.5f, 1e-4);
     EXPECT_FLOAT_EQ(hostValue(0), 0.0f) << "after a load Form reads 0";
-    EXPECT_EQ(std::memcmp(&core().programBank.slots[0], saved.data(), 436), 0) << "copied to the user slot";
+    EXPECT_EQ(std::memcmp(&core().userProgram, saved.data(), 436), 0) << "copied to the user slot";
     EXPECT_NEAR(core().paramValues[9], 0.5f, 1e-4) << "the full paint after the load shows it";
 }
 
@@ -127,12 +127,12 @@ TEST_F(CommandTest, LoadRefusesFilesThatAreNotOneRecordAndChangesNothing) {
 
     hostSetValue(9, 0.8f);
     const PatchRecord before = core().sound;
-    const PatchRecord slotBefore = core().programBank.slots[0];
+    const PatchRecord slotBefore = core().userProgram;
     for (const Case& c : cases) {
         writeFile(folder.file(c.name), c.bytes);
         loadPatchFrom(folder.file(c.name));
         EXPECT_EQ(std::memcmp(&core().sound, &before, sizeof before), 0) << c.name;
-        EXPECT_EQ(std::memcmp(&core().programBank.slots[0], &slotBefore, sizeof slotBefore), 0) << c.name;
+        EXPECT_EQ(std::memcmp(&core().userProgram, &slotBefore, sizeof slotBefore), 0) << c.name;
     }
     loadPatchFrom(folder.file("missing.bin"));
     loadPatchFrom("");   // cancelled
@@ -189,7 +189,7 @@ TEST_F(CommandTest, KeepStoresTheWholeSoundForProgramZero) {
     const float attack = hostValue(9);
     ASSERT_NEAR(attack, 0.5f, 1e-3);
     editor->click(kButtonX, kKeepY);
-    EXPECT_EQ(std::memcmp(core().programBank.slots[0].magic, "kor041", 6), 0);
+    EXPECT_EQ(std::memcmp(core().userProgram.magic, "kor041", 6), 0);
 
     hostSetValue(9, 0.9f);
     hostSetValue(24, 0.9f);
@@ -199,13 +199,16 @@ TEST_F(CommandTest, KeepStoresTheWholeSoundForProgramZero) {
 }
 
 TEST_F(CommandTest, TheKeptSoundSurvivesBrowsingAndCarriesItsName) {
-    // Two factory-like programs to browse.
+    // Two factory-like programs to browse, in a bank of the test's own (the
+    // factory programs are shared by every instance and read-only).
+    static ProgramBank programs{};
     for (int slot : {1, 2}) {
         core().capturePatch();
-        core().programBank.slots[slot] = core().sound;
-        std::snprintf(core().programBank.slots[slot].programName, kNameCapacity, "Program %d", slot);
-        core().programBank.slots[slot].ampAttackMs = 100 * slot;
+        programs.slots[slot] = core().sound;
+        std::snprintf(programs.slots[slot].programName, kNameCapacity, "Program %d", slot);
+        programs.slots[slot].ampAttackMs = 100 * slot;
     }
+    core().factoryPrograms = &programs;
     core().numPrograms = 3;
     plugin->getAeffect()->numPrograms = 3;
     char name[kVstMaxProgNameLen] = {};

@@ -67,7 +67,7 @@ double measure(const Sound& sound, VoicePath path, int voices, int block, const 
         Core c;
         EngineState& e = *c.core.engine;
         if (sound.program >= 0) {
-            const PatchRecord program = c.core.programBank.slots[sound.program];
+            const PatchRecord program = c.core.programSlot(sound.program);
             c.core.loadPatch(reinterpret_cast<const uint8_t*>(&program), kRecordSize);
         }
         if (sound.range >= 0.0f) e.editBuffer.range = sound.range;
@@ -96,7 +96,7 @@ double measureChainOnSignal(const Sound& sound, int block, const Settings& s) {
     Core c;
     EngineState& e = *c.core.engine;
     if (sound.program >= 0) {
-        const PatchRecord program = c.core.programBank.slots[sound.program];
+        const PatchRecord program = c.core.programSlot(sound.program);
         c.core.loadPatch(reinterpret_cast<const uint8_t*>(&program), kRecordSize);
     }
     if (sound.chorus >= 0.0f) c.core.applyParameter(paramChorusDepth, sound.chorus);

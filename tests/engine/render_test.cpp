@@ -122,6 +122,7 @@ TEST(Render, KeyScaleReducesTheModulationOfHighNotes) {
     // With a linear modulation table and the modulation envelope pinned at 1
     // the read offset is keyScale * L * range * m; compare the two notes'
     // first frames through a ramp wave table.
+    const std::vector<float> still(4410, 0.0f);   // the engine's own sine table is shared, read-only
     for (int note : {64, 127}) {
         TestEngine e;
         e.bypassPostChain();
@@ -131,8 +132,8 @@ TEST(Render, KeyScaleReducesTheModulationOfHighNotes) {
         for (int i = 0; i < 4410; ++i) {
             e->waveTable[i] = static_cast<float>(i);
             e->modTable[i] = 1.0f;
-            e->sineTable[i] = 0.0f;
         }
+        e->sineTable = still.data();
         e->noteEvent(0x90, note, 100);
         float l[1], r[1];
         e.render(l, r, 1);
@@ -266,8 +267,9 @@ TEST(Render, EnvelopeOvershootAtLongTimesStillWrapsTheRead) {
     for (int i = 0; i < 4410; ++i) {
         e->waveTable[i] = static_cast<float>(i);
         e->modTable[i] = 1.0f;
-        e->sineTable[i] = 1.0f;
     }
+    const std::vector<float> top(4410, 1.0f);   // the engine's own sine table is shared, read-only
+    e->sineTable = top.data();
     e->noteEvent(0x90, 60, 100);
     Voice& v = e->voices[0];
     // The count whose decay level overshoots furthest.

@@ -129,7 +129,6 @@ TEST(Waveform, RebuildTapersNormalisesAndInstalls) {
     EXPECT_EQ(e->waveTable[1102], 0.95f);
     EXPECT_EQ(e->waveTable[4410 - 1 - 1102], 0.95f);
     EXPECT_LT(e->waveTable[4410 - 1 - 1101], 0.95f);
-    for (int i = 0; i < 4410; ++i) ASSERT_EQ(e->waveBuild[i], e->waveTable[i]);
 
     e->editBuffer.alias = 0;
     e->rebuildWaveform();

@@ -40,6 +40,7 @@ VstIntPtr realTimeHost(AEffect*, int32_t opcode, int32_t, VstIntPtr, void*, floa
 struct Landed {
     int64_t call;   // engine calls (slices and notes) made before it was applied
     SoundCommand command;
+    PatchRecord record;   // a record command's, which it points at only while applied
 };
 
 // Counts the engine calls of one instance and, while recording, notes each
@@ -58,8 +59,10 @@ struct Landing {
             while (replayed < landed.size() && landed[replayed].call == calls) {
                 // Built in place: the tables a writer built are long gone,
                 // and an in-place build gives the same samples.
-                SoundCommand c = landed[replayed++].command;
+                const Landed& l = landed[replayed++];
+                SoundCommand c = l.command;
                 c.wave = c.mod = nullptr;
+                if (c.kind == CommandKind::record) c.record = &l.record;
                 core->applyCommand(c, true);
             }
         ++calls;
@@ -72,7 +75,7 @@ void commandApplied(void* context, const SoundCommand& command, bool byAudioThre
     auto* landing = static_cast<Landing*>(context);
     if (landing->replaying) return;
     if (!byAudioThread) ++landing->bySomeoneElse;
-    landing->landed.push_back({landing->calls, command});
+    landing->landed.push_back({landing->calls, command, command.record ? *command.record : PatchRecord{}});
 }
 
 struct Watched {
@@ -131,13 +134,15 @@ TEST(Threading, EveryChangeLandsWhereTheReplayPutsIt) {
     AEffect* e = fx->getAeffect();
     SynthCore& core = fx->synthCore();
     const std::vector<std::vector<uint8_t>> chunks = chunksFor(fx);
+    static ProgramBank programs{};   // the test's own: the factory programs are shared and read-only
     for (int slot = 1; slot <= 3; ++slot) {
         PatchRecord record;
         std::memcpy(&record, chunks[0].data(), sizeof record);
         record.ampReleaseMs = 200 * slot;
         record.hpfCutoff = 50.0f * float(slot);
-        core.programBank.slots[slot] = record;
+        programs.slots[slot] = record;
     }
+    core.factoryPrograms = &programs;
     e->numPrograms = core.numPrograms = 4;
 
     // Opened before the other threads start: building the layout is not one

@@ -418,11 +418,11 @@ protected:
         for (AEffect* e : opened) e->dispatcher(e, effClose, 0, 0, nullptr, 0);
         if (handle) dlclose(handle);
     }
-    AEffect* open() {
+    AEffect* open(float rate = 44100.0f) {
         AEffect* e = entry(host);
         if (e) {
             opened.push_back(e);
-            e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 44100.0f);
+            e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, rate);
         }
         return e;
     }
@@ -548,32 +548,66 @@ TEST_F(FactoryModule, AResumeInSilenceRendersLikeAFreshInstance) {
 }
 
 // What one more instance costs the host's heap: opened through the entry
-// point at 44.1 kHz, resumed and one block played, as a host does with each
-// of hundreds. Both the allocator's heap and the blocks it maps on its own
-// count. About 364 KiB: the rate's six tables and two filter histories
-// (17 KiB each), the instance with its program bank (72 KiB), the engine
-// state (54 KiB), the event queue (64 KiB) and the chorus line (34 KiB). The
-// bound leaves room for the allocator's rounding, not for another queue.
+// point, resumed and one block played, as a host does with each of
+// hundreds; both the allocator's heap and the blocks it maps on its own
+// count. What the first instance of a rate sets up for every later one (the
+// factory programs, the sine table) is not counted. About 242 KiB at
+// 44.1 kHz: three tables and two filter histories of a tenth of a second
+// (17 KiB each) and the chorus line (34 KiB), which grow with the rate, the
+// engine state (50 KiB), the instance (22 KiB), the event queue (32 KiB)
+// and the hand-over (12 KiB). Changes of the Form, the modulation mode and
+// the program leave the writers two spare tables and the audio thread's
+// last retired ones, about 52 KiB more. Each bound leaves room for the
+// allocator's rounding, not for another table.
 TEST_F(FactoryModule, HeapPerInstanceStaysWithinItsBound) {
     const auto heapInUse = [] {
         const struct mallinfo2 info = mallinfo2();
         return info.uordblks + info.hblkhd;
     };
-    const auto openAndPlay = [&] {
-        AEffect* e = open();
+    const auto openAndPlay = [&](float rate) {
+        AEffect* e = open(rate);
         if (!e) return;
         e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0);
         playNote(e, 1);
     };
-    openAndPlay();   // what the first instance sets up for every later one
+    const auto closeAll = [&] {
+        for (AEffect* e : opened) e->dispatcher(e, effClose, 0, 0, nullptr, 0);
+        opened.clear();
+    };
+    // Each change builds tables; the render call swaps them in and retires the old ones.
+    const auto change = [&](AEffect* e) {
+        for (int k = 0; k < 6; ++k) {
+            e->setParameter(e, 0, 0.1f * float(k + 1));    // Form
+            e->setParameter(e, 5, 0.3f * float(k % 3));    // the modulation mode
+            e->dispatcher(e, effSetProgram, 0, 1 + k % 3, nullptr, 0);
+            render(e, 1);
+        }
+    };
+    struct Case {
+        float rate;
+        size_t bound;
+        size_t boundChanged;
+    };
     constexpr int kInstances = 16;
-    const size_t before = heapInUse();
-    for (int i = 0; i < kInstances; ++i) openAndPlay();
-    const size_t perInstance = (heapInUse() - before) / kInstances;
-    ASSERT_EQ(opened.size(), size_t(kInstances + 1));
-    std::printf("heap per instance: %zu bytes\n", perInstance);
-    RecordProperty("heap_per_instance_bytes", std::to_string(perInstance));
-    EXPECT_LE(perInstance, 384u * 1024u);
+    for (const Case& c : {Case{44100.0f, 250u * 1024u, 302u * 1024u}, Case{48000.0f, 261u * 1024u, 317u * 1024u},
+                          Case{96000.0f, 392u * 1024u, 505u * 1024u}, Case{192000.0f, 656u * 1024u, 881u * 1024u}}) {
+        SCOPED_TRACE(c.rate);
+        const size_t empty = heapInUse();
+        openAndPlay(c.rate);   // what the first instance sets up for every later one
+        const size_t before = heapInUse();
+        for (int i = 0; i < kInstances; ++i) openAndPlay(c.rate);
+        const size_t fresh = heapInUse();
+        const size_t perInstance = (fresh - before) / kInstances;
+        ASSERT_EQ(opened.size(), size_t(kInstances + 1));
+        for (size_t i = 1; i < opened.size(); ++i) change(opened[i]);
+        const size_t perChanged = perInstance + (heapInUse() - fresh) / kInstances;
+        std::printf("heap at %.0f Hz: %zu bytes per instance, %zu after changes, %zu for the first\n", c.rate,
+                    perInstance, perChanged, before - empty);
+        if (c.rate == 44100.0f) RecordProperty("heap_per_instance_bytes", std::to_string(perInstance));
+        EXPECT_LE(perInstance, c.bound);
+        EXPECT_LE(perChanged, c.boundChanged);
+        closeAll();
+    }
 }
 
 }  // namespace

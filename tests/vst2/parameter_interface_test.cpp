@@ -35,9 +35,13 @@ protected:
         std::memset(record.programName, 0, sizeof record.programName);
         std::strncpy(record.programName, name, sizeof record.programName);
         record.ampAttackMs = attackMs;
-        core().programBank.slots[slot] = record;
+        programs.slots[slot] = record;
+        core().factoryPrograms = &programs;
     }
 
+    // The test's own programs: the factory ones are shared by every
+    // instance and read-only. Declared first, so it outlives the instance.
+    ProgramBank programs{};
     std::unique_ptr<korVst> fx;
 };
 
@@ -117,12 +121,12 @@ TEST_F(ParameterInterface, TheUserProgramChangesOnlyByAChunkAndKeepsItsName) {
 
     // A host's chunk becomes the user program, with its own name.
     fillSlot(1, "restored", 777);
-    PatchRecord chunk = core().programBank.slots[1];
+    PatchRecord chunk = core().programSlot(1);
     ASSERT_EQ(dispatch(effSetChunk, 0, kRecordSize, &chunk), kRecordSize);
     EXPECT_EQ(text(effGetProgramNameIndexed, 0), "restored");
     for (int32_t program : {5, 3, 1, 5}) dispatch(effSetProgram, 0, program);
     EXPECT_EQ(core().sound.ampAttackMs, 1200);
-    EXPECT_STREQ(core().programBank.slots[0].programName, "restored") << "browsing leaves the user program";
+    EXPECT_STREQ(core().userProgram.programName, "restored") << "browsing leaves the user program";
     dispatch(effSetProgram, 0, 0);
     EXPECT_EQ(core().sound.ampAttackMs, 777);
     EXPECT_EQ(text(effGetProgramName), "restored");
@@ -136,7 +140,7 @@ TEST_F(ParameterInterface, TheUserProgramChangesOnlyByAChunkAndKeepsItsName) {
 
 TEST_F(ParameterInterface, ProgramNamesFitTheHostsBuffer) {
     fillSlot(1, "", 10);
-    std::memset(core().programBank.slots[1].programName, 'n', kNameCapacity);   // no NUL at all
+    std::memset(programs.slots[1].programName, 'n', kNameCapacity);   // no NUL at all
     EXPECT_EQ(text(effGetProgramNameIndexed, 1), std::string(kVstMaxProgNameLen - 1, 'n'));
     char name[kVstMaxProgNameLen];
     EXPECT_EQ(dispatch(effGetProgramNameIndexed, 128, 0, name), 0);

@@ -112,14 +112,17 @@ TEST(Threading, HostThreadsTheEditorAndTheAudioThreadTogether) {
     // them, and the notes the audio thread starts must not.
     chunk[offsetof(PatchRecord, ampSustainLevel)] = 0x7F;
     chunk[offsetof(PatchRecord, modHoldLevel)] = 0x80;
-    // Three programs to switch between, each a little different.
+    // Three programs to switch between, each a little different, in a bank
+    // of the test's own (the factory programs are shared and read-only).
+    static ProgramBank programs{};
     for (int slot = 1; slot <= 3; ++slot) {
         PatchRecord record;
         std::memcpy(&record, chunk.data(), sizeof record);
         std::snprintf(record.programName, sizeof record.programName, "program %d", slot);
         record.ampAttackMs = 100 * slot;
-        core.programBank.slots[slot] = record;
+        programs.slots[slot] = record;
     }
+    core.factoryPrograms = &programs;
     e->numPrograms = core.numPrograms = 4;
     patchFileForLoad = (std::filesystem::temp_directory_path() / "kor041-threading.bin").string();
     if (std::FILE* f = std::fopen(patchFileForLoad.c_str(), "wb")) {
@@ -254,10 +257,12 @@ TEST(Threading, AWriterBackToBackLeavesTheEditorItsTurn) {
     void* data = nullptr;
     const VstIntPtr size = e->dispatcher(e, effGetChunk, 0, 0, &data, 0.0f);
     std::vector<uint8_t> chunk(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    static ProgramBank programs{};
     for (int slot = 1; slot <= 3; ++slot) {
-        std::memcpy(&core.programBank.slots[slot], chunk.data(), sizeof(PatchRecord));
-        core.programBank.slots[slot].ampAttackMs = 100 * slot;
+        std::memcpy(&programs.slots[slot], chunk.data(), sizeof(PatchRecord));
+        programs.slots[slot].ampAttackMs = 100 * slot;
     }
+    core.factoryPrograms = &programs;
     e->numPrograms = core.numPrograms = 4;
 
     std::atomic<bool> done{false};
@@ -291,6 +296,46 @@ TEST(Threading, AWriterBackToBackLeavesTheEditorItsTurn) {
     const double longestMs = std::chrono::duration<double, std::milli>(longest).count();
     EXPECT_LT(longestMs, 50.0);
     EXPECT_GT(writes, 100) << "the host thread wrote on while the editor took its turns";
+}
+
+// Instances made, played and closed on several threads at once, at two
+// rates: what they share (the factory programs, the sine table of each
+// length) is set up and let go under its guard, and each instance plays what
+// one made alone at its rate plays.
+TEST(Threading, InstancesOnSeveralThreadsShareTheirTables) {
+    const auto play = [](float rate) {
+        std::unique_ptr<korVst> fx(new korVst(readingHost));
+        AEffect* e = fx->getAeffect();
+        e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, rate);
+        e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
+        char name[kVstMaxProgNameLen];
+        e->dispatcher(e, effGetProgramNameIndexed, 0, 1, name, 0.0f);
+        e->setParameter(e, 25, 0.8f);   // the chorus sweeps, so its rate's tables play
+        MidiBatch batch;
+        batch.add(0, 0xB0, 1, 127);     // the wheel up: the vibrato reads the sine table
+        batch.add(0, 0x90, 60, 100);
+        batch.send(fx.get());
+        std::vector<float> played;
+        StereoBuffer out(256);
+        for (int block = 0; block < 8; ++block) {
+            out.render(fx.get(), 256);
+            played.insert(played.end(), out.left.begin(), out.left.end());
+        }
+        return played;
+    };
+    const float rates[2] = {44100.0f, 48000.0f};
+    const std::vector<float> alone[2] = {play(rates[0]), play(rates[1])};
+    constexpr int kThreads = 4, kRounds = 3;
+    std::vector<std::vector<float>> played(kThreads * kRounds);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < kRounds; ++round) played[size_t(t * kRounds + round)] = play(rates[t % 2]);
+        });
+    for (std::thread& t : threads) t.join();
+    for (int t = 0; t < kThreads; ++t)
+        for (int round = 0; round < kRounds; ++round)
+            EXPECT_EQ(played[size_t(t * kRounds + round)], alone[t % 2]) << "thread " << t << ", round " << round;
 }
 
 }  // namespace
