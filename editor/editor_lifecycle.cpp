@@ -1,9 +1,14 @@
 #include "editor_lifecycle.h"
 
 #include "editor_zoom.h"
+#include "handshake.h"
 #include "input.h"
 
+// The writers mark the controls of what they change and read the editor's
+// window, so the layout is built and the window set or cleared with them
+// held off.
 void ensureLayout(SynthCore& core) {
+    WriterLock writers(core.handshake);
     if (!core.controlList) core.buildLayout();
 }
 
@@ -18,7 +23,10 @@ void beginEditorSession(EditorSession& session, EditorWindowHandle& handle, Wind
     session.zoomChoicesSeen = zoomChoicesMade();
     handle.services = window;
     handle.repaintRequested.store(0);
-    core.editorWindow = &handle;
+    {
+        WriterLock writers(core.handshake);
+        core.editorWindow = &handle;
+    }
     core.redrawCounter = 2;
 }
 
@@ -34,7 +42,10 @@ void endEditorSession(EditorSession& session, EditorWindowHandle& handle) {
     }
     session.focusedNode = nullptr;
     releaseCapture(session);
-    core.editorWindow = nullptr;
+    {
+        WriterLock writers(core.handshake);
+        core.editorWindow = nullptr;
+    }
     handle.services = nullptr;
     session.window = nullptr;
     session.readoutNode = nullptr;

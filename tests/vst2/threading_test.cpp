@@ -210,8 +210,6 @@ TEST(Threading, TheEditorPaintsWhileHostThreadsChangeTheSound) {
     const VstIntPtr size = e->dispatcher(e, effGetChunk, 0, 0, &data, 0.0f);
     std::vector<uint8_t> chunk(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
     HeadlessEditor editor(fx->synthCore());
-    editor.open();
-    editor.paint();
 
     std::atomic<bool> done{false};
     std::thread audio([&] {
@@ -236,10 +234,17 @@ TEST(Threading, TheEditorPaintsWhileHostThreadsChangeTheSound) {
                 }
             }
         });
-    // The editor's own thread: paints, and drags a knob now and then.
+    // The editor's own thread: it opens while the host threads write (the
+    // first open builds the layout the writers mark), paints, drags a knob
+    // now and then, and closes and opens again.
+    editor.open();
     for (int step = 0; !done || step < 30; ++step) {
         editor.paint();
         if (step % 3 == 0) editor.drag(107, 91, 107, 60 + step % 40);
+        if (step % 10 == 9) {
+            editor.close();
+            editor.open();
+        }
     }
     audio.join();
     for (std::thread& h : hosts) h.join();
