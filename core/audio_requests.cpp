@@ -14,6 +14,7 @@ bool AudioRequests::push(const AudioRequest& request, const void* data, int32_t 
         const bool parameter = request.kind == RequestKind::parameter || request.kind == RequestKind::portValue;
         if (parameter && request.number >= 0 && request.number < 32) {
             overflowValue[request.number].store(request.value, std::memory_order_relaxed);
+            overflowFollows[request.number].store(request.follows, std::memory_order_relaxed);
             overflowing.fetch_or(uint32_t(1) << request.number, std::memory_order_release);
             overflowKind.store(request.kind, std::memory_order_relaxed);
             waiting.store(1, std::memory_order_release);
@@ -56,7 +57,10 @@ bool AudioRequests::serve(Perform perform, void* context) {
     const uint32_t late = overflowing.exchange(0, std::memory_order_acquire);
     for (int32_t i = 0; i < 32; ++i)
         if (late & (uint32_t(1) << i))
-            perform(context, AudioRequest{overflowKind.load(std::memory_order_relaxed), i, overflowValue[i].load(std::memory_order_relaxed)}, nullptr);
+            perform(context,
+                    AudioRequest{overflowKind.load(std::memory_order_relaxed), i, overflowValue[i].load(std::memory_order_relaxed),
+                                 overflowFollows[i].load(std::memory_order_relaxed)},
+                    nullptr);
     return any || late != 0 || program >= 0;
 }
 

@@ -28,6 +28,7 @@ struct AudioRequest {
     RequestKind kind;
     int32_t number;
     float value;
+    uint32_t follows = 0;   // a parameter change the audio thread made itself (SoundCommand::follows)
 };
 
 struct RequestBytes {
@@ -46,6 +47,7 @@ struct AudioRequests {
     // the ring. The audio thread cannot wait, and a host's automation must
     // end on the value it last sent.
     std::atomic<float> overflowValue[32] = {};
+    std::atomic<uint32_t> overflowFollows[32] = {};
     std::atomic<uint32_t> overflowing{0};
     std::atomic<RequestKind> overflowKind{RequestKind::parameter};   // one shell makes one kind
     // A program request that found the ring full, the latest (-1 none),
