@@ -4,11 +4,13 @@
 // core's renderEvents, each at its frame, exactly as the VST shell renders
 // its queued events; a parameter event cuts the block at its frame.
 //
-// A host's parameter values arrive in process(), on the audio thread, and
-// take the way the VST shell's setParameter takes from there: rendering
-// offline (the render extension) the change is made at once, at the event's
-// frame, on this thread; in real time it becomes a request the module's
-// worker performs, heard a block or so later and not at its frame. Values
+// A host's parameter values arrive in process(), on the audio thread, at
+// their frames. Rendering offline (the render extension) the change is made
+// at once on this thread, as the VST shell's setParameter makes it. In real
+// time a setting that needs no table changes in the engine at once too
+// (automateParameter), and the module's worker brings the writers' copy of
+// the sound along; the settings that need a table (Form, the volumes, Alias,
+// the mode) are the worker's whole, heard a block or so later. Values
 // flushed while the host does not process are ordinary writers' changes.
 // Modulation changes the engine alone and is the audio thread's own.
 #include <cmath>
@@ -72,7 +74,7 @@ double unitsOfNormalised(clap_id id, float x) { return lawOfParam(id).unitsOf(se
 void performRequest(KorClap& k, const AudioRequest& request, ChangeBy by) {
     if (request.kind != RequestKind::parameter) return;
     // An open editor shows the host's value at its next idle.
-    if (k.core.changeParameter(request.number, request.value, by)) k.editor.hostChanged.store(1);
+    if (k.core.changeParameter(request.number, request.value, by, request.follows)) k.editor.hostChanged.store(1);
 }
 void performRealTime(void* context, const AudioRequest& request, const uint8_t*) {
     performRequest(*static_cast<KorClap*>(context), request, ChangeBy::host);
@@ -83,11 +85,11 @@ void performOffline(void* context, const AudioRequest& request, const uint8_t*) 
 
 // A host's value on the audio thread, between two slices. Offline a writer
 // may wait, and the change is made now, for the next slice, so a render is
-// sample-accurate and repeats exactly. In real time the worker makes it: it
-// is heard once the worker has run and the next block begins, not at the
-// event's frame.
-void requestFromAudioThread(KorClap& k, const AudioRequest& request) {
+// sample-accurate and repeats exactly. In real time the engine takes what
+// needs no table now, and the worker makes the rest of the change.
+void requestFromAudioThread(KorClap& k, AudioRequest request) {
     if (!k.offline.load(std::memory_order_relaxed)) {
+        request.follows = k.core.automateParameter(request.number, request.value);
         k.requests.push(request);
         return;
     }

@@ -10,10 +10,14 @@
 
 bool AudioRequests::push(const AudioRequest& request, const void* data, int32_t size) {
     const bool withBytes = request.kind == RequestKind::chunk || request.kind == RequestKind::programName;
-    if (requests.full() || (withBytes && bytes.full())) {
-        const bool parameter = request.kind == RequestKind::parameter || request.kind == RequestKind::portValue;
+    const bool parameter = request.kind == RequestKind::parameter || request.kind == RequestKind::portValue;
+    const bool late = parameter && request.number >= 0 && request.number < 32 &&
+                      (overflowing.load(std::memory_order_relaxed) & (uint32_t(1) << request.number)) != 0;
+    if (late || requests.full() || (withBytes && bytes.full())) {
         if (parameter && request.number >= 0 && request.number < 32) {
-            overflowValue[request.number].store(request.value, std::memory_order_relaxed);
+            uint32_t bits;
+            std::memcpy(&bits, &request.value, sizeof bits);
+            overflowLatest[request.number].store(uint64_t(request.follows) << 32 | bits, std::memory_order_relaxed);
             overflowing.fetch_or(uint32_t(1) << request.number, std::memory_order_release);
             overflowKind.store(request.kind, std::memory_order_relaxed);
             waiting.store(1, std::memory_order_release);
@@ -54,9 +58,14 @@ bool AudioRequests::serve(Perform perform, void* context) {
     const int32_t program = overflowProgram.exchange(-1, std::memory_order_acquire);
     if (program >= 0) perform(context, AudioRequest{RequestKind::program, program, 0.0f}, nullptr);
     const uint32_t late = overflowing.exchange(0, std::memory_order_acquire);
-    for (int32_t i = 0; i < 32; ++i)
-        if (late & (uint32_t(1) << i))
-            perform(context, AudioRequest{overflowKind.load(std::memory_order_relaxed), i, overflowValue[i].load(std::memory_order_relaxed)}, nullptr);
+    for (int32_t i = 0; i < 32; ++i) {
+        if (!(late & (uint32_t(1) << i))) continue;
+        const uint64_t latest = overflowLatest[i].load(std::memory_order_relaxed);
+        const uint32_t bits = uint32_t(latest);
+        float value;
+        std::memcpy(&value, &bits, sizeof value);
+        perform(context, AudioRequest{overflowKind.load(std::memory_order_relaxed), i, value, uint32_t(latest >> 32)}, nullptr);
+    }
     return any || late != 0 || program >= 0;
 }
 

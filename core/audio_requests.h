@@ -28,6 +28,7 @@ struct AudioRequest {
     RequestKind kind;
     int32_t number;
     float value;
+    uint32_t follows = 0;   // a parameter change the audio thread made itself (SoundCommand::follows)
 };
 
 struct RequestBytes {
@@ -41,11 +42,13 @@ struct AudioRequests {
     // One performer at a time: the worker, a host's worker thread, or the
     // audio thread offline.
     std::mutex serving;
-    // Parameter requests that found the ring full: the latest value of each
-    // (bit i of overflowing set when parameter i has one), performed after
-    // the ring. The audio thread cannot wait, and a host's automation must
-    // end on the value it last sent.
-    std::atomic<float> overflowValue[32] = {};
+    // Parameter requests that found the ring full: the latest value and
+    // mark of each (bit i of overflowing set when parameter i has one; the
+    // two packed in one word, read together), performed after the ring.
+    // Until then the parameter's later requests take the same way, so none
+    // in the ring comes after them. The audio thread cannot wait, and a
+    // host's automation must end on the value it last sent.
+    std::atomic<uint64_t> overflowLatest[32] = {};
     std::atomic<uint32_t> overflowing{0};
     std::atomic<RequestKind> overflowKind{RequestKind::parameter};   // one shell makes one kind
     // A program request that found the ring full, the latest (-1 none),

@@ -133,15 +133,17 @@ void SynthCore::applyCommand(SoundCommand& command, bool byAudioThread) {
     e.preparedWave = command.waveMade;
     e.incomingMod = command.mod;
     e.preparedMod = command.modMade;
-    switch (command.kind) {
-    case CommandKind::parameter: engineParameter(command.index, command.value, command.waveMade.components); break;
-    case CommandKind::record:
-        if (!command.record && handOver) command.record = handOver->records.front();
-        if (command.record) engineRecord(*command.record);
-        break;
-    case CommandKind::restart: e.restartWhenSilent(); break;
+    if (!engineHasAutomation(command)) {
+        switch (command.kind) {
+        case CommandKind::parameter: engineParameter(command.index, command.value, command.waveMade.components); break;
+        case CommandKind::record:
+            if (!command.record && handOver) command.record = handOver->records.front();
+            if (command.record) engineRecord(*command.record);
+            break;
+        case CommandKind::restart: e.restartWhenSilent(); break;
+        }
+        modulateAfterCommand(command);
     }
-    modulateAfterCommand(command);
     // Replaced tables, and attached ones the change did not take, go back
     // to the writers; the ring has room for all a full command ring retires.
     for (float** table : {&e.retiredWave, &e.retiredMod, &e.incomingWave, &e.incomingMod}) {

@@ -39,6 +39,10 @@ struct SoundCommand {
     // (null here) until the command is applied, and points there while it
     // is; a command applied at once points at the writer's record.
     const PatchRecord* record;
+    // A parameter change the audio thread made itself first (an
+    // automateParameter mark, 0 for none): the engine takes it only when it
+    // is still the latest and not already there.
+    uint32_t follows;
     // The tables built for the change, or null: the engine then builds them
     // in place, as it always could. waveMade also carries a parameter's
     // components, built or not: for Form the preset's, which the engine
@@ -116,6 +120,12 @@ struct HandOver {
     // writer held the engine, applied at the next block so no note hangs.
     uint8_t releaseOwed[128] = {};
     uint8_t releasesOwed = 0;
+    // The host's automation applied by the audio thread itself: the number
+    // of its latest change of each parameter (written by the audio thread,
+    // read by whoever applies a command that follows one) and the last
+    // number given.
+    std::atomic<uint32_t> latestAutomation[kParams] = {};
+    uint32_t automations = 0;
 
     // The writers'. The render calls a writer last saw and when the count
     // last moved: a host that has not rendered for a while is not draining

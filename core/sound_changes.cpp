@@ -67,11 +67,12 @@ bool attachModTable(SynthCore& core, SoundCommand& command, int32_t mode) {
 
 // With the writers' lock held: the writers' copy changed, then the engine's
 // change handed over with the tables it needs.
-void handOverParameter(SynthCore& core, int32_t index, float value, bool now) {
+void handOverParameter(SynthCore& core, int32_t index, float value, bool now, uint32_t follows = 0) {
     core.storeParameter(index, value);
     SoundCommand command = commandOf(CommandKind::parameter);
     command.index = index;
     command.value = value;
+    command.follows = follows;
     std::memcpy(command.waveMade.components, core.sound.components, sizeof command.waveMade.components);
     bool built = true;
     if (core.handOver) {
@@ -99,10 +100,10 @@ void handOverRecord(SynthCore& core, const PatchRecord& accepted, bool now) {
 
 }  // namespace
 
-bool SynthCore::changeParameter(int32_t index, float value, ChangeBy by) {
+bool SynthCore::changeParameter(int32_t index, float value, ChangeBy by, uint32_t follows) {
     if (index < 0 || index >= numParams || index >= kParams || !engine || !paramValues) return false;
     WriterLock writers(handshake);
-    handOverParameter(*this, index, value, by == ChangeBy::hostOnAudioThread);
+    handOverParameter(*this, index, value, by == ChangeBy::hostOnAudioThread, follows);
     // A NaN counts as equal to what is stored; other values are kept in the
     // range the editor and the host expect.
     const bool changed = !std::isnan(value) && clampUnit(value) != paramValues[index];

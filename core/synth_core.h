@@ -212,7 +212,9 @@ struct SynthCore {
     // controls are marked for the editor's next paint when the stored value
     // changed, and always for a change the editor made. True when the
     // stored value changed.
-    bool changeParameter(int32_t index, float value, ChangeBy by);
+    // `follows` marks the writers' half of a change the audio thread already
+    // made to the engine (automateParameter's mark).
+    bool changeParameter(int32_t index, float value, ChangeBy by, uint32_t follows = 0);
     // The stored value of parameter `index` applied again, its controls
     // marked: the editor's refresh after a command or a focus change.
     void reapplyParameter(int32_t index);
@@ -325,6 +327,19 @@ struct SynthCore {
     // stored values.
     void applyWaitingModulation();
     void modulateAfterCommand(const SoundCommand& command);
+    // A host's automation in real time, on the audio thread between two
+    // render calls (automation.cpp): a parameter that needs no table is
+    // changed in the engine at once, at the event's frame, as an applied
+    // command changes it. The mark returned goes with the request that
+    // brings the writers' copy along (changeParameter's `follows`); the
+    // command built from it then changes the engine only when no later
+    // automation of the parameter came and the engine does not already
+    // hold its value, so the engine ends as one change at the frame leaves
+    // it. 0 for a parameter that needs a table (its request is the whole
+    // change); the mark says whether the engine took it (a writer may hold
+    // the engine, and then the command makes the change).
+    uint32_t automateParameter(int32_t index, float value);
+    bool engineHasAutomation(const SoundCommand& command) const;
     // Whether a voice of `note` still sounds (see noteSoundsAtOutput); the
     // engine's owner.
     bool noteSounds(int32_t note) const { return engine && engine->noteSoundsAtOutput(note); }

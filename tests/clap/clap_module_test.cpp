@@ -111,9 +111,14 @@ struct Session {
     ClapInstance instance;
     std::vector<float> left, right;
 
-    Session() {
+    // Offline as korhost renders, or in real time, where the module's worker
+    // performs what the audio thread asks of the writers.
+    explicit Session(bool realTime = false) {
         std::string error;
         EXPECT_TRUE(module.open(KOR_CLAP_PATH, error) && instance.create(module, error)) << error;
+        if (realTime) {
+            EXPECT_TRUE(instance.render->set(instance.plugin, CLAP_RENDER_REALTIME));
+        }
         EXPECT_TRUE(instance.activate(48000.0, 512));
         EXPECT_TRUE(instance.startProcessing());
     }
@@ -223,25 +228,62 @@ TEST(ClapModule, ParameterValueTakesEffectAtItsFrame) {
     EXPECT_EQ(atFrame.left, split.left);
     EXPECT_NEAR(atFrame.value(24), 900.0, 1e-3);
 
-    // In real time the module's worker makes the change, a little later.
-    Session live;
-    live.instance.stopProcessing();
-    live.instance.deactivate();
-    ASSERT_TRUE(live.instance.render->set(live.instance.plugin, CLAP_RENDER_REALTIME));
-    ASSERT_TRUE(live.instance.activate(48000.0, 512));
-    ASSERT_TRUE(live.instance.startProcessing());
-    live.play(512, {lowPass});
-    for (int i = 0; i < 400 && std::fabs(live.value(24) - 900.0) > 1e-3; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        live.play(64);
-    }
-    EXPECT_NEAR(live.value(24), 900.0, 1e-3);
-
     // Outside processing the host flushes its changes.
     Session idle;
     idle.instance.stopProcessing();
     idle.instance.flush({clapParamEvent(CLAP_EVENT_PARAM_VALUE, 0, 24, 900.0)});
     EXPECT_NEAR(idle.value(24), 900.0, 1e-3);
+}
+
+// Real time against offline, block for block with the same events: the
+// settings that need no table change at their frames in both, and the
+// worker's later half (the values the host reads, the saved state) must not
+// move the engine again. Parameters 24 (LPF), 11 (Amp Decay), 26 (Chorus
+// Depth), then a burst of LPF values, more than the request ring holds.
+TEST(ClapModule, RealTimeAutomationLandsAtItsFrameAsOffline) {
+    Session live(true), offline;
+    const std::vector<ClapEventStore> changes = {clapParamEvent(CLAP_EVENT_PARAM_VALUE, 100, 11, 40.0),
+                                                 clapParamEvent(CLAP_EVENT_PARAM_VALUE, 300, 24, 900.0),
+                                                 clapParamEvent(CLAP_EVENT_PARAM_VALUE, 400, 26, 30.0)};
+    std::vector<ClapEventStore> burst;
+    for (uint32_t i = 0; i < 200; ++i) burst.push_back(clapParamEvent(CLAP_EVENT_PARAM_VALUE, 2 * i, 24, 300.0 + 10.0 * i));
+    const double lastCutoff = 300.0 + 10.0 * 199;
+    const auto both = [&](uint32_t frames, const std::vector<ClapEventStore>& events) {
+        live.play(frames, events);
+        offline.play(frames, events);
+    };
+    // Blocks, a pause for the worker each, until the host reads every value
+    // back. The first blocks do not ask: a host that reads waits for the
+    // writers' lock, so no block would come while the worker's commands do.
+    const auto untilCaughtUp = [&](const std::vector<std::pair<clap_id, double>>& wanted) {
+        const auto caughtUp = [&] {
+            for (const auto& [id, v] : wanted)
+                if (std::fabs(live.value(id) - v) > 1e-3 * v) return false;
+            return true;
+        };
+        for (int i = 0; i < 30; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            both(64, {});
+        }
+        for (int i = 0; i < 400 && !caughtUp(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            both(64, {});
+        }
+        EXPECT_TRUE(caughtUp());
+    };
+
+    both(512, {clapNoteEvent(CLAP_EVENT_NOTE_ON, 0, 1, 0, 57, 0.8), clapNoteEvent(CLAP_EVENT_NOTE_ON, 5, 2, 0, 64, 0.6)});
+    both(512, changes);
+    untilCaughtUp({{11, 40.0}, {24, 900.0}, {26, 30.0}});
+    both(512, burst);
+    untilCaughtUp({{24, lastCutoff}});
+    both(2048, {clapNoteEvent(CLAP_EVENT_NOTE_OFF, 0, 1, 0, 57, 0.0), clapNoteEvent(CLAP_EVENT_NOTE_OFF, 0, 2, 0, 64, 0.0)});
+    ASSERT_EQ(live.left.size(), offline.left.size());
+    EXPECT_TRUE(live.left == offline.left && live.right == offline.right);
+    EXPECT_NEAR(offline.value(24), lastCutoff, 1e-3 * lastCutoff);
+    std::vector<uint8_t> liveState, offlineState;
+    ASSERT_TRUE(live.instance.saveState(liveState) && offline.instance.saveState(offlineState));
+    EXPECT_EQ(liveState, offlineState);
 }
 
 int32_t noteEndsOf(const ClapInstance& instance, int32_t noteId) {
