@@ -18,6 +18,7 @@
 #include "platform.h"
 #include "plugin_info.h"
 #include "render.h"
+#include "vst3_info.h"
 #include "vst3_render.h"
 #include "wav_writer.h"
 
@@ -33,7 +34,7 @@ const char kUsage[] =
     "    render plays the song, then --tail seconds more (default 3); --chunk takes a saved\n"
     "    chunk or patch file, which the module must accept. A CLAP module (<name>.clap) takes\n"
     "    the chunk as its state and --param values in each parameter's own units; a VST3\n"
-    "    bundle (<name>.vst3) takes the chunk as its state (render only).\n"
+    "    bundle (<name>.vst3) takes the chunk as its state.\n"
     "  korhost bench <module> [--rate HZ] [--block N] [--seconds S] [--min-cpu S] [--repeat N]\n"
     "                [--param I=V ...] [--chorus-param I] [--chorus-off V] [--chorus-on V]\n"
     "    bench measures held chords of 0, 1, 8 and 16 notes with parameter I (default 26,\n"
@@ -206,6 +207,22 @@ int runInfo(Options& o) {
         instance.destroy();
         module.close();
         return 0;
+    }
+    if (isVst3ModulePath(o.positional[0])) {
+        Vst3Module module;
+        int result = 1;
+        {
+            Vst3Instance instance;
+            if (module.open(o.positional[0], error) && instance.create(module, error)) {
+                std::printf("module:         %s\n", module.path.c_str());
+                printVst3Info(module, instance, stdout);
+                result = 0;
+            } else {
+                std::fprintf(stderr, "korhost: %s\n", error.c_str());
+            }
+        }
+        module.close();
+        return result;
     }
     PluginModule module;
     PluginInstance instance;
