@@ -34,6 +34,8 @@ constexpr int32_t kEventBatch = 4096;
 constexpr int32_t kMaxPoints = 2048;   // parameter points of one block taken; more wait for none
 constexpr int32_t kMaxStateBytes = 1 << 20;
 constexpr ProgramListID kFactoryList = 1;
+// Values closer than this to the one shown are the host's echo of it.
+constexpr float kSameValue = 1e-6f;
 
 // The controllers the engine takes, each a hidden parameter per channel.
 constexpr int16_t kMappedControllers[] = {kPitchBend, 1, 7, 10, 11, 76, 77, 120, 123};
@@ -344,6 +346,8 @@ private:
     IComponentHandler* componentHandler = nullptr;
     QueuedEvent events[kEventBatch];
     Point points[kMaxPoints];
+    std::atomic<float> reported[kParams] = {};
+    std::atomic<uint8_t> reportPending{0};
 
     int32_t programCount() const { return core.numPrograms > 1 ? core.numPrograms - 1 : 0; }
     // The bank slot of a program parameter's value (the factory programs
@@ -379,10 +383,45 @@ private:
     }
 
     void performRequest(const AudioRequest& request, ChangeBy by) {
-        if (request.kind == RequestKind::parameter)
+        if (request.kind == RequestKind::parameter) {
+            if (!namesAnotherSetting(request.number, request.value)) return;
             core.changeParameter(request.number, request.value, by);
-        else if (request.kind == RequestKind::program)
+        } else if (request.kind == RequestKind::program) {
             invalidateEditorWindow(core.changeProgram(request.number, by).editorWindow);
+            keepValuesToReport();
+        }
+    }
+    // Hosts send back the values they were given (a session reopened sets
+    // every parameter to the value it saved, in the saved precision). The
+    // value shown for a setting need not lead back to it exactly, so a value
+    // within a hair of the one shown leaves the setting as it is.
+    bool namesAnotherSetting(int32_t index, float value) {
+        WriterLock writers(&handshake);
+        const float shown = lawOfParam(ParamID(index)).normalisedOf(parameterSetting(core.sound, index));
+        return std::fabs(value - shown) > kSameValue;
+    }
+    // A program changed every setting: the host hears the new values as
+    // output parameter changes of the next block (a restartComponent from
+    // inside a host's program change can stall a host holding its locks).
+    void keepValuesToReport() {
+        {
+            WriterLock writers(&handshake);
+            for (int32_t i = 0; i < kParams; ++i)
+                if (isSetting(ParamID(i)))
+                    reported[i].store(lawOfParam(ParamID(i)).normalisedOf(parameterSetting(core.sound, i)),
+                                      std::memory_order_relaxed);
+        }
+        reportPending.store(1, std::memory_order_release);
+    }
+    void reportValues(IParameterChanges* out, int32_t offset) {
+        if (!out || !reportPending.exchange(0, std::memory_order_acquire)) return;
+        for (int32_t i = 0; i < kParams; ++i) {
+            if (!isSetting(ParamID(i))) continue;
+            int32_t index = 0;
+            const ParamID id = ParamID(i);
+            if (IParamValueQueue* queue = out->addParameterData(id, index))
+                queue->addPoint(offset, reported[i].load(std::memory_order_relaxed), index);
+        }
     }
     static void performRealTime(void* context, const AudioRequest& request, const uint8_t*) {
         static_cast<KorVst3*>(context)->performRequest(request, ChangeBy::host);
@@ -519,6 +558,7 @@ tresult KorVst3::process(ProcessData& data) {
     }
     while (p < pointCount) takePoint(block, points[p++]);
     block.renderUpTo(frames);
+    reportValues(data.outputParameterChanges, frames > 0 ? frames - 1 : 0);
     return kResultOk;
 }
 

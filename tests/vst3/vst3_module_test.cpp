@@ -203,6 +203,29 @@ TEST(Vst3Module, ParameterValueTakesEffectAtItsOffset) {
     EXPECT_NE(unchanged.left, inside.left);
 }
 
+// A program change tells the host every new value in the block's output
+// changes; the host's echo of a value it was shown changes nothing.
+TEST(Vst3Module, ProgramChangeReportsTheNewValuesAndTheirEchoIsHarmless) {
+    Session echoed, plain;
+    for (Session* s : {&echoed, &plain}) {
+        selectProgram(*s, 6);
+        ASSERT_GE(s->instance.outputChanges.used, 27);
+    }
+    HostParameterChanges& out = echoed.instance.outputChanges;
+    for (int32_t q = 0; q < out.used; ++q) {
+        HostValueQueue& queue = out.queues[q];
+        ASSERT_EQ(queue.points.size(), 1u);
+        EXPECT_EQ(queue.points[0].second, echoed.instance.controller->getParamNormalized(queue.id)) << queue.id;
+        // As a host that keeps values as text would send them back.
+        const double saved = std::stod(std::to_string(queue.points[0].second));
+        echoed.instance.changes.add(queue.id, 0, saved);
+    }
+    playPhrase(echoed);
+    playPhrase(plain);
+    EXPECT_EQ(echoed.left, plain.left);
+    EXPECT_EQ(echoed.instance.outputChanges.used, 0);
+}
+
 // In real time the module's worker makes the change, a block or so later.
 TEST(Vst3Module, RealTimeValuesReachTheSoundThroughTheWorker) {
     Session s(false);
