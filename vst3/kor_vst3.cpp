@@ -261,7 +261,10 @@ public:
             WriterLock writers(&handshake);
             return lawOfParam(id).normalisedOf(parameterSetting(core.sound, int32_t(id)));
         }
-        if (id == kProgramParamId) return plainParamToNormalized(id, core.currentProgram - 1);
+        if (id == kProgramParamId) {
+            WriterLock writers(&handshake);
+            return plainParamToNormalized(id, core.currentProgram - 1);
+        }
         int32_t channel = 0;
         int16_t controller = 0;
         if (midiTarget(id, channel, controller) && controller == kPitchBend) return 0.5;
