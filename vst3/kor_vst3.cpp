@@ -20,11 +20,13 @@
 #include <vector>
 
 #include "audio_requests.h"
+#include "editor_commands.h"
 #include "editor_window.h"
 #include "kor_vst3.h"
 #include "numeric.h"
 #include "parameter_table.h"
 #include "synth_core.h"
+#include "vst3_view.h"
 
 using namespace vst3;
 
@@ -126,6 +128,7 @@ public:
             return instance->requests.serve(performRealTime, instance);
         };
         attachRequestClient(&requestClient);
+        connectEditor();
         return core.engine ? kResultOk : kOutOfMemory;
     }
     tresult terminate() override {
@@ -281,7 +284,12 @@ public:
         componentHandler = handler;
         return kResultOk;
     }
-    IPlugView* createView(FIDString) override { return nullptr; }
+    // One editor at a time.
+    IPlugView* createView(FIDString name) override {
+        if (!core.engine || view || !name || std::strcmp(name, "editor") != 0) return nullptr;
+        view = createVst3View({static_cast<IComponent*>(this), &core, &view, &hostChanged});
+        return asPlugView(view);
+    }
 
     // ---- IUnitInfo: one unit with the factory programs
 
@@ -347,6 +355,8 @@ private:
     AudioRequests requests;
     RequestClient requestClient{};
     IComponentHandler* componentHandler = nullptr;
+    Vst3View* view = nullptr;   // the open editor's (UI thread), cleared when it goes
+    std::atomic<uint8_t> hostChanged{0};
     QueuedEvent events[kEventBatch];
     Point points[kMaxPoints];
     std::atomic<float> reported[kParams] = {};
@@ -363,6 +373,7 @@ private:
 
     void shutDown() {
         if (!requestClient.serve) return;
+        closeVst3View(view);   // the window draws from the engine, so it goes first
         suspended.store(1);
         detachRequestClient(&requestClient);
         requestClient.serve = nullptr;
@@ -371,6 +382,32 @@ private:
         if (componentHandler) componentHandler->release();
         componentHandler = nullptr;
         initialized = 0;
+    }
+
+    // The editor's edits, on the host's UI thread, reach the host through its
+    // component handler; the core already plays them.
+    void connectEditor() {
+        core.editorCommand = runEditorCommand;
+        core.host.context = this;
+        core.host.beginEdit = [](void* c, int32_t index) {
+            if (IComponentHandler* h = static_cast<KorVst3*>(c)->componentHandler) h->beginEdit(ParamID(index));
+        };
+        core.host.endEdit = [](void* c, int32_t index) {
+            if (IComponentHandler* h = static_cast<KorVst3*>(c)->componentHandler) h->endEdit(ParamID(index));
+        };
+        core.host.parameterEdited = [](void* c, int32_t index, float value) {
+            IComponentHandler* h = static_cast<KorVst3*>(c)->componentHandler;
+            if (!h || !isSetting(ParamID(index))) return;
+            // The value as the host reads it back: that of the setting played.
+            const ConversionLaw& law = lawOfParam(ParamID(index));
+            h->performEdit(ParamID(index), law.normalisedOf(settingOf(law, value)));
+        };
+        core.host.displayChanged = [](void* c) {
+            if (IComponentHandler* h = static_cast<KorVst3*>(c)->componentHandler) h->restartComponent(kParamValuesChanged);
+        };
+        core.host.resize = [](void* c, int32_t width, int32_t height) {
+            return resizeVst3View(static_cast<KorVst3*>(c)->view, width, height);
+        };
     }
 
     static bool readAll(IBStream* stream, std::vector<uint8_t>& bytes) {
@@ -388,7 +425,7 @@ private:
     void performRequest(const AudioRequest& request, ChangeBy by) {
         if (request.kind == RequestKind::parameter) {
             if (!namesAnotherSetting(request.number, request.value)) return;
-            core.changeParameter(request.number, request.value, by);
+            if (core.changeParameter(request.number, request.value, by)) hostChanged.store(1);
         } else if (request.kind == RequestKind::program) {
             invalidateEditorWindow(core.changeProgram(request.number, by).editorWindow);
             keepValuesToReport();

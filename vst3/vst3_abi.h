@@ -81,6 +81,12 @@ constexpr Uid iidParameterChanges = makeUid(0xA4779663, 0x0BB64A56, 0xB44384A8, 
 constexpr Uid iidParamValueQueue = makeUid(0x01263A18, 0xED074F6F, 0x98C9D356, 0x4686F9BA);
 constexpr Uid iidUnitInfo = makeUid(0x3D4BD6B5, 0x913A4FD2, 0xA886E768, 0xA5EB92C1);
 constexpr Uid iidMidiMapping = makeUid(0xDF0FF9F7, 0x49B74669, 0xB63AB732, 0x7ADBF5E5);
+constexpr Uid iidPlugView = makeUid(0x5BC32507, 0xD06049EA, 0xA6151B52, 0x2B755B29);
+constexpr Uid iidPlugFrame = makeUid(0x367FAF01, 0xAFA94693, 0x8D4DA2A0, 0xED0882A3);
+constexpr Uid iidPlugViewContentScaleSupport = makeUid(0x65ED9690, 0x8AC44525, 0x8AADEF7A, 0x72EA703F);
+constexpr Uid iidRunLoop = makeUid(0x18C35366, 0x97764F1A, 0x9C5B8385, 0x7A871389);
+constexpr Uid iidEventHandler = makeUid(0x561E65C9, 0x13A0496F, 0x813A2C35, 0x654D7983);
+constexpr Uid iidTimerHandler = makeUid(0x10BDD94F, 0x41424774, 0x821FAD8F, 0xECA72CA9);
 
 class FUnknown {
 public:
@@ -413,6 +419,65 @@ public:
     virtual tresult selectUnit(UnitID id) = 0;
     virtual tresult getUnitByBus(int32_t type, int32_t direction, int32_t busIndex, int32_t channel, UnitID& unitId) = 0;
     virtual tresult setUnitProgramData(int32_t listOrUnitId, int32_t programIndex, IBStream* data) = 0;
+};
+
+// ---- the editor's view
+
+constexpr const char* kPlatformTypeX11EmbedWindowID = "X11EmbedWindowID";
+constexpr const char* kPlatformTypeHWND = "HWND";
+
+struct ViewRect {
+    int32_t left;
+    int32_t top;
+    int32_t right;
+    int32_t bottom;
+    int32_t width() const { return right - left; }
+    int32_t height() const { return bottom - top; }
+};
+
+class IPlugFrame;
+
+class IPlugView : public FUnknown {
+public:
+    virtual tresult isPlatformTypeSupported(FIDString type) = 0;
+    virtual tresult attached(void* parent, FIDString type) = 0;
+    virtual tresult removed() = 0;
+    virtual tresult onWheel(float distance) = 0;
+    virtual tresult onKeyDown(char16 key, int16_t keyCode, int16_t modifiers) = 0;
+    virtual tresult onKeyUp(char16 key, int16_t keyCode, int16_t modifiers) = 0;
+    virtual tresult getSize(ViewRect* size) = 0;
+    virtual tresult onSize(ViewRect* newSize) = 0;
+    virtual tresult onFocus(TBool state) = 0;
+    virtual tresult setFrame(IPlugFrame* frame) = 0;
+    virtual tresult canResize() = 0;
+    virtual tresult checkSizeConstraint(ViewRect* rect) = 0;
+};
+
+class IPlugFrame : public FUnknown {
+public:
+    virtual tresult resizeView(IPlugView* view, ViewRect* newSize) = 0;
+};
+
+class IPlugViewContentScaleSupport : public FUnknown {
+public:
+    virtual tresult setContentScaleFactor(float factor) = 0;
+};
+
+// Linux: the host's event loop, asked of the frame.
+class IEventHandler : public FUnknown {
+public:
+    virtual void onFDIsSet(int fd) = 0;
+};
+class ITimerHandler : public FUnknown {
+public:
+    virtual void onTimer() = 0;
+};
+class IRunLoop : public FUnknown {
+public:
+    virtual tresult registerEventHandler(IEventHandler* handler, int fd) = 0;
+    virtual tresult unregisterEventHandler(IEventHandler* handler) = 0;
+    virtual tresult registerTimer(ITimerHandler* handler, uint64_t milliseconds) = 0;
+    virtual tresult unregisterTimer(ITimerHandler* handler) = 0;
 };
 
 // Text between the module's 8-bit strings and the standard's UTF-16 ones
