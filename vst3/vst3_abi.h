@@ -228,6 +228,13 @@ struct NoteOffEvent {
     float tuning;
 };
 
+// The largest kind of event (a note expression text: three words and a
+// pointer), which sets the size of the record.
+struct LargestEvent {
+    uint32_t words[2];
+    uint64_t wide[2];
+};
+
 struct Event {
     int32_t busIndex;
     int32_t sampleOffset;
@@ -237,11 +244,7 @@ struct Event {
     union {
         NoteOnEvent noteOn;
         NoteOffEvent noteOff;
-        // The largest kind (a note expression text: three words and a pointer).
-        struct {
-            uint32_t words[2];
-            uint64_t wide[2];
-        } largest;
+        LargestEvent largest;
     };
 };
 static_assert(sizeof(Event) == 48, "the standard's event record");
