@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes the two release archives, each a folder kor041/ with the stripped
-# modules (VST 2.4 and CLAP), their preset folder and a short read-me:
-#   dist/kor041-linux-x64.tar.gz    kor041_x64.so, kor041.clap
-#   dist/kor041-windows-x64.zip     kor041_x64.dll, kor041.clap
+# modules (VST 2.4, CLAP and the VST3 bundle, which holds its own presets),
+# their preset folder and a short read-me:
+#   dist/kor041-linux-x64.tar.gz    kor041_x64.so, kor041.clap, kor041.vst3/
+#   dist/kor041-windows-x64.zip     kor041_x64.dll, kor041.clap, kor041.vst3/
 # then unpacks both and loads each module with the command-line host (the
 # Windows one under Wine when the prefix of scripts/test-windows.sh exists,
 # else only its DLL tables are checked).
@@ -22,10 +23,10 @@ scripts/install-deps.sh windows
 # they are the same bytes as the Linux ones, so the Linux build supplies
 # them and the Windows build only its module and host.
 cmake -S . -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$linux_build" -j "$jobs" --target kor041 kor041_clap factory_presets korhost
+cmake --build "$linux_build" -j "$jobs" --target kor041 kor041_clap kor041_vst3 factory_presets korhost
 cmake -S . -B "$win_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-posix.cmake" -DKOR_LINUX_BUILD_DIR="$linux_build" </dev/null >/dev/null
-cmake --build "$win_build" -j "$jobs" --target kor041 kor041_clap korhost </dev/null
+cmake --build "$win_build" -j "$jobs" --target kor041 kor041_clap kor041_vst3 korhost </dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -37,17 +38,26 @@ stage "$linux_build" presets linux
 stage "$win_build" module windows
 stage "$linux_build" clap linux
 stage "$win_build" clap windows
+# The Windows bundle takes its module from the Windows build and its presets
+# from the Linux one, as the other modules do.
+stage "$linux_build" vst3 linux
+stage "$win_build" vst3 windows
 linux_dir=$work/linux/$(sed -n 's/^KOR_INSTALL_DIR:[A-Z]*=//p' "$linux_build/CMakeCache.txt")
 windows_dir=$work/windows/$(sed -n 's/^KOR_INSTALL_DIR:[A-Z]*=//p' "$win_build/CMakeCache.txt")
 linux_clap=$work/linux/$(sed -n 's/^KOR_CLAP_INSTALL_DIR:[A-Z]*=//p' "$linux_build/CMakeCache.txt")/kor041.clap
 windows_clap=$work/windows/$(sed -n 's/^KOR_CLAP_INSTALL_DIR:[A-Z]*=//p' "$win_build/CMakeCache.txt")/kor041.clap
+linux_vst3=$work/linux/$(sed -n 's/^KOR_VST3_INSTALL_DIR:[A-Z]*=//p' "$linux_build/CMakeCache.txt")/kor041.vst3
+windows_vst3=$work/windows/$(sed -n 's/^KOR_VST3_INSTALL_DIR:[A-Z]*=//p' "$win_build/CMakeCache.txt")/kor041.vst3
+rm -rf "$windows_vst3/Contents/Resources"
+cp -r "$linux_vst3/Contents/Resources" "$windows_vst3/Contents/"
 
 for platform in linux windows; do
   folder=$work/$platform-archive/kor041
   mkdir -p "$folder"
-  src=$linux_dir clap=$linux_clap
-  [ "$platform" = windows ] && src=$windows_dir clap=$windows_clap
+  src=$linux_dir clap=$linux_clap vst3=$linux_vst3
+  [ "$platform" = windows ] && src=$windows_dir clap=$windows_clap vst3=$windows_vst3
   cp "$src"/kor041_x64.* "$clap" "$folder/"
+  cp -r "$vst3" "$folder/"
   cp -r "$linux_dir/preset" "$folder/"
   cp packaging/README.txt "$folder/README.txt"
 done
@@ -76,11 +86,16 @@ check_report Linux "$work/linux.txt"
 # The CLAP module lists the factory programs only (no user program).
 "$linux_build/bin/korhost" info "$work/unpacked-linux/kor041/kor041.clap" >"$work/linux-clap.txt"
 check_report "Linux CLAP" "$work/linux-clap.txt" $((expected - 1))
+# So does the VST3 bundle's program list.
+"$linux_build/bin/korhost" info "$work/unpacked-linux/kor041/kor041.vst3" >"$work/linux-vst3.txt"
+check_report "Linux VST3" "$work/linux-vst3.txt" $((expected - 1))
 
 (cd "$work/unpacked-windows" && cmake -E tar xf "$out/kor041-windows-x64.zip")
 dll=$work/unpacked-windows/kor041/kor041_x64.dll
 bash tests/windows/check_dll_tables.sh x86_64-w64-mingw32-objdump "$dll"
 bash tests/windows/check_dll_tables.sh x86_64-w64-mingw32-objdump "$work/unpacked-windows/kor041/kor041.clap" clap_entry
+bash tests/windows/check_dll_tables.sh x86_64-w64-mingw32-objdump \
+  "$work/unpacked-windows/kor041/kor041.vst3/Contents/x86_64-win/kor041.vst3" --apart GetPluginFactory InitDll ExitDll
 prefix=$win_build/wine-prefix
 if [ -f "$prefix/system.reg" ] && command -v wine >/dev/null; then
   export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -96,6 +111,9 @@ if [ -f "$prefix/system.reg" ] && command -v wine >/dev/null; then
   winclap=$(printf 'Z:%s' "$(readlink -f "$work/unpacked-windows/kor041/kor041.clap" | tr / '\\')")
   timeout 60 wine "$win_build/bin/korhost.exe" info "$winclap" </dev/null >"$work/windows-clap.txt" 2>/dev/null || true
   check_report "Windows CLAP" "$work/windows-clap.txt" $((expected - 1))
+  winvst3=$(printf 'Z:%s' "$(readlink -f "$work/unpacked-windows/kor041/kor041.vst3" | tr / '\\')")
+  timeout 60 wine "$win_build/bin/korhost.exe" info "$winvst3" </dev/null >"$work/windows-vst3.txt" 2>/dev/null || true
+  check_report "Windows VST3" "$work/windows-vst3.txt" $((expected - 1))
 else
   echo "package: no Wine prefix in $prefix (scripts/test-windows.sh makes it): the DLL's tables were checked, it was not loaded"
 fi

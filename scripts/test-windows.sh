@@ -22,7 +22,7 @@ log=$win_build/windows-tests.log
 
 # The reference: the Linux module and host, built as scripts/test.sh builds them.
 cmake -S . -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$linux_build" -j "$jobs" --target kor041 kor041_clap korhost factory_presets kor_reference_tools
+cmake --build "$linux_build" -j "$jobs" --target kor041 kor041_clap kor041_vst3 korhost factory_presets kor_reference_tools
 
 # Wine: a prefix of our own, no X display, quiet, no Mono or Gecko installers.
 export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="

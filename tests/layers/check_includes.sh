@@ -5,6 +5,7 @@
 #   vst2    ->  editor, core, engine, common
 #   lv2     ->  editor, core, engine, common (the shells know nothing of each other)
 #   clap    ->  editor, core, engine, common
+#   vst3    ->  editor, core, engine, common
 #   editor  ->  core, engine, common
 #   core    ->  engine, common
 #   engine  ->  common
@@ -21,7 +22,7 @@ set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
 cd "$root"
 
-layers=(common engine core editor vst2 lv2 clap tools)
+layers=(common engine core editor vst2 lv2 clap vst3 tools)
 declare -A allowed=(
   [common]="common"
   [engine]="common engine"
@@ -30,10 +31,11 @@ declare -A allowed=(
   [vst2]="common engine core editor vst2"
   [lv2]="common engine core editor lv2"
   [clap]="common engine core editor clap"
-  [tools]="common engine core editor vst2 lv2 clap tools"
+  [vst3]="common engine core editor vst3"
+  [tools]="common engine core editor vst2 lv2 clap vst3 tools"
 )
 # The folders a layer's libraries name as include folders.
-roots=(common engine core editor vst2 lv2 clap)
+roots=(common engine core editor vst2 lv2 clap vst3)
 for d in tools/*/; do [ -d "$d" ] && roots+=("${d%/}"); done
 
 layer_of() {   # path relative to the root -> its layer, or nothing

@@ -2,12 +2,15 @@
 # The module a Windows host loads must need nothing but system DLLs (no C++
 # runtime beside it) and must export exactly its entry point under the names
 # hosts look up (VSTPluginMain and main by default), all at one address.
-#   check_dll_tables.sh <objdump> <module.dll> [EXPORT...]
+#   check_dll_tables.sh <objdump> <module.dll> [--apart] [EXPORT...]
+# --apart: the exports are different functions (a VST3 module's entries).
 set -euo pipefail
 export LC_ALL=C
 objdump=$1
 module=$2
 shift 2
+apart=0
+[ "${1:-}" = --apart ] && { apart=1; shift; }
 exports=("$@")
 [ ${#exports[@]} -gt 0 ] || exports=(VSTPluginMain main)
 expected=$(printf '%s\n' "${exports[@]}" | sort | tr '\n' ' ')
@@ -35,11 +38,11 @@ if [ "$(printf '%s\n' "$names" | tr '\n' ' ')" != "$expected" ]; then
 fi
 addresses=$(printf '%s\n' "$table" | sed -n '/Export Address Table/,/^$/p' \
               | sed -n 's/^[[:space:]]*\[[[:space:]]*[0-9]*\][[:space:]]*+base\[[[:space:]]*[0-9]*\][[:space:]]*\([0-9a-fA-F]*\).*/\1/p' | sort -u)
-if [ "$(printf '%s\n' "$addresses" | grep -c .)" != 1 ]; then
+if [ $apart -eq 0 ] && [ "$(printf '%s\n' "$addresses" | grep -c .)" != 1 ]; then
   echo "the exports do not share one address:"
   printf '  %s\n' "$addresses"
   fail=1
 fi
 
-[ $fail -eq 0 ] && echo "imports: $(echo $imports); exports: $(echo $names) at one address"
+[ $fail -eq 0 ] && echo "imports: $(echo $imports); exports: $(echo $names)$([ $apart -eq 1 ] || echo ' at one address')"
 exit $fail

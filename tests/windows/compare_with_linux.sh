@@ -5,7 +5,8 @@
 # info:   the host's report of the module, line by line (less the module path);
 # render: the same song rendered by both, sample by sample;
 # patch:  a record saved on Windows loads on Linux and comes back, byte for byte;
-# clap:   the song through the Windows kor041.clap and the Linux one, bit-identical.
+# clap:   the song through the Windows kor041.clap and the Linux one, bit-identical;
+# vst3:   the same through the two kor041.vst3 bundles.
 set -euo pipefail
 what=$1
 linux=$2
@@ -84,6 +85,17 @@ clap)
     { cat "$work/comparison.txt"; exit 1; }
   grep -q '^bit-identical' "$work/comparison.txt" ||
     { echo "kor041.clap sounds differently on the two platforms:"; cat "$work/comparison.txt"; exit 1; }
+  cat "$work/comparison.txt"
+  ;;
+vst3)
+  [ -f "$song" ] || { echo "no song $song"; exit 1; }
+  "$linux/bin/korhost" render "$linux/bin/kor041.vst3" "$song" "$work/linux.wav" --quiet
+  onwine "$windows/bin/korhost.exe" render "$(winpath "$windows/bin/kor041.vst3")" "$(winpath "$song")" \
+    "$(winpath "$work")\\windows.wav" --quiet
+  "$linux/tests-bin/kor_wav_compare" "$work/linux.wav" "$work/windows.wav" 60 60 >"$work/comparison.txt" ||
+    { cat "$work/comparison.txt"; exit 1; }
+  grep -q '^bit-identical' "$work/comparison.txt" ||
+    { echo "kor041.vst3 sounds differently on the two platforms:"; cat "$work/comparison.txt"; exit 1; }
   cat "$work/comparison.txt"
   ;;
 *)

@@ -1,5 +1,5 @@
-// korhost: a command-line host for VST 2.4 and CLAP modules (a module whose
-// name ends in .clap is taken as CLAP).
+// korhost: a command-line host for VST 2.4, CLAP and VST3 modules (a module
+// whose name ends in .clap is taken as CLAP, a bundle <name>.vst3 as VST3).
 //   korhost info <module>
 //   korhost render <module> <file.mid> <out.wav> [options]
 //   korhost bench <module> [options]
@@ -18,6 +18,8 @@
 #include "platform.h"
 #include "plugin_info.h"
 #include "render.h"
+#include "vst3_info.h"
+#include "vst3_render.h"
 #include "wav_writer.h"
 
 namespace {
@@ -31,7 +33,8 @@ const char kUsage[] =
     "                 [--chunk FILE] [--param I=V ...] [--tail SECONDS] [--pcm24] [--quiet]\n"
     "    render plays the song, then --tail seconds more (default 3); --chunk takes a saved\n"
     "    chunk or patch file, which the module must accept. A CLAP module (<name>.clap) takes\n"
-    "    the chunk as its state and --param values in each parameter's own units.\n"
+    "    the chunk as its state and --param values in each parameter's own units; a VST3\n"
+    "    bundle (<name>.vst3) takes the chunk as its state.\n"
     "  korhost bench <module> [--rate HZ] [--block N] [--seconds S] [--min-cpu S] [--repeat N]\n"
     "                [--param I=V ...] [--chorus-param I] [--chorus-off V] [--chorus-on V]\n"
     "    bench measures held chords of 0, 1, 8 and 16 notes with parameter I (default 26,\n"
@@ -205,6 +208,22 @@ int runInfo(Options& o) {
         module.close();
         return 0;
     }
+    if (isVst3ModulePath(o.positional[0])) {
+        Vst3Module module;
+        int result = 1;
+        {
+            Vst3Instance instance;
+            if (module.open(o.positional[0], error) && instance.create(module, error)) {
+                std::printf("module:         %s\n", module.path.c_str());
+                printVst3Info(module, instance, stdout);
+                result = 0;
+            } else {
+                std::fprintf(stderr, "korhost: %s\n", error.c_str());
+            }
+        }
+        module.close();
+        return result;
+    }
     PluginModule module;
     PluginInstance instance;
     if (!openModule(module, instance, o.positional[0])) return 1;
@@ -226,17 +245,12 @@ ProgressFn progressFor(const Options& o) {
     };
 }
 
-int renderThroughClap(Options& o, const MidiSong& song) {
-    std::string error;
-    ClapModule module;
-    ClapInstance instance;
+// A song through a CLAP or VST3 instance that is ready to play.
+int renderWithPlayer(Options& o, const MidiSong& song, SongPlayer& player, bool ready, std::string& error) {
     WavWriter wav;
     RenderReport report;
-    bool ok = module.open(o.positional[0], error) && instance.create(module, error) &&
-              prepareClapInstance(instance, o.session, error) &&
-              wav.open(o.positional[2], int32_t(std::lround(o.session.sampleRate)), 2, o.pcm24, error);
+    bool ok = ready && wav.open(o.positional[2], int32_t(std::lround(o.session.sampleRate)), 2, o.pcm24, error);
     if (ok) {
-        ClapPlayer player(instance);
         const ProgressFn progress = progressFor(o);
         ok = renderSong(player, song, o.session, o.tail,
                         [&](float* const* channels, int32_t, int32_t frames) { return wav.write(channels, frames); },
@@ -247,8 +261,6 @@ int renderThroughClap(Options& o, const MidiSong& song) {
             error = "could not finish " + o.positional[2];
         }
     }
-    instance.destroy();
-    module.close();
     if (!ok) {
         std::fprintf(stderr, "korhost: %s\n", error.c_str());
         return 1;
@@ -263,6 +275,34 @@ int renderThroughClap(Options& o, const MidiSong& song) {
     return 0;
 }
 
+int renderThroughClap(Options& o, const MidiSong& song) {
+    std::string error;
+    ClapModule module;
+    ClapInstance instance;
+    const bool ready = module.open(o.positional[0], error) && instance.create(module, error) &&
+                       prepareClapInstance(instance, o.session, error);
+    ClapPlayer player(instance);
+    const int result = renderWithPlayer(o, song, player, ready, error);
+    instance.destroy();
+    module.close();
+    return result;
+}
+
+int renderThroughVst3(Options& o, const MidiSong& song) {
+    std::string error;
+    Vst3Module module;
+    int result = 1;
+    {
+        Vst3Instance instance;
+        const bool ready = module.open(o.positional[0], error) && instance.create(module, error) &&
+                           prepareVst3Instance(instance, o.session, error);
+        Vst3Player player(instance);
+        result = renderWithPlayer(o, song, player, ready, error);
+    }
+    module.close();
+    return result;
+}
+
 int runRender(Options& o) {
     std::string error;
     if (o.positional.size() != 3) return usage("render takes a module, a MIDI file and a WAV file");
@@ -274,6 +314,7 @@ int runRender(Options& o) {
         return 1;
     }
     if (isClapModulePath(o.positional[0])) return renderThroughClap(o, song);
+    if (isVst3ModulePath(o.positional[0])) return renderThroughVst3(o, song);
     PluginModule module;
     PluginInstance instance;
     if (!openModule(module, instance, o.positional[0])) return 1;
@@ -322,7 +363,7 @@ int runRender(Options& o) {
 int runBenchVerb(Options& o) {
     std::string error;
     if (o.positional.size() != 1) return usage("bench takes one module");
-    if (isClapModulePath(o.positional[0])) return usage("bench drives VST modules only");
+    if (isClapModulePath(o.positional[0]) || isVst3ModulePath(o.positional[0])) return usage("bench drives VST modules only");
     if (!o.onlyAllowed({"--rate", "--block", "--seconds", "--min-cpu", "--repeat", "--param", "--chorus-param", "--chorus-off", "--chorus-on"}, error))
         return usage(error.c_str());
     o.bench.session = o.session;

@@ -1,0 +1,411 @@
+// kor041.vst3 against the VST module built from the same sources, both
+// loaded the way hosts load them.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "plugin_host.h"
+#include "vst3_render.h"
+
+using namespace vst3;
+
+namespace {
+
+struct Take {
+    std::vector<float> left, right;
+    bool operator==(const Take& o) const { return left == o.left && right == o.right; }
+};
+
+BlockSink into(Take& take) {
+    return [&take](float* const* channels, int32_t, int32_t frames) {
+        take.left.insert(take.left.end(), channels[0], channels[0] + frames);
+        take.right.insert(take.right.end(), channels[1], channels[1] + frames);
+        return true;
+    };
+}
+
+// A short chord with a bend, the wheel and the vibrato controllers, long
+// enough for every envelope stage of a program to start.
+MidiSong chordSong() {
+    MidiSong song;
+    song.events = {{0, 0.0, 0x90, 60, 100}, {0, 0.0, 0x90, 64, 90},  {0, 0.01, 0x90, 67, 80},
+                   {0, 0.05, 0xB0, 76, 90}, {0, 0.05, 0xB0, 77, 70}, {0, 0.1, 0xB0, 1, 64},
+                   {0, 0.15, 0xE0, 0, 80},  {0, 0.2, 0xB0, 7, 90},   {0, 0.3, 0x80, 60, 0},
+                   {0, 0.3, 0x80, 64, 0},   {0, 0.32, 0x80, 67, 0}};
+    song.lengthSeconds = 0.35;
+    return song;
+}
+
+Take renderVst(const MidiSong& song, const SessionSettings& settings, double tail) {
+    PluginModule module;
+    PluginInstance instance;
+    std::string error;
+    Take take;
+    RenderReport report;
+    EXPECT_TRUE(module.open(KOR_MODULE_PATH, error) && instance.create(module, error)) << error;
+    EXPECT_TRUE(prepareInstance(instance, settings, error)) << error;
+    EXPECT_TRUE(renderSong(instance, song, settings, tail, into(take), report, error)) << error;
+    return take;
+}
+
+Take renderVst3(const MidiSong& song, const SessionSettings& settings, double tail) {
+    Vst3Module module;
+    Take take;
+    {
+        Vst3Instance instance;
+        std::string error;
+        RenderReport report;
+        EXPECT_TRUE(module.open(KOR_VST3_PATH, error) && instance.create(module, error)) << error;
+        EXPECT_TRUE(prepareVst3Instance(instance, settings, error)) << error;
+        Vst3Player player(instance);
+        EXPECT_TRUE(renderSong(player, song, settings, tail, into(take), report, error)) << error;
+    }
+    module.close();
+    return take;
+}
+
+constexpr float kRates[] = {44100.0f, 48000.0f, 96000.0f};
+constexpr int32_t kBlocks[] = {1, 64, 1024};
+
+TEST(Vst3Module, DemoSoundsAsTheVstModuleAtEveryRateAndBlockSize) {
+    MidiSong demo;
+    std::string error;
+    ASSERT_TRUE(demo.load(DEMO_MIDI_PATH, error)) << error;
+    for (float rate : kRates)
+        for (int32_t block : kBlocks) {
+            SessionSettings s;
+            s.sampleRate = rate;
+            s.blockSize = block;
+            const Take vst = renderVst(demo, s, 1.0);
+            ASSERT_GT(vst.left.size(), size_t(rate));
+            EXPECT_TRUE(renderVst3(demo, s, 1.0) == vst) << rate << " Hz, blocks of " << block;
+        }
+}
+
+TEST(Vst3Module, EveryProgramSoundsAsTheVstModulesProgram) {
+    PluginModule module;
+    PluginInstance instance;
+    std::string error;
+    ASSERT_TRUE(module.open(KOR_MODULE_PATH, error) && instance.create(module, error)) << error;
+    const int32_t programs = instance.effect->numPrograms;
+    ASSERT_GT(programs, 30);
+    const MidiSong chord = chordSong();
+    for (int32_t program = 1; program < programs; ++program)
+        for (float rate : kRates)
+            for (int32_t block : kBlocks) {
+                SessionSettings s;
+                s.sampleRate = rate;
+                s.blockSize = block;
+                s.program = program;
+                EXPECT_TRUE(renderVst3(chord, s, 0.2) == renderVst(chord, s, 0.2))
+                    << "program " << program << ", " << rate << " Hz, blocks of " << block;
+            }
+}
+
+// An instance driven block by block, for what renderSong does not reach.
+struct Session {
+    Vst3Module module;
+    Vst3Instance instance;
+    std::vector<float> left, right;
+
+    explicit Session(bool offline = true) {
+        std::string error;
+        EXPECT_TRUE(module.open(KOR_VST3_PATH, error) && instance.create(module, error)) << error;
+        EXPECT_TRUE(instance.activate(48000.0, 512, offline));
+        instance.startProcessing();
+    }
+    ~Session() {
+        instance.destroy();
+        module.close();
+    }
+    void play(int32_t frames) {
+        std::vector<float> l(static_cast<size_t>(frames)), r(static_cast<size_t>(frames));
+        EXPECT_TRUE(instance.process(l.data(), r.data(), frames));
+        left.insert(left.end(), l.begin(), l.end());
+        right.insert(right.end(), r.begin(), r.end());
+    }
+    void note(bool on, int32_t offset, int16_t pitch, float velocity = 0.8f) {
+        instance.events.events.push_back(vst3NoteEvent(on, offset, 0, pitch, velocity));
+    }
+};
+
+// Two held notes and their release, in blocks of 512 frames.
+void playPhrase(Session& s) {
+    s.note(true, 0, 57);
+    s.note(true, 3, 64, 0.6f);
+    s.play(512);
+    for (int i = 0; i < 20; ++i) s.play(512);
+    s.note(false, 100, 57, 0.0f);
+    s.note(false, 100, 64, 0.0f);
+    for (int i = 0; i < 21; ++i) s.play(512);
+}
+
+void selectProgram(Session& s, int32_t program) {
+    Vst3Player player(s.instance);
+    ASSERT_TRUE(player.selectProgram(program));
+    s.play(0);
+}
+
+TEST(Vst3Module, StateThroughPartialStreamsRestoresTheSoundExactly) {
+    Session original;
+    selectProgram(original, 12);
+    original.instance.streamChunk = 7;   // every call moves at most 7 bytes
+    std::vector<uint8_t> state;
+    ASSERT_TRUE(original.instance.saveState(state));
+    ASSERT_EQ(state.size(), 436u);
+    playPhrase(original);
+
+    Session restored;
+    restored.instance.streamChunk = 1;
+    ASSERT_TRUE(restored.instance.loadState(state));
+    playPhrase(restored);
+    EXPECT_EQ(restored.left, original.left);
+    EXPECT_EQ(restored.right, original.right);
+
+    // A record the core refuses changes nothing.
+    Session untouched, refused;
+    std::vector<uint8_t> broken = state;
+    broken[4] ^= 0x20;   // the magic
+    EXPECT_FALSE(refused.instance.loadState(broken));
+    EXPECT_FALSE(refused.instance.loadState(std::vector<uint8_t>(state.begin(), state.begin() + 200)));
+    playPhrase(untouched);
+    playPhrase(refused);
+    EXPECT_EQ(refused.left, untouched.left);
+}
+
+// Offline, a value takes effect at its offset inside the block: the same as
+// the block cut there by the host, with the value at the second part's start.
+TEST(Vst3Module, ParameterValueTakesEffectAtItsOffset) {
+    const ParamID lowPass = 24;
+    Session inside, cut;
+    for (Session* s : {&inside, &cut}) {
+        s->note(true, 0, 60);
+        s->play(512);
+    }
+    inside.instance.changes.add(lowPass, 200, 0.1);
+    inside.play(512);
+    cut.play(200);
+    cut.instance.changes.add(lowPass, 0, 0.1);
+    cut.play(312);
+    for (Session* s : {&inside, &cut})
+        for (int i = 0; i < 4; ++i) s->play(512);
+    EXPECT_EQ(inside.left, cut.left);
+    EXPECT_NEAR(inside.instance.controller->getParamNormalized(lowPass), 0.1, 1e-6);
+    // Before the offset the old cut-off plays.
+    Session unchanged;
+    unchanged.note(true, 0, 60);
+    for (int i = 0; i < 6; ++i) unchanged.play(512);
+    EXPECT_TRUE(std::equal(unchanged.left.begin(), unchanged.left.begin() + 712, inside.left.begin()));
+    EXPECT_NE(unchanged.left, inside.left);
+}
+
+// A program change tells the host every new value in the block's output
+// changes; the host's echo of a value it was shown changes nothing.
+TEST(Vst3Module, ProgramChangeReportsTheNewValuesAndTheirEchoIsHarmless) {
+    Session echoed, plain;
+    for (Session* s : {&echoed, &plain}) {
+        selectProgram(*s, 6);
+        ASSERT_GE(s->instance.outputChanges.used, 27);
+    }
+    HostParameterChanges& out = echoed.instance.outputChanges;
+    for (int32_t q = 0; q < out.used; ++q) {
+        HostValueQueue& queue = out.queues[q];
+        ASSERT_EQ(queue.points.size(), 1u);
+        EXPECT_EQ(queue.points[0].second, echoed.instance.controller->getParamNormalized(queue.id)) << queue.id;
+        // As a host that keeps values as text would send them back.
+        const double saved = std::stod(std::to_string(queue.points[0].second));
+        echoed.instance.changes.add(queue.id, 0, saved);
+    }
+    playPhrase(echoed);
+    playPhrase(plain);
+    EXPECT_EQ(echoed.left, plain.left);
+    EXPECT_EQ(echoed.instance.outputChanges.used, 0);
+}
+
+// In real time the module's worker makes the change, a block or so later.
+TEST(Vst3Module, RealTimeValuesReachTheSoundThroughTheWorker) {
+    Session s(false);
+    s.instance.changes.add(24, 10, 0.25);
+    s.play(64);
+    bool reached = false;
+    for (int i = 0; i < 500 && !reached; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        s.play(64);
+        reached = std::fabs(s.instance.controller->getParamNormalized(24) - 0.25) < 1e-6;
+    }
+    EXPECT_TRUE(reached);
+}
+
+TEST(Vst3Module, ProcessingRefusesWhatTheOtherStandardsRefuse) {
+    Vst3Module module;
+    Vst3Instance instance;
+    std::string error;
+    ASSERT_TRUE(module.open(KOR_VST3_PATH, error) && instance.create(module, error)) << error;
+    EXPECT_EQ(instance.processor->canProcessSampleSize(kSample64), kResultFalse);
+    EXPECT_EQ(instance.processor->canProcessSampleSize(kSample32), kResultOk);
+    ProcessSetup wide{kOffline, kSample64, 512, 48000.0};
+    EXPECT_NE(instance.processor->setupProcessing(wide), kResultOk);
+    EXPECT_FALSE(instance.activate(5.0, 512));
+    EXPECT_FALSE(instance.activate(2e6, 512));
+    EXPECT_TRUE(instance.activate(22050.0, 512));
+    SpeakerArrangement mono = 1, stereo = kSpeakerStereo;
+    EXPECT_EQ(instance.processor->setBusArrangements(nullptr, 0, &mono, 1), kResultFalse);
+    EXPECT_EQ(instance.processor->setBusArrangements(nullptr, 0, &stereo, 1), kResultOk);
+    EXPECT_EQ(instance.component->getBusCount(kAudio, kOutput), 1);
+    EXPECT_EQ(instance.component->getBusCount(kEvent, kInput), 1);
+    EXPECT_EQ(instance.component->getBusCount(kAudio, kInput), 0);
+    instance.destroy();
+    module.close();
+}
+
+std::string text(const char16* s) {
+    char out[128];
+    copyText(out, 128, s);
+    return out;
+}
+
+TEST(Vst3Module, ParametersThroughTheLaws) {
+    Session s;
+    IEditController& c = *s.instance.controller;
+    ParameterInfo info{};
+    // The settings, the program, the hidden targets of the MIDI mapping.
+    ASSERT_GT(c.getParameterCount(), 30);
+    struct Row {
+        int32_t index;
+        const char* title;
+        const char* units;
+        int32_t steps;
+        int32_t flags;
+    } rows[] = {
+        {0, "Form", "", 63, kCanAutomate | kIsList},
+        {5, "Mod Frequency Mode", "", 2, kCanAutomate | kIsList},
+        {24, "Low-Pass Cutoff", "Hz", 0, kCanAutomate},
+        {28, "Program Name", "", 0, kIsReadOnly | kIsHidden},
+    };
+    for (const Row& r : rows) {
+        ASSERT_EQ(c.getParameterInfo(r.index, info), kResultOk);
+        EXPECT_EQ(info.id, ParamID(r.index));
+        EXPECT_EQ(text(info.title), r.title);
+        EXPECT_EQ(text(info.units), r.units);
+        EXPECT_EQ(info.stepCount, r.steps) << r.title;
+        EXPECT_EQ(info.flags, r.flags) << r.title;
+    }
+    ASSERT_EQ(c.getParameterInfo(29, info), kResultOk);
+    EXPECT_EQ(info.flags & kIsProgramChange, kIsProgramChange);
+    EXPECT_EQ(info.unitId, kRootUnitId);
+    EXPECT_EQ(c.getParameterInfo(c.getParameterCount(), info), kInvalidArgument);
+
+    // Text both ways, and the plain values in the musician's units.
+    String128 shown;
+    ASSERT_EQ(c.getParamStringByValue(24, 1.0, shown), kResultOk);
+    EXPECT_EQ(text(shown), "20000 Hz");
+    char16 typed[128];
+    copyText(typed, 128, "250 Hz");
+    double x = -1;
+    ASSERT_EQ(c.getParamValueByString(23, typed, x), kResultOk);
+    EXPECT_NEAR(c.normalizedParamToPlain(23, x), 250.0, 0.5);
+    EXPECT_NEAR(c.plainParamToNormalized(23, c.normalizedParamToPlain(23, 0.3)), 0.3, 1e-5);
+    copyText(typed, 128, "loud");
+    EXPECT_EQ(c.getParamValueByString(23, typed, x), kResultFalse);
+    EXPECT_EQ(c.normalizedParamToPlain(5, 1.0), 3.0);
+
+    // The hidden targets: bend and the controllers the engine takes, per channel.
+    ParamID bend = 0, wheel = 0, other = 0;
+    ASSERT_EQ(s.instance.midi->getMidiControllerAssignment(0, 0, kPitchBend, bend), kResultOk);
+    ASSERT_EQ(s.instance.midi->getMidiControllerAssignment(0, 3, 1, wheel), kResultOk);
+    EXPECT_NE(bend, wheel);
+    for (int16_t cc : {76, 77, 120, 123}) EXPECT_EQ(s.instance.midi->getMidiControllerAssignment(0, 0, cc, other), kResultOk);
+    EXPECT_EQ(s.instance.midi->getMidiControllerAssignment(0, 0, 64, other), kResultFalse);
+    EXPECT_EQ(s.instance.midi->getMidiControllerAssignment(1, 0, 1, other), kResultFalse);
+}
+
+TEST(Vst3Module, OneProgramListOfTheFactoryPrograms) {
+    Session s;
+    IUnitInfo& units = *s.instance.units;
+    UnitInfo unit{};
+    ASSERT_EQ(units.getUnitCount(), 1);
+    ASSERT_EQ(units.getUnitInfo(0, unit), kResultOk);
+    ProgramListInfo list{};
+    ASSERT_EQ(units.getProgramListCount(), 1);
+    ASSERT_EQ(units.getProgramListInfo(0, list), kResultOk);
+    EXPECT_EQ(list.id, unit.programListId);
+    ASSERT_GT(list.programCount, 30);
+    ParamID id = 0;
+    int32_t steps = 0;
+    ASSERT_TRUE(s.instance.programParameter(id, steps));
+    EXPECT_EQ(steps, list.programCount - 1);
+    // Each name as the VST module names the program of that slot.
+    PluginModule vstModule;
+    PluginInstance vst;
+    std::string error;
+    ASSERT_TRUE(vstModule.open(KOR_MODULE_PATH, error) && vst.create(vstModule, error)) << error;
+    for (int32_t i = 0; i < list.programCount; ++i) {
+        String128 name;
+        ASSERT_EQ(units.getProgramName(list.id, i, name), kResultOk);
+        char expected[64] = {0};
+        vst.dispatch(effGetProgramNameIndexed, i + 1, 0, expected, 0);
+        EXPECT_EQ(text(name), expected) << i;
+        String128 shown;
+        ASSERT_EQ(s.instance.controller->getParamStringByValue(id, steps ? double(i) / steps : 0.0, shown), kResultOk);
+        EXPECT_EQ(text(shown), expected);
+    }
+    String128 name;
+    EXPECT_EQ(units.getProgramName(list.id, list.programCount, name), kInvalidArgument);
+}
+
+// The host counts its references and the plug-in's answers: every object
+// goes with its last release, and the plug-in gives back what it took.
+TEST(Vst3Module, ReferenceCountsAreExact) {
+    Vst3Module module;
+    std::string error;
+    ASSERT_TRUE(module.open(KOR_VST3_PATH, error)) << error;
+    PClassInfo2 info{};
+    void* object = nullptr;
+    IPluginFactory2* factory2 = nullptr;
+    ASSERT_EQ(module.factory->queryInterface(iidPluginFactory2.data(), &object), kResultOk);
+    factory2 = static_cast<IPluginFactory2*>(object);
+    ASSERT_EQ(factory2->getClassInfo2(0, &info), kResultOk);
+    EXPECT_STREQ(info.category, "Audio Module Class");
+    EXPECT_STREQ(info.subCategories, "Instrument|Synth");
+    factory2->release();
+    EXPECT_EQ(module.factory->queryInterface(iidComponent.data(), &object), kNoInterface);
+    EXPECT_EQ(object, nullptr);
+
+    // A class of someone else's, or an interface the object lacks: nothing made.
+    EXPECT_NE(module.factory->createInstance(iidComponent.data(), iidComponent.data(), &object), kResultOk);
+    EXPECT_EQ(module.factory->createInstance(info.cid, iidBStream.data(), &object), kNoInterface);
+    EXPECT_EQ(object, nullptr);
+
+    ASSERT_EQ(module.factory->createInstance(info.cid, iidComponent.data(), &object), kResultOk);
+    auto* component = static_cast<IComponent*>(object);
+    HostHandler handler;
+    ASSERT_EQ(component->initialize(nullptr), kResultOk);
+    const Uid* interfaces[] = {&iidFUnknown, &iidPluginBase, &iidAudioProcessor, &iidEditController, &iidUnitInfo,
+                               &iidMidiMapping};
+    for (const Uid* iid : interfaces) {
+        void* other = nullptr;
+        ASSERT_EQ(component->queryInterface(iid->data(), &other), kResultOk);
+        EXPECT_EQ(static_cast<FUnknown*>(other)->release(), 1u);
+    }
+    void* none = &handler;
+    EXPECT_EQ(component->queryInterface(iidBStream.data(), &none), kNoInterface);
+    EXPECT_EQ(none, nullptr);
+    ASSERT_EQ(component->queryInterface(iidEditController.data(), &object), kResultOk);
+    auto* controller = static_cast<IEditController*>(object);
+    controller->setComponentHandler(&handler);
+    EXPECT_EQ(handler.refs.load(), 2);
+    controller->setComponentHandler(&handler);
+    EXPECT_EQ(handler.refs.load(), 2);
+    EXPECT_EQ(controller->release(), 1u);
+    // terminate lets the handler go, the last release the object.
+    EXPECT_EQ(component->terminate(), kResultOk);
+    EXPECT_EQ(handler.refs.load(), 1);
+    EXPECT_EQ(component->release(), 0u);
+    module.close();
+}
+
+}  // namespace
