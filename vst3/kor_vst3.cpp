@@ -315,7 +315,7 @@ public:
     tresult getProgramName(ProgramListID list, int32_t index, String128 name) override {
         if (list != kFactoryList || index < 0 || index >= programCount()) return kInvalidArgument;
         char text[kNameCapacity + 1] = {0};
-        std::memcpy(text, core.programBank.slots[index + 1].programName, kNameCapacity);
+        std::memcpy(text, core.programSlot(index + 1).programName, kNameCapacity);
         copyText(name, 128, text);
         return kResultOk;
     }
@@ -662,7 +662,7 @@ tresult KorVst3::getParamStringByValue(ParamID id, ParamValue x, String128 text)
         std::snprintf(shown, sizeof shown, unit[0] ? "%s %s" : "%s", number, unit);
     } else if (id == kProgramParamId) {
         if (programCount() == 0) return kInvalidArgument;
-        std::memcpy(shown, core.programBank.slots[programOf(x)].programName, kNameCapacity);
+        std::memcpy(shown, core.programSlot(programOf(x)).programName, kNameCapacity);
     } else if (id < ParamID(kParams)) {
         return kResultFalse;
     } else {
@@ -688,7 +688,7 @@ tresult KorVst3::getParamValueByString(ParamID id, char16* text, ParamValue& x) 
     if (id == kProgramParamId) {
         for (int32_t i = 0; i < programCount(); ++i) {
             char name[kNameCapacity + 1] = {0};
-            std::memcpy(name, core.programBank.slots[i + 1].programName, kNameCapacity);
+            std::memcpy(name, core.programSlot(i + 1).programName, kNameCapacity);
             if (std::strcmp(name, typed) == 0) {
                 x = plainParamToNormalized(id, i);
                 return kResultOk;
