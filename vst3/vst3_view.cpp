@@ -101,6 +101,8 @@ public:
                 watching = true;
             timing = runLoop->registerTimer(this, kIdlePeriodMs) == kResultOk;
         }
+        // A Windows host has no run loop to offer: the window times the idle.
+        if (!timing) windowTiming = made->startIdleTimer(kIdlePeriodMs, idleFromWindow, this);
         idle();
         return kResultOk;
     }
@@ -171,6 +173,8 @@ public:
         runLoop = nullptr;
         watching = timing = false;
         if (!window) return;
+        if (windowTiming) window->stopIdleTimer();
+        windowTiming = false;
         endEditorSession(session, handle);
         handle.platformWindow = nullptr;
         delete window;
@@ -185,6 +189,8 @@ private:
         window->processEvents();
     }
 
+    static void idleFromWindow(void* view) { static_cast<Vst3View*>(view)->idle(); }
+
     std::atomic<uint32_t> refs{1};
     Vst3ViewOwner owner;
     EditorSession session;
@@ -194,6 +200,7 @@ private:
     IRunLoop* runLoop = nullptr;
     bool watching = false;
     bool timing = false;
+    bool windowTiming = false;
     float hostScale = 0.0f;
 };
 

@@ -22,6 +22,16 @@ public:
     // events for the window (an X connection), for hosts that watch it in
     // their own event loop; -1 where there is none.
     virtual int eventFd() const { return -1; }
+    // Calls idle(context) every periodMs from the window system's own timer,
+    // for hosts that give the editor no idle call; false where the window
+    // system has none to offer (the host's run loop times the idle there).
+    // One timer per window: starting again replaces it.
+    using IdleFn = void (*)(void* context);
+    virtual bool startIdleTimer(uint32_t periodMs, IdleFn idle, void* context) {
+        (void)periodMs, (void)idle, (void)context;
+        return false;
+    }
+    virtual void stopIdleTimer() {}
 };
 
 // Made by the window-system backend of this build: a child window of the

@@ -18,6 +18,7 @@ namespace {
 constexpr DWORD kClassStyle = CS_GLOBALCLASS | CS_DBLCLKS;
 constexpr int kExtraBytes = 32;
 constexpr int kEditBoxId = 1;
+constexpr UINT_PTR kIdleTimerId = 1;
 constexpr int kDialogPathCapacity = 260;
 // Posted by the edit box to its parent when Return or Escape ends the typing.
 constexpr UINT kEditKeyMessage = WM_APP + 13;
@@ -378,6 +379,22 @@ void Win32EditorWindow::processEvents() {
     if (window && handle.repaintRequested.load(std::memory_order_acquire)) invalidate();
 }
 
+bool Win32EditorWindow::startIdleTimer(uint32_t periodMs, IdleFn idle, void* context) {
+    if (!window || !idle) return false;
+    idleFn = idle;
+    idleContext = context;
+    if (SetTimer(window, kIdleTimerId, periodMs, nullptr) != 0) return true;
+    idleFn = nullptr;
+    idleContext = nullptr;
+    return false;
+}
+
+void Win32EditorWindow::stopIdleTimer() {
+    if (window && idleFn) KillTimer(window, kIdleTimerId);
+    idleFn = nullptr;
+    idleContext = nullptr;
+}
+
 LRESULT CALLBACK Win32EditorWindow::editorWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_CREATE) {
         const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
@@ -411,6 +428,9 @@ LRESULT Win32EditorWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lPa
             return 0;
         case WM_KEYDOWN:
             return DefWindowProcA(hwnd, message, wParam, lParam);
+        case WM_TIMER:
+            if (wParam == kIdleTimerId && idleFn) idleFn(idleContext);
+            return 0;
         case kEditKeyMessage:
             handleEditKey(session, wParam ? EditKey::commit : EditKey::cancel);
             return 0;

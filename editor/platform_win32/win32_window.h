@@ -30,6 +30,8 @@ public:
 
     void processEvents() override;
     bool exists() const override { return window != nullptr; }
+    bool startIdleTimer(uint32_t periodMs, IdleFn idle, void* context) override;
+    void stopIdleTimer() override;
 
     HWND windowHandle() const { return window; }
 
@@ -59,6 +61,8 @@ private:
     HFONT editBoxFont = nullptr;
     int32_t wheelRemainder = 0;   // a fine wheel's movement short of a notch
     bool trackingLeave = false;
+    IdleFn idleFn = nullptr;   // called on the idle timer's WM_TIMER
+    void* idleContext = nullptr;
 };
 
 // The module's instance handle (the DLL's, or the program's when the editor

@@ -1,6 +1,7 @@
 // kor041.vst3's editor as a view in an HWND under Wine: the host's content
-// scale picks the zoom, and a drag reaches the host's component handler as
-// beginEdit, performEdit and endEdit.
+// scale picks the zoom, a drag reaches the host's component handler as
+// beginEdit, performEdit and endEdit, and a value the host changes is
+// repainted without any idle call from the host.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -31,7 +32,7 @@ SIZE clientSize(HWND window) {
     return {r.right - r.left, r.bottom - r.top};
 }
 
-TEST(WindowsVst3Editor, OpensAtTheHostsScaleAndReportsADrag) {
+TEST(WindowsVst3Editor, OpensAtTheHostsScaleReportsADragAndShowsHostChanges) {
     char appData[MAX_PATH] = {};
     GetEnvironmentVariableA("APPDATA", appData, MAX_PATH);
     std::error_code ignored;
@@ -83,6 +84,21 @@ TEST(WindowsVst3Editor, OpensAtTheHostsScaleAndReportsADrag) {
         EXPECT_EQ(calls.back().kind, 'e');
         EXPECT_NEAR(calls[calls.size() - 2].value, 0.7, 1e-6);
         EXPECT_NEAR(instance.controller->getParamNormalized(6), 0.7, 1e-6);
+
+        // The host turns the Range knob while the view is open; only the
+        // window's own idle timer can bring that to the screen.
+        HostWindow::pump();
+        const SIZE size = clientSize(host.child());
+        const Picture before = captureByPrintClient(host.child(), size.cx, size.cy);
+        instance.changes.add(6, 0, 0.1);
+        ASSERT_TRUE(instance.process(left.data(), right.data(), 256));
+        bool repainted = false;
+        for (DWORD start = GetTickCount(); !repainted && GetTickCount() - start < 500;) {
+            Sleep(10);
+            HostWindow::pump();
+            repainted = captureByPrintClient(host.child(), size.cx, size.cy).pixels != before.pixels;
+        }
+        EXPECT_TRUE(repainted) << "the host's change, repainted within 500 ms";
         view->removed();
         view->release();
     }
