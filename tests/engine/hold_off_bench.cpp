@@ -97,16 +97,27 @@ double quantile(std::vector<double>& values, size_t numerator, size_t denominato
     return values[at];
 }
 
-Figures measure(float rate, const Placement& placement, int32_t changes) {
+// A core set up at `rate` and processing, as a host leaves it after resume.
+struct BenchCore {
     SynthCore core;
     Handshake handshake;
     float params[kParams] = {};
-    const std::string path = std::string(KOR_PRESET_DIR) + "/../kor041_x64.so";
-    core.prepareForSetUp(path.c_str(), &handshake, rate);
-    core.setUp();
-    core.paramValues = params;
-    core.switchSampleRate(rate);
-    core.resumeProcessing();
+    explicit BenchCore(float rate) {
+        const std::string path = std::string(KOR_PRESET_DIR) + "/../kor041_x64.so";
+        core.prepareForSetUp(path.c_str(), &handshake, rate);
+        core.setUp();
+        core.paramValues = params;
+        core.switchSampleRate(rate);
+        core.resumeProcessing();
+    }
+    ~BenchCore() { core.tearDown(); }
+    BenchCore(const BenchCore&) = delete;
+    BenchCore& operator=(const BenchCore&) = delete;
+};
+
+Figures measure(float rate, const Placement& placement, int32_t changes) {
+    BenchCore bench(rate);
+    SynthCore& core = bench.core;
 
     std::atomic<bool> stop{false};
     std::atomic<bool> started{false};
@@ -170,7 +181,6 @@ Figures measure(float rate, const Placement& placement, int32_t changes) {
     audio.join();
     if (busy.joinable()) busy.join();
     result.blocksHeldOff = core.handOver ? core.handOver->claimsWhileProcessing.load() : 0;
-    core.tearDown();
 
     result.changeMedian = quantile(changeTimes, 1, 2);
     result.change99 = quantile(changeTimes, 99, 100);
@@ -189,15 +199,8 @@ struct Requested {
 // atOnce: the change made on the audio thread itself, before the block, as
 // the shells make it offline and for a host that does not tell its level.
 Requested measureAudioThreadRequests(float rate, int audioCore, int busyCore, int32_t changes, bool atOnce) {
-    SynthCore core;
-    Handshake handshake;
-    float params[kParams] = {};
-    const std::string path = std::string(KOR_PRESET_DIR) + "/../kor041_x64.so";
-    core.prepareForSetUp(path.c_str(), &handshake, rate);
-    core.setUp();
-    core.paramValues = params;
-    core.switchSampleRate(rate);
-    core.resumeProcessing();
+    BenchCore bench(rate);
+    SynthCore& core = bench.core;
     // The shells' way: the worker performs each request as a host thread's
     // parameter change.
     struct Served {
@@ -271,7 +274,6 @@ Requested measureAudioThreadRequests(float rate, int audioCore, int busyCore, in
     detachRequestClient(&client);
     result.requests = result.blocks;
     result.lost = requests.dropped.load();
-    core.tearDown();
     result.blockMedian = quantile(blockTimes, 1, 2);
     return result;
 }
