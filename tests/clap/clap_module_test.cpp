@@ -9,28 +9,9 @@
 
 #include "clap_render.h"
 #include "plugin_host.h"
+#include "vst_reference.h"
 
 namespace {
-
-struct Take {
-    std::vector<float> left, right;
-    bool operator==(const Take& o) const { return left == o.left && right == o.right; }
-};
-
-BlockSink into(Take& take) {
-    return [&take](float* const* channels, int32_t, int32_t frames) {
-        take.left.insert(take.left.end(), channels[0], channels[0] + frames);
-        take.right.insert(take.right.end(), channels[1], channels[1] + frames);
-        return true;
-    };
-}
-
-MidiSong loadDemo() {
-    MidiSong song;
-    std::string error;
-    EXPECT_TRUE(song.load(DEMO_MIDI_PATH, error)) << error;
-    return song;
-}
 
 // A short chord with a bend and the wheel, long enough for every envelope
 // stage of a program to start.
@@ -41,18 +22,6 @@ MidiSong chordSong() {
                    {0, 0.3, 0x80, 64, 0},     {0, 0.32, 0x80, 67, 0}};
     song.lengthSeconds = 0.35;
     return song;
-}
-
-Take renderVst(const MidiSong& song, const SessionSettings& settings, double tail) {
-    PluginModule module;
-    PluginInstance instance;
-    std::string error;
-    Take take;
-    RenderReport report;
-    EXPECT_TRUE(module.open(KOR_MODULE_PATH, error) && instance.create(module, error)) << error;
-    EXPECT_TRUE(prepareInstance(instance, settings, error)) << error;
-    EXPECT_TRUE(renderSong(instance, song, settings, tail, into(take), report, error)) << error;
-    return take;
 }
 
 Take renderClap(const MidiSong& song, const SessionSettings& settings, double tail) {
@@ -68,41 +37,9 @@ Take renderClap(const MidiSong& song, const SessionSettings& settings, double ta
     return take;
 }
 
-constexpr float kRates[] = {44100.0f, 48000.0f, 96000.0f};
-constexpr int32_t kBlocks[] = {1, 64, 1024};
+TEST(ClapModule, DemoSoundsAsTheVstModuleAtEveryRateAndBlockSize) { expectDemoAsVstModule(renderClap); }
 
-TEST(ClapModule, DemoSoundsAsTheVstModuleAtEveryRateAndBlockSize) {
-    const MidiSong demo = loadDemo();
-    for (float rate : kRates)
-        for (int32_t block : kBlocks) {
-            SessionSettings s;
-            s.sampleRate = rate;
-            s.blockSize = block;
-            const Take vst = renderVst(demo, s, 1.0);
-            ASSERT_GT(vst.left.size(), size_t(rate));
-            EXPECT_TRUE(renderClap(demo, s, 1.0) == vst) << rate << " Hz, blocks of " << block;
-        }
-}
-
-TEST(ClapModule, EveryProgramSoundsAsTheVstModulesProgram) {
-    PluginModule module;
-    PluginInstance instance;
-    std::string error;
-    ASSERT_TRUE(module.open(KOR_MODULE_PATH, error) && instance.create(module, error)) << error;
-    const int32_t programs = instance.effect->numPrograms;
-    ASSERT_GT(programs, 30);
-    const MidiSong chord = chordSong();
-    for (int32_t program = 1; program < programs; ++program)
-        for (float rate : kRates)
-            for (int32_t block : kBlocks) {
-                SessionSettings s;
-                s.sampleRate = rate;
-                s.blockSize = block;
-                s.program = program;
-                EXPECT_TRUE(renderClap(chord, s, 0.2) == renderVst(chord, s, 0.2))
-                    << "program " << program << ", " << rate << " Hz, blocks of " << block;
-            }
-}
+TEST(ClapModule, EveryProgramSoundsAsTheVstModulesProgram) { expectEveryProgramAsVstModule(chordSong(), renderClap); }
 
 // An instance driven block by block, for the tests of what renderSong does
 // not reach.

@@ -9,24 +9,12 @@
 #include <thread>
 
 #include "plugin_host.h"
+#include "vst_reference.h"
 #include "vst3_render.h"
 
 using namespace vst3;
 
 namespace {
-
-struct Take {
-    std::vector<float> left, right;
-    bool operator==(const Take& o) const { return left == o.left && right == o.right; }
-};
-
-BlockSink into(Take& take) {
-    return [&take](float* const* channels, int32_t, int32_t frames) {
-        take.left.insert(take.left.end(), channels[0], channels[0] + frames);
-        take.right.insert(take.right.end(), channels[1], channels[1] + frames);
-        return true;
-    };
-}
 
 // A short chord with a bend, the wheel and the vibrato controllers, long
 // enough for every envelope stage of a program to start.
@@ -38,18 +26,6 @@ MidiSong chordSong() {
                    {0, 0.3, 0x80, 64, 0},   {0, 0.32, 0x80, 67, 0}};
     song.lengthSeconds = 0.35;
     return song;
-}
-
-Take renderVst(const MidiSong& song, const SessionSettings& settings, double tail) {
-    PluginModule module;
-    PluginInstance instance;
-    std::string error;
-    Take take;
-    RenderReport report;
-    EXPECT_TRUE(module.open(KOR_MODULE_PATH, error) && instance.create(module, error)) << error;
-    EXPECT_TRUE(prepareInstance(instance, settings, error)) << error;
-    EXPECT_TRUE(renderSong(instance, song, settings, tail, into(take), report, error)) << error;
-    return take;
 }
 
 Take renderVst3(const MidiSong& song, const SessionSettings& settings, double tail) {
@@ -68,43 +44,9 @@ Take renderVst3(const MidiSong& song, const SessionSettings& settings, double ta
     return take;
 }
 
-constexpr float kRates[] = {44100.0f, 48000.0f, 96000.0f};
-constexpr int32_t kBlocks[] = {1, 64, 1024};
+TEST(Vst3Module, DemoSoundsAsTheVstModuleAtEveryRateAndBlockSize) { expectDemoAsVstModule(renderVst3); }
 
-TEST(Vst3Module, DemoSoundsAsTheVstModuleAtEveryRateAndBlockSize) {
-    MidiSong demo;
-    std::string error;
-    ASSERT_TRUE(demo.load(DEMO_MIDI_PATH, error)) << error;
-    for (float rate : kRates)
-        for (int32_t block : kBlocks) {
-            SessionSettings s;
-            s.sampleRate = rate;
-            s.blockSize = block;
-            const Take vst = renderVst(demo, s, 1.0);
-            ASSERT_GT(vst.left.size(), size_t(rate));
-            EXPECT_TRUE(renderVst3(demo, s, 1.0) == vst) << rate << " Hz, blocks of " << block;
-        }
-}
-
-TEST(Vst3Module, EveryProgramSoundsAsTheVstModulesProgram) {
-    PluginModule module;
-    PluginInstance instance;
-    std::string error;
-    ASSERT_TRUE(module.open(KOR_MODULE_PATH, error) && instance.create(module, error)) << error;
-    const int32_t programs = instance.effect->numPrograms;
-    ASSERT_GT(programs, 30);
-    const MidiSong chord = chordSong();
-    for (int32_t program = 1; program < programs; ++program)
-        for (float rate : kRates)
-            for (int32_t block : kBlocks) {
-                SessionSettings s;
-                s.sampleRate = rate;
-                s.blockSize = block;
-                s.program = program;
-                EXPECT_TRUE(renderVst3(chord, s, 0.2) == renderVst(chord, s, 0.2))
-                    << "program " << program << ", " << rate << " Hz, blocks of " << block;
-            }
-}
+TEST(Vst3Module, EveryProgramSoundsAsTheVstModulesProgram) { expectEveryProgramAsVstModule(chordSong(), renderVst3); }
 
 // An instance driven block by block, for what renderSong does not reach.
 struct Session {
