@@ -39,7 +39,7 @@ float engineSetting(EngineState& e, int32_t index) {
 }  // namespace
 
 bool SynthCore::modulatable(int32_t index) {
-    if (index < 0 || index >= kParams || parameterTable[index].law().choice) return false;
+    if (index < 0 || index >= kParams) return false;
     switch (parameterTable[index].conversion) {
     case convRange:
     case convLevel:
