@@ -27,6 +27,7 @@
 #include "parameter_table.h"
 #include "synth_core.h"
 #include "vst3_view.h"
+#include "ref_count.h"
 
 using namespace vst3;
 
@@ -99,17 +100,10 @@ public:
             found = static_cast<IUnitInfo*>(this);
         else if (iidMidiMapping.matches(iid))
             found = static_cast<IMidiMapping*>(this);
-        *object = found;
-        if (!found) return kNoInterface;
-        addRef();
-        return kResultOk;
+        return handOutInterface(*this, found, object);
     }
-    uint32_t addRef() override { return refs.fetch_add(1) + 1; }
-    uint32_t release() override {
-        const uint32_t left = refs.fetch_sub(1) - 1;
-        if (left == 0) delete this;
-        return left;
-    }
+    uint32_t addRef() override { return refs.add(); }
+    uint32_t release() override { return refs.release(this); }
 
     // ---- IPluginBase (the component's and the controller's: one object)
 
@@ -345,7 +339,7 @@ public:
 private:
     struct BlockRender;
 
-    std::atomic<uint32_t> refs{1};
+    RefCount refs;
     int32_t initialized = 0;
     SynthCore core{};
     Handshake handshake;

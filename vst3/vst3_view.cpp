@@ -9,6 +9,7 @@
 #include "editor_zoom.h"
 #include "platform/platform_window.h"
 #include "zoom.h"
+#include "ref_count.h"
 
 using namespace vst3;
 
@@ -63,17 +64,10 @@ public:
             found = static_cast<IEventHandler*>(this);
         else if (iidTimerHandler.matches(iid))
             found = static_cast<ITimerHandler*>(this);
-        *object = found;
-        if (!found) return kNoInterface;
-        addRef();
-        return kResultOk;
+        return handOutInterface(*this, found, object);
     }
-    uint32_t addRef() override { return refs.fetch_add(1) + 1; }
-    uint32_t release() override {
-        const uint32_t left = refs.fetch_sub(1) - 1;
-        if (left == 0) delete this;
-        return left;
-    }
+    uint32_t addRef() override { return refs.add(); }
+    uint32_t release() override { return refs.release(this); }
 
     tresult isPlatformTypeSupported(FIDString type) override {
         return type && std::strcmp(type, kPlatformType) == 0 ? kResultTrue : kResultFalse;
@@ -191,7 +185,7 @@ private:
 
     static void idleFromWindow(void* view) { static_cast<Vst3View*>(view)->idle(); }
 
-    std::atomic<uint32_t> refs{1};
+    RefCount refs;
     Vst3ViewOwner owner;
     EditorSession session;
     EditorWindowHandle handle;
