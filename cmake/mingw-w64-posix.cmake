@@ -16,10 +16,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# ctest and gtest discovery run the .exe files through Wine. The caller sets
-# WINEPREFIX and friends (scripts/test-windows.sh does).
+# ctest and gtest discovery run the .exe files through Wine, by way of a
+# script that starts a program again when Wine failed to start it at all. The
+# caller sets WINEPREFIX and friends (scripts/test-windows.sh does).
 find_program(KOR_WINE wine REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${KOR_WINE})
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tests/windows/wine_start.sh ${KOR_WINE})
 
 # Programs link the C++ runtime and winpthreads in, so under Wine (and on a
 # user's machine) they need only system DLLs beside them.
