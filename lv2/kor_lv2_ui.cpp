@@ -195,7 +195,7 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char* bundl
     core.host.endEdit = endEdit;
     core.host.parameterEdited = parameterEdited;
     core.host.displayChanged = displayChanged;
-    core.editorScale = zoomScale(openingZoom(displayZoomPercent(parent, 0)));
+    core.editorScale = zoomScale(openingZoom(core, displayZoomPercent(parent, 0)));
     const int32_t width = editorPixelWidth(core);
     const int32_t height = editorPixelHeight(core);
     ui->window = createPlatformWindow(ui->session, ui->handle, parent, 0, width, height);

@@ -41,6 +41,10 @@ public:
 PlatformWindow* createPlatformWindow(EditorSession& session, EditorWindowHandle& handle, void* parent,
                                      intptr_t hostValue, int32_t width, int32_t height);
 
+// The size of the work area (the screen without its panels and docks) of
+// the screen the editor opens on, in pixels; false where it is not known.
+bool screenWorkArea(int32_t& width, int32_t& height);
+
 // The zoom step the display suggests for an editor inside parent (null: the
 // display the editor would open on), 100 where it suggests nothing.
 int32_t displayZoomPercent(void* parent, intptr_t hostValue);

@@ -143,6 +143,14 @@ HINSTANCE editorModuleInstance() {
     return module;
 }
 
+bool screenWorkArea(int32_t& width, int32_t& height) {
+    RECT area{};
+    if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0)) return false;
+    width = static_cast<int32_t>(area.right - area.left);
+    height = static_cast<int32_t>(area.bottom - area.top);
+    return width > 0 && height > 0;
+}
+
 int32_t displayZoomPercent(void* parent, intptr_t hostValue) {
     (void)hostValue;
     using DpiForWindow = UINT(WINAPI*)(HWND);
@@ -437,7 +445,7 @@ LRESULT Win32EditorWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lPa
         case kDpiChangedAfterParent:
             // The window moved to a monitor of another DPI: unless the user
             // chose a zoom, the editor follows the monitor.
-            applyZoom(session, openingZoom(displayZoomPercent(GetParent(hwnd), 0)));
+            applyZoom(session, openingZoom(*session.core, displayZoomPercent(GetParent(hwnd), 0)));
             return 0;
         case WM_RBUTTONDOWN:
             return handleMouse(session, MouseEvent{MouseMessage::rightButtonDown, signedLow(lParam),
