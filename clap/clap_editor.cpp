@@ -92,7 +92,7 @@ bool setScale(const clap_plugin* p, double scale) {
     ClapEditor& e = editorOf(p);
     if (!(scale > 0.0)) return false;
     e.hostScale = scale;
-    if (!e.window) e.core->editorScale = zoomScale(openingZoom(*e.core, nearestZoomStep(scale)));
+    if (!e.window) e.core->editorScale = zoomScale(openingZoom(*e.core, nearestZoomStep(scale), true));
     return true;
 }
 bool getSize(const clap_plugin* p, uint32_t* width, uint32_t* height) {

@@ -51,10 +51,11 @@ int32_t automaticZoom(const SynthCore& core) {
     return fittingZoom(core, isZoomStep(display) ? display : 100);
 }
 
-int32_t openingZoom(const SynthCore& core, int32_t displayPercent) {
+int32_t openingZoom(const SynthCore& core, int32_t displayPercent, bool hostScaled) {
     const int32_t chosen = chosenZoom();
     if (chosen != 0) return fittingZoom(core, chosen);
-    return fittingZoom(core, isZoomStep(displayPercent) ? displayPercent : 100);
+    const int32_t suggested = isZoomStep(displayPercent) ? displayPercent : 100;
+    return hostScaled ? suggested : fittingZoom(core, suggested);
 }
 
 int32_t editorPixelWidth(const SynthCore& core) { return scaledLength(core.editorWidth, core.editorScale); }

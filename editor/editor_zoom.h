@@ -4,8 +4,10 @@
 
 // The zoom an editor opens at: the user's choice from the settings file, or
 // else the step the display suggests (displayPercent), stepped down to the
-// largest step whose window fits the screen's work area.
-int32_t openingZoom(const SynthCore& core, int32_t displayPercent);
+// largest step whose window fits the screen's work area. A scale the host
+// gives (hostScaled) is the host's to fit into its own frame: only the
+// user's choice is stepped down then.
+int32_t openingZoom(const SynthCore& core, int32_t displayPercent, bool hostScaled = false);
 
 // The largest step whose window fits the screen's work area (100 when none
 // does, the largest step when the work area is not known).

@@ -147,7 +147,7 @@ public:
     tresult setContentScaleFactor(float factor) override {
         if (!(factor > 0.0f)) return kResultFalse;
         hostScale = factor;
-        if (!window) owner.core->editorScale = zoomScale(openingZoom(*owner.core, nearestZoomStep(factor)));
+        if (!window) owner.core->editorScale = zoomScale(openingZoom(*owner.core, nearestZoomStep(factor), true));
         return kResultOk;
     }
     void onFDIsSet(int) override { idle(); }
