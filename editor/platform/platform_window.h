@@ -32,6 +32,12 @@ public:
         return false;
     }
     virtual void stopIdleTimer() {}
+    // The size of the host's window the editor's lies in; false where it is
+    // not known.
+    virtual bool parentSize(int32_t& width, int32_t& height) {
+        (void)width, (void)height;
+        return false;
+    }
 };
 
 // Made by the window-system backend of this build: a child window of the

@@ -70,6 +70,7 @@ public:
     bool exists() const override { return window != 0; }
     uintptr_t nativeHandle() const override { return window; }
     int eventFd() const override { return display ? ConnectionNumber(display) : -1; }
+    bool parentSize(int32_t& width, int32_t& height) override;
 
 private:
     void dispatch(XEvent& event);
@@ -89,6 +90,7 @@ private:
     EditorSession& session;
     EditorWindowHandle& handle;
     Display* display = nullptr;
+    Window parentWindow = 0;
     Window window = 0;
     Visual* visual = nullptr;
     cairo_surface_t* windowSurface = nullptr;
@@ -125,6 +127,7 @@ X11Window::X11Window(EditorSession& s, EditorWindowHandle& h, Window parent, int
     display = XOpenDisplay(nullptr);
     if (!display) return;
     X11ErrorTrap trap(display);
+    parentWindow = parent;
     XWindowAttributes parentAttributes;
     if (!XGetWindowAttributes(display, parent, &parentAttributes) || trap.failed()) return;
     visual = parentAttributes.visual;
@@ -192,6 +195,16 @@ void X11Window::resizeWindow(int32_t width, int32_t height) {
     XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
     if (windowSurface) cairo_xlib_surface_set_size(windowSurface, width, height);
     paintDue = true;
+}
+
+bool X11Window::parentSize(int32_t& width, int32_t& height) {
+    if (!display || !parentWindow) return false;
+    X11ErrorTrap trap(display);   // the host may have destroyed it
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, parentWindow, &attributes) || trap.failed()) return false;
+    width = attributes.width;
+    height = attributes.height;
+    return true;
 }
 
 void X11Window::paintIfDue() {
