@@ -317,6 +317,23 @@ TEST_F(ProgramMenuTest, AProgramPickedInTheMenuIsTheHostsProgram) {
     EXPECT_EQ(dispatch(effGetProgram, 0, 0, nullptr), 0);
     ASSERT_TRUE(redoEdit(editor->session));
     EXPECT_EQ(dispatch(effGetProgram, 0, 0, nullptr), 2);
+
+    // A file dropped on Load is a step too.
+    ScratchFolder files;
+    PatchRecord record = programs.slots[1];
+    record.ampAttackMs = 700;
+    {
+        std::ofstream out(files.file("slow.bin"), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(&record), sizeof record);
+    }
+    editor->drop(490, 34, files.file("slow.bin").c_str());   // on Load
+    ASSERT_EQ(core().sound.ampAttackMs, 700);
+    char text[64];
+    undoText(editor->session, false, text, sizeof text);
+    EXPECT_STREQ(text, "Undo Load");
+    ASSERT_TRUE(handleCommandKey(editor->session, CommandKey::undo));
+    EXPECT_EQ(core().sound.ampAttackMs, 200);
+    EXPECT_EQ(dispatch(effGetProgram, 0, 0, nullptr), 2);
 }
 
 TEST_F(MenuTest, TenEditsAreUndoneAndRedoneEachAsAnEditTheHostSees) {

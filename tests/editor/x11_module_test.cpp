@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -251,6 +252,22 @@ TEST_F(X11ModuleTest, EditorOpensAtTheDisplaysZoomOrTheChosenOneAndTheMenuResize
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(colourOf(XGetPixel(image, 0, 0)), 0x5D5DFFu);
     XDestroyImage(image);
+}
+
+// A program picked in the menu with its keys is the host's program: the
+// first entry that can be chosen is the Program submenu (nothing to undo
+// yet), its first item the user program.
+TEST_F(X11ModuleTest, AProgramPickedInTheMenuIsTheHostsProgram) {
+    ASSERT_NE(openEditor(), 0u);
+    ASSERT_GT(effect->numPrograms, 2);
+    pointerTo(240, 50);
+    press(3);
+    editReports.clear();
+    for (KeySym key : {XK_Down, XK_Right, XK_Down, XK_Down, XK_Return}) typeKey(key);
+    idleUntil([&] { return dispatch(effGetProgram, 0, 0, nullptr) == 2; });
+    EXPECT_EQ(dispatch(effGetProgram, 0, 0, nullptr), 2);
+    EXPECT_NE(std::find(editReports.begin(), editReports.end(), "display"), editReports.end())
+        << "the host is told to read the program again";
 }
 
 // On a screen of 1600 by 1200 the chosen 300 % (1548 by 1368) does not fit:
