@@ -348,17 +348,16 @@ MenuBox drawMenu(const EditorSession& session, DrawSurface& dc) {
     const OpenMenu& m = session.menu;
     if (!m.open) return MenuBox{};
     const SynthCore& core = *session.core;
+    const Menu& menu = *m.entries;
     drawFrame(dc, core, m.box);
-    for (int32_t i = m.entries->nextInLevel(-1, -1); i >= 0; i = m.entries->nextInLevel(-1, i)) drawEntry(session, dc, i);
-    MenuBox covered = m.box;
-    if (m.submenu >= 0 && !m.submenuBox.empty()) {
-        drawFrame(dc, core, m.submenuBox);
-        for (int32_t i = m.entries->nextInLevel(m.submenu, -1); i >= 0; i = m.entries->nextInLevel(m.submenu, i))
-            drawEntry(session, dc, i);
-        const MenuBox& sub = m.submenuBox;
-        covered = MenuBox{sub.left < covered.left ? sub.left : covered.left, sub.top < covered.top ? sub.top : covered.top,
-                          sub.right > covered.right ? sub.right : covered.right,
-                          sub.bottom > covered.bottom ? sub.bottom : covered.bottom};
-    }
-    return covered;
+    for (int32_t i = menu.nextInLevel(-1, -1); i >= 0; i = menu.nextInLevel(-1, i)) drawEntry(session, dc, i);
+    if (m.submenu < 0 || m.submenuBox.empty()) return m.box;
+    drawFrame(dc, core, m.submenuBox);
+    for (int32_t i = menu.nextInLevel(m.submenu, -1); i >= 0; i = menu.nextInLevel(m.submenu, i))
+        drawEntry(session, dc, i);
+    // What both cover, for the next paint to put back.
+    const MenuBox& a = m.box;
+    const MenuBox& b = m.submenuBox;
+    return MenuBox{a.left < b.left ? a.left : b.left, a.top < b.top ? a.top : b.top,
+                   a.right > b.right ? a.right : b.right, a.bottom > b.bottom ? a.bottom : b.bottom};
 }
