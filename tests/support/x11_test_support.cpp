@@ -186,9 +186,14 @@ bool XvfbTest::pickZoomFromMenu(Window editor, int x, int y, double scale, int p
     const int rowY = zoomTop + row * item + item / 2;
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, editor, &attributes)) return false;
+    // Over the menu's face the entry lights up once the editor has painted,
+    // which a loaded machine may take a while to do.
+    const int probeY = zoomTop + row * item + line + 1;
     for (int px = 4; px < attributes.width; px += 8) {
         pointerTo(px, rowY);
-        if (pixelAt(editor, px, zoomTop + row * item + line + 1) == 0xDDDDDDu) {
+        const uint32_t colour = pixelAt(editor, px, probeY);
+        if (colour == 0xBBBBBBu) idleUntil([&] { return pixelAt(editor, px, probeY) == 0xDDDDDDu; });
+        if (pixelAt(editor, px, probeY) == 0xDDDDDDu) {
             clickAt(px, rowY);
             return true;
         }
