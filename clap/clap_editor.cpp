@@ -92,7 +92,7 @@ bool setScale(const clap_plugin* p, double scale) {
     ClapEditor& e = editorOf(p);
     if (!(scale > 0.0)) return false;
     e.hostScale = scale;
-    if (!e.window) e.core->editorScale = zoomScale(openingZoom(nearestZoomStep(scale)));
+    if (!e.window) e.core->editorScale = zoomScale(openingZoom(*e.core, nearestZoomStep(scale), true));
     return true;
 }
 bool getSize(const clap_plugin* p, uint32_t* width, uint32_t* height) {
@@ -139,7 +139,7 @@ bool setParent(const clap_plugin* p, const clap_window* parent) {
     ClapEditor& e = editorOf(p);
     if (!e.created || !parent) return false;
     e.close();
-    if (e.hostScale <= 0.0) e.core->editorScale = zoomScale(openingZoom(displayZoomPercent(nullptr, 0)));
+    if (e.hostScale <= 0.0) e.core->editorScale = zoomScale(openingZoom(*e.core, displayZoomPercent(nullptr, 0)));
 #ifdef _WIN32
     void* native = parent->win32;
 #else

@@ -3,6 +3,7 @@
 #include "editor_zoom.h"
 #include "handshake.h"
 #include "input.h"
+#include "menu_view.h"
 
 // The writers mark the controls of what they change and read the editor's
 // window, so the layout is built and the window set or cleared with them
@@ -18,7 +19,7 @@ void beginEditorSession(EditorSession& session, EditorWindowHandle& handle, Wind
     session.window = window;
     session.capturedNode = nullptr;
     session.readoutNode = nullptr;
-    session.menu = ZoomMenu{};
+    closeMenu(session);
     session.drawnReadout = session.drawnMenu = OverlayBox{};
     session.zoomChoicesSeen = zoomChoicesMade();
     handle.services = window;
@@ -49,7 +50,7 @@ void endEditorSession(EditorSession& session, EditorWindowHandle& handle) {
     handle.services = nullptr;
     session.window = nullptr;
     session.readoutNode = nullptr;
-    session.menu = ZoomMenu{};
+    closeMenu(session);
 }
 
 bool takeForeignRepaint(EditorSession& session, EditorWindowHandle& handle) {

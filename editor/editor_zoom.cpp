@@ -3,21 +3,59 @@
 #include <atomic>
 
 #include "editor_settings.h"
+#include "menu_view.h"
+#include "platform/platform_window.h"
 #include "zoom.h"
 
 namespace {
 
-// The latest choice made in this process, and how many were made: an editor
-// that saw fewer takes the latest.
+// The latest choice made in this process (0: Automatic), and how many were
+// made: an editor that saw fewer takes the latest.
 std::atomic<int32_t> chosenInProcess{0};
 std::atomic<uint32_t> choicesInProcess{0};
 
+bool platformWorkArea(int32_t& width, int32_t& height) { return screenWorkArea(width, height); }
+
+bool fits(const SynthCore& core, int32_t percent, int32_t width, int32_t height) {
+    const float scale = zoomScale(percent);
+    return scaledLength(core.editorWidth, scale) <= width && scaledLength(core.editorHeight, scale) <= height;
+}
+
 }  // namespace
 
-int32_t openingZoom(int32_t displayPercent) {
-    const EditorSettings settings = readEditorSettings();
-    if (isZoomStep(settings.zoomPercent)) return settings.zoomPercent;
-    return isZoomStep(displayPercent) ? displayPercent : 100;
+WorkAreaFn workAreaSource = platformWorkArea;
+
+int32_t largestFittingZoom(const SynthCore& core) {
+    int32_t width = 0, height = 0;
+    if (!workAreaSource || !workAreaSource(width, height) || width <= 0 || height <= 0)
+        return kZoomSteps[kZoomStepCount - 1];
+    int32_t largest = kZoomSteps[0];
+    for (int32_t step : kZoomSteps)
+        if (fits(core, step, width, height)) largest = step;
+    return largest;
+}
+
+int32_t fittingZoom(const SynthCore& core, int32_t percent) {
+    if (!isZoomStep(percent)) return percent;
+    const int32_t largest = largestFittingZoom(core);
+    return percent > largest ? largest : percent;
+}
+
+int32_t chosenZoom() {
+    const int32_t percent = readEditorSettings().zoomPercent;
+    return isZoomStep(percent) ? percent : 0;
+}
+
+int32_t automaticZoom(const SynthCore& core) {
+    const int32_t display = displayZoomPercent(nullptr, 0);
+    return fittingZoom(core, isZoomStep(display) ? display : 100);
+}
+
+int32_t openingZoom(const SynthCore& core, int32_t displayPercent, bool hostScaled) {
+    const int32_t chosen = chosenZoom();
+    if (chosen != 0) return fittingZoom(core, chosen);
+    const int32_t suggested = isZoomStep(displayPercent) ? displayPercent : 100;
+    return hostScaled ? suggested : fittingZoom(core, suggested);
 }
 
 int32_t editorPixelWidth(const SynthCore& core) { return scaledLength(core.editorWidth, core.editorScale); }
@@ -27,7 +65,7 @@ void applyZoom(EditorSession& session, int32_t percent) {
     if (!isZoomStep(percent) || !session.core) return;
     SynthCore& core = *session.core;
     session.zoomChoicesSeen = choicesInProcess.load();
-    const float scale = zoomScale(percent);
+    const float scale = zoomScale(fittingZoom(core, percent));
     if (core.editorScale == scale) return;
     core.editorScale = scale;
     const int32_t width = editorPixelWidth(core);
@@ -40,7 +78,7 @@ void applyZoom(EditorSession& session, int32_t percent) {
             session.window->moveEditBox(r.left, r.top, r.width, r.height);
         }
     }
-    session.menu.open = false;
+    closeMenu(session);
     session.readoutNode = nullptr;
     core.host.requestResize(width, height);
     if (core.redrawCounter < 1) core.redrawCounter = 1;
@@ -48,20 +86,21 @@ void applyZoom(EditorSession& session, int32_t percent) {
 }
 
 void chooseZoom(EditorSession& session, int32_t percent) {
-    if (!isZoomStep(percent)) return;
+    if (percent != 0 && !isZoomStep(percent)) return;
     EditorSettings settings = readEditorSettings();
     settings.zoomPercent = percent;
     writeEditorSettings(settings);
     chosenInProcess.store(percent);
     choicesInProcess.fetch_add(1);
-    applyZoom(session, percent);
+    if (session.core) applyZoom(session, percent != 0 ? percent : automaticZoom(*session.core));
 }
 
 uint32_t zoomChoicesMade() { return choicesInProcess.load(); }
 
 void followChosenZoom(EditorSession& session) {
     const uint32_t choices = choicesInProcess.load();
-    if (choices == session.zoomChoicesSeen) return;
+    if (choices == session.zoomChoicesSeen || !session.core) return;
     session.zoomChoicesSeen = choices;
-    applyZoom(session, chosenInProcess.load());
+    const int32_t percent = chosenInProcess.load();
+    applyZoom(session, percent != 0 ? percent : automaticZoom(*session.core));
 }

@@ -3,13 +3,16 @@
 // movement (Shift for a fifth of the step), command controls pass their
 // events on, and the name field is edited in an edit box laid over it. The
 // wheel steps a knob or slider, a double click puts it back to the default
-// sound's value, and a right-click on the panel opens the zoom menu.
+// sound's value, and a right-click anywhere opens the menu (menu_view.h).
 #include "input.h"
 
 #include <cmath>
 #include <cstring>
 
+#include "editor_commands.h"
+#include "editor_undo.h"
 #include "editor_zoom.h"
+#include "menu_view.h"
 #include "overlays.h"
 #include "zoom.h"
 #include "parameter_table.h"
@@ -60,6 +63,7 @@ void releaseFocus(EditorSession& session) {
     if (node->kind != kindTextField) return;
     bool renamed = false;
     if (session.window) {
+        SoundStep step(session, "name");
         renamed = takeTypedText(session, *node);
         session.window->moveEditBox(editorPixelWidth(core), 0, 0, 1);
     }
@@ -80,22 +84,20 @@ void hover(EditorSession& session, int32_t px, int32_t py) {
     showReadout(session, hitTest(*session.core, px, py, false));
 }
 
-// A press or a wheel while the menu is open belongs to the menu: a step
-// under the pointer is chosen, anything else closes it.
-void pressOnMenu(EditorSession& session, int32_t px, int32_t py) {
-    const int32_t item = zoomMenuItemAt(session, px, py);
-    session.menu.open = false;
-    session.menu.hovered = -1;
-    if (session.window) session.window->invalidate();
-    if (item >= 0) chooseZoom(session, kZoomSteps[item]);
+// What undoing a command's change of the sound is called.
+const char* commandStepName(int32_t command) {
+    switch (command) {
+    case cmdLoadPatch: return "Load";
+    case cmdReloadForms: return "form reload";
+    default: return "command";
+    }
 }
 
 // A change made in one gesture, reported to the host as one edit.
 void editInOneStep(EditorSession& session, ControlNode* node, float v) {
-    const HostLink& host = session.core->host;
-    host.beginEditOf(node->index);
+    beginParameterGesture(session, *node);
     editControlValue(session, node, v);
-    host.endEditOf(node->index);
+    endParameterGesture(session, *node);
 }
 
 // Knobs and sliders of a parameter take the wheel and the double click.
@@ -119,7 +121,7 @@ bool wheel(EditorSession& session, const MouseEvent& event) {
 // default sound's value; on anything else it does nothing, as before.
 bool doubleClick(EditorSession& session, int32_t px, int32_t py) {
     if (session.menu.open) {
-        pressOnMenu(session, px, py);
+        menuPressed(session, px, py);
         return true;
     }
     ControlNode* node = valueControlAt(session, px, py);
@@ -131,24 +133,21 @@ bool doubleClick(EditorSession& session, int32_t px, int32_t py) {
 
 bool rightButtonDown(EditorSession& session, int32_t px, int32_t py) {
     if (session.menu.open) {
-        pressOnMenu(session, px, py);
+        menuPressed(session, px, py);
         return true;
     }
-    if (session.capturedNode || hitTest(*session.core, px, py, false)) return false;
-    // The panel's background: the zoom menu opens at the pointer.
-    session.menu.open = true;
-    session.menu.x = px;
-    session.menu.y = py;
-    session.menu.hovered = zoomMenuItemAt(session, px, py);
-    session.readoutNode = nullptr;
-    if (session.window) session.window->invalidate();
+    if (session.capturedNode) return false;
+    // The menu opens at the pointer, with the entries of the control under
+    // it first (a hidden control is not there for the user).
+    ControlNode* node = hitTest(*session.core, px, py, false);
+    openMenu(session, px, py, node && node->kind >= 0 ? node : nullptr);
     return true;
 }
 
 bool buttonDown(EditorSession& session, int32_t px, int32_t py) {
     SynthCore& core = *session.core;
     if (session.menu.open) {
-        pressOnMenu(session, px, py);
+        menuPressed(session, px, py);
         return true;
     }
     ControlNode* node = hitTest(core, px, py, false);
@@ -162,7 +161,7 @@ bool buttonDown(EditorSession& session, int32_t px, int32_t py) {
     releaseCapture(session);
     session.focusedNode = session.capturedNode = node;
     if (!node) return true;
-    if (editsParameter(core, node)) core.host.beginEditOf(node->index);
+    if (editsParameter(core, node)) beginParameterGesture(session, *node);
 
     float v = valueNow(core, *node);
     if (isCommandControl(core, *node)) {
@@ -199,11 +198,7 @@ bool buttonDown(EditorSession& session, int32_t px, int32_t py) {
 
 bool mouseMove(EditorSession& session, int32_t px, int32_t py) {
     if (session.menu.open) {
-        const int32_t item = zoomMenuItemAt(session, px, py);
-        if (item != session.menu.hovered) {
-            session.menu.hovered = item;
-            if (session.window) session.window->invalidate();
-        }
+        menuPointerMoved(session, px, py);
         return true;
     }
     ControlNode* node = session.capturedNode;
@@ -249,11 +244,12 @@ bool buttonUp(EditorSession& session, int32_t px, int32_t py) {
     hover(session, px, py);
     const float v = valueNow(core, *node);
     if (isCommandControl(core, *node)) {
+        SoundStep step(session, commandStepName(node->index));
         core.editorCommand(&core, node->index, eventRelease);
         reapplyControlValue(session, node);
     }
     if (node->kind == kindButton) editControlValue(session, node, v);
-    if (editsParameter(core, node)) core.host.endEditOf(node->index);
+    if (editsParameter(core, node)) endParameterGesture(session, *node);
     return node->kind == kindButton;
 }
 
@@ -264,6 +260,7 @@ bool dropFiles(EditorSession& session, const MouseEvent& event) {
     const char* path = event.droppedFile ? event.droppedFile : "";
     std::strncpy(core.droppedFile, path, sizeof core.droppedFile - 1);
     core.droppedFile[sizeof core.droppedFile - 1] = 0;
+    SoundStep step(session, commandStepName(node->index));
     core.editorCommand(&core, node->index, eventDrop);
     reapplyControlValue(session, node);
     return true;
@@ -365,7 +362,7 @@ bool takeTypedText(EditorSession& session, ControlNode& node) {
 void releaseCapture(EditorSession& session) {
     ControlNode* node = session.capturedNode;
     session.capturedNode = nullptr;
-    if (editsParameter(*session.core, node)) session.core->host.endEditOf(node->index);
+    if (editsParameter(*session.core, node)) endParameterGesture(session, *node);
 }
 
 bool DoubleClickFilter::isDoubleClick(uint64_t timeMs, int32_t x, int32_t y) {

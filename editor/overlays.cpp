@@ -5,6 +5,7 @@
 
 #include "drawing.h"
 #include "editor_zoom.h"
+#include "menu_view.h"
 #include "zoom.h"
 #include "parameter_table.h"
 #include "handshake.h"
@@ -13,16 +14,11 @@ namespace {
 
 // In layout pixels, multiplied by the zoom like everything else. A readout
 // is a small raised tag in its control's own colours, so it cannot be taken
-// for the caption it covers; the menu has the captions' colours.
+// for the caption it covers.
 constexpr int32_t kReadoutHeight = 20;
 constexpr int32_t kReadoutPadding = 6;
 constexpr int32_t kReadoutGap = 2;
-constexpr int32_t kMenuItemWidth = 72;
-constexpr int32_t kMenuItemHeight = 20;
 constexpr int32_t kFontHeight = 16;
-constexpr Colour kOverlayFace = 0xBBBBBB;
-constexpr Colour kOverlayInk = 0x553333;
-constexpr Colour kHoveredFace = 0xDDDDDD;
 
 int32_t windowWidth(const SynthCore& core) { return editorPixelWidth(core); }
 int32_t windowHeight(const SynthCore& core) { return editorPixelHeight(core); }
@@ -61,12 +57,6 @@ void eraseBox(SynthCore& core, DrawSurface& dc, const OverlayBox& box) {
     }
 }
 
-void framedBox(DrawSurface& dc, const SynthCore& core, const OverlayBox& box, Colour face) {
-    const int32_t line = lineWidth(core.editorScale);
-    fill(dc, core.outlineColour, box);
-    fill(dc, face, OverlayBox{box.left + line, box.top + line, box.right - line, box.bottom - line});
-}
-
 OverlayBox drawReadout(const EditorSession& session, DrawSurface& dc) {
     const SynthCore& core = *session.core;
     const ControlNode* node = session.readoutNode;
@@ -88,36 +78,6 @@ OverlayBox drawReadout(const EditorSession& session, DrawSurface& dc) {
     drawBevelBox(dc, core.outlineColour, box.left, box.top, box.right, box.bottom, node->faceColour, lineWidth(s));
     dc.selectFont(makeFont(scaledLength(kFontHeight, s), 0));
     drawCentredText(dc, box.left, box.top, box.right - box.left, box.bottom - box.top, text, node->inkColour);
-    return box;
-}
-
-void drawTick(DrawSurface& dc, const OverlayBox& item, float s) {
-    const int32_t x = item.left, y = item.top;
-    dc.selectPen(kOverlayInk, 2 * lineWidth(s));
-    dc.moveTo(x + scaledLength(6, s), y + scaledLength(10, s));
-    dc.lineTo(x + scaledLength(9, s), y + scaledLength(14, s));
-    dc.lineTo(x + scaledLength(16, s), y + scaledLength(5, s));
-}
-
-OverlayBox drawMenu(const EditorSession& session, DrawSurface& dc) {
-    if (!session.menu.open) return OverlayBox{};
-    const SynthCore& core = *session.core;
-    const float s = core.editorScale;
-    const OverlayBox box = zoomMenuBox(session);
-    framedBox(dc, core, box, kOverlayFace);
-    dc.selectFont(makeFont(scaledLength(kFontHeight, s), 0));
-    const int32_t current = zoomPercent(s);
-    const int32_t line = lineWidth(s);
-    for (int32_t i = 0; i < kZoomStepCount; ++i) {
-        const OverlayBox item = zoomMenuItemBox(session, i);
-        if (i == session.menu.hovered)
-            fill(dc, kHoveredFace, OverlayBox{item.left + line, item.top + line, item.right - line, item.bottom - line});
-        if (kZoomSteps[i] == current) drawTick(dc, item, s);
-        char text[16];
-        std::snprintf(text, sizeof text, "%d %%", static_cast<int>(kZoomSteps[i]));
-        const int32_t textLeft = item.left + scaledLength(20, s);
-        drawCentredText(dc, textLeft, item.top, item.right - textLeft, item.bottom - item.top, text, kOverlayInk);
-    }
     return box;
 }
 
@@ -146,32 +106,6 @@ bool hasReadout(const SynthCore& core, const ControlNode& node) {
     return (node.kind == kindKnob || node.kind == kindVSlider) && isParameterIndex(core, node.index);
 }
 
-OverlayBox zoomMenuBox(const EditorSession& session) {
-    const SynthCore& core = *session.core;
-    const float s = core.editorScale;
-    const int32_t line = lineWidth(s);
-    return placeInside(core, session.menu.x, session.menu.y, scaledLength(kMenuItemWidth, s) + 2 * line,
-                       kZoomStepCount * scaledLength(kMenuItemHeight, s) + 2 * line);
-}
-
-OverlayBox zoomMenuItemBox(const EditorSession& session, int32_t item) {
-    const OverlayBox menu = zoomMenuBox(session);
-    const float s = session.core->editorScale;
-    const int32_t line = lineWidth(s);
-    const int32_t height = scaledLength(kMenuItemHeight, s);
-    const int32_t top = menu.top + line + item * height;
-    return OverlayBox{menu.left + line, top, menu.right - line, top + height};
-}
-
-int32_t zoomMenuItemAt(const EditorSession& session, int32_t x, int32_t y) {
-    if (!session.menu.open) return -1;
-    for (int32_t i = 0; i < kZoomStepCount; ++i) {
-        const OverlayBox item = zoomMenuItemBox(session, i);
-        if (x >= item.left && x < item.right && y >= item.top && y < item.bottom) return i;
-    }
-    return -1;
-}
-
 void eraseOverlays(EditorSession& session, DrawSurface& dc) {
     eraseBox(*session.core, dc, session.drawnReadout);
     eraseBox(*session.core, dc, session.drawnMenu);
@@ -181,5 +115,6 @@ void eraseOverlays(EditorSession& session, DrawSurface& dc) {
 
 void drawOverlays(EditorSession& session, DrawSurface& dc) {
     session.drawnReadout = drawReadout(session, dc);
-    session.drawnMenu = drawMenu(session, dc);
+    const MenuBox menu = drawMenu(session, dc);
+    session.drawnMenu = OverlayBox{menu.left, menu.top, menu.right, menu.bottom};
 }

@@ -3,19 +3,14 @@
 #include "platform/draw_surface.h"
 
 // What is drawn over the controls: the value readout of the control being
-// dragged or under the pointer, and the zoom menu. Both are drawn last by
-// every paint; a partial paint first puts back what the last ones covered.
+// dragged or under the pointer, and the open menu (menu_view.h). Both are
+// drawn last by every paint; a partial paint first puts back what the last
+// ones covered.
 
 // The readout's text: the parameter's display text and its unit.
 void readoutText(const SynthCore& core, int32_t index, char* text, int32_t capacity);
 // Whether a node shows a readout: a visible knob or slider of a parameter.
 bool hasReadout(const SynthCore& core, const ControlNode& node);
-
-// The menu's box and the box of step i in it, in window pixels.
-OverlayBox zoomMenuBox(const EditorSession& session);
-OverlayBox zoomMenuItemBox(const EditorSession& session, int32_t item);
-// The step under a point of the open menu, or -1.
-int32_t zoomMenuItemAt(const EditorSession& session, int32_t x, int32_t y);
 
 // Fills what the last paint's overlays covered with the background and marks
 // the controls under them for the partial paint to draw again.

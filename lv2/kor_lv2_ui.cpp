@@ -9,6 +9,9 @@
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
+#include <dlfcn.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -49,7 +52,40 @@ struct KorLv2Ui {
     LV2_URID patchProperty = 0;
     LV2_URID patchValue = 0;
     LV2_Atom_Forge forge;
+    // See hostToolkitScale; while idlesUntilFull counts down, the window
+    // waits at the host's size for the host's frame to grow to its own.
+    int32_t toolkitScale = 1;
+    int32_t idlesUntilFull = 0;
 };
+
+// How long the window waits for the frame before it takes its size anyway.
+constexpr int32_t kFrameWaitIdles = 100;
+
+// A host on GTK 3 or later (jalv's GTK front end, through suil) takes every
+// size it is given, the window's as it embeds it and a resize request's, in
+// its own units, which GDK_SCALE multiplies: a window of 1032 pixels got a
+// frame of 2064 and filled a quarter of it. Sizes go to such a host divided
+// by the scale. Other toolkits do not read GDK_SCALE.
+int32_t hostToolkitScale() {
+    const char* text = std::getenv("GDK_SCALE");
+    if (!text) return 1;
+    using MajorVersion = unsigned (*)();
+    auto major = reinterpret_cast<MajorVersion>(dlsym(RTLD_DEFAULT, "gtk_get_major_version"));
+    if (!major || major() < 3) return 1;
+    const long scale = std::strtol(text, nullptr, 10);
+    return scale > 1 && scale <= 8 ? static_cast<int32_t>(scale) : 1;
+}
+
+// The window takes its own size once the host's frame has grown to it.
+void growToFrame(KorLv2Ui& ui) {
+    const int32_t width = editorPixelWidth(ui.core), height = editorPixelHeight(ui.core);
+    int32_t frameWidth = 0, frameHeight = 0;
+    const bool framed = ui.window->parentSize(frameWidth, frameHeight) && frameWidth >= width && frameHeight >= height;
+    if (!framed && --ui.idlesUntilFull > 0) return;
+    ui.idlesUntilFull = 0;
+    ui.window->resizeWindow(width, height);
+    ui.window->invalidate();
+}
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -109,7 +145,8 @@ void sendWholeChanges(KorLv2Ui& ui) {
 // The editor's requests to its host, in the UI's protocol.
 bool resizeHostFrame(void* context, int32_t width, int32_t height) {
     auto* ui = static_cast<KorLv2Ui*>(context);
-    return ui->resize && ui->resize->ui_resize(ui->resize->handle, width, height) == 0;
+    const int32_t scale = ui->toolkitScale;
+    return ui->resize && ui->resize->ui_resize(ui->resize->handle, width / scale, height / scale) == 0;
 }
 
 // A gesture's writes lie between its touch and its release.
@@ -195,10 +232,14 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char* bundl
     core.host.endEdit = endEdit;
     core.host.parameterEdited = parameterEdited;
     core.host.displayChanged = displayChanged;
-    core.editorScale = zoomScale(openingZoom(displayZoomPercent(parent, 0)));
+    core.editorScale = zoomScale(openingZoom(core, displayZoomPercent(parent, 0)));
     const int32_t width = editorPixelWidth(core);
     const int32_t height = editorPixelHeight(core);
-    ui->window = createPlatformWindow(ui->session, ui->handle, parent, 0, width, height);
+    // Embedded at the host's size for it; see growToFrame.
+    ui->toolkitScale = hostToolkitScale();
+    ui->idlesUntilFull = ui->toolkitScale > 1 ? kFrameWaitIdles : 0;
+    ui->window = createPlatformWindow(ui->session, ui->handle, parent, 0, width / ui->toolkitScale,
+                                      height / ui->toolkitScale);
     if (!ui->window || !ui->window->exists()) {
         delete ui->window;
         core.tearDown();
@@ -247,6 +288,7 @@ void portEvent(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t forma
 int idle(LV2UI_Handle handle) {
     KorLv2Ui& ui = *static_cast<KorLv2Ui*>(handle);
     followChosenZoom(ui.session);
+    if (ui.idlesUntilFull > 0) growToFrame(ui);
     ui.window->processEvents();
     reportChanges(ui);
     sendWholeChanges(ui);

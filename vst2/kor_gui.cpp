@@ -38,7 +38,7 @@ bool korGui::resizeHostFrame(void* context, int32_t width, int32_t height) {
 // the display), so a host that asks before opening gets the size it opens at.
 bool korGui::getRect(ERect** rect) {
     if (!rect) return false;
-    if (!window) session.core->editorScale = zoomScale(openingZoom(displayZoomPercent(nullptr, 0)));
+    if (!window) session.core->editorScale = zoomScale(openingZoom(*session.core, displayZoomPercent(nullptr, 0)));
     updateRect();
     *rect = &editorRect;
     return true;
@@ -48,7 +48,8 @@ bool korGui::open(void* parent, VstIntPtr value) {
     // Some hosts open again without closing first.
     if (window) close();
     systemWindow = parent;
-    session.core->editorScale = zoomScale(openingZoom(displayZoomPercent(parent, static_cast<intptr_t>(value))));
+    const int32_t displayPercent = displayZoomPercent(parent, static_cast<intptr_t>(value));
+    session.core->editorScale = zoomScale(openingZoom(*session.core, displayPercent));
     updateRect();
     window = createPlatformWindow(session, handle, parent, static_cast<intptr_t>(value), editorRect.right,
                                   editorRect.bottom);

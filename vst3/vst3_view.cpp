@@ -75,7 +75,7 @@ public:
     tresult attached(void* parent, FIDString type) override {
         if (!parent || isPlatformTypeSupported(type) != kResultTrue || window) return kResultFalse;
         SynthCore& core = *owner.core;
-        if (hostScale <= 0.0f) core.editorScale = zoomScale(openingZoom(displayZoomPercent(nullptr, 0)));
+        if (hostScale <= 0.0f) core.editorScale = zoomScale(openingZoom(core, displayZoomPercent(nullptr, 0)));
         PlatformWindow* made = createPlatformWindow(session, handle, parent, 0, editorPixelWidth(core),
                                                     editorPixelHeight(core));
         if (!made || !made->exists()) {
@@ -147,7 +147,7 @@ public:
     tresult setContentScaleFactor(float factor) override {
         if (!(factor > 0.0f)) return kResultFalse;
         hostScale = factor;
-        if (!window) owner.core->editorScale = zoomScale(openingZoom(nearestZoomStep(factor)));
+        if (!window) owner.core->editorScale = zoomScale(openingZoom(*owner.core, nearestZoomStep(factor), true));
         return kResultOk;
     }
     void onFDIsSet(int) override { idle(); }

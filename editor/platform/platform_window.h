@@ -32,6 +32,12 @@ public:
         return false;
     }
     virtual void stopIdleTimer() {}
+    // The size of the host's window the editor's lies in; false where it is
+    // not known.
+    virtual bool parentSize(int32_t& width, int32_t& height) {
+        (void)width, (void)height;
+        return false;
+    }
 };
 
 // Made by the window-system backend of this build: a child window of the
@@ -40,6 +46,10 @@ public:
 // The handle's services and platformWindow are set by the caller.
 PlatformWindow* createPlatformWindow(EditorSession& session, EditorWindowHandle& handle, void* parent,
                                      intptr_t hostValue, int32_t width, int32_t height);
+
+// The size of the work area (the screen without its panels and docks) of
+// the screen the editor opens on, in pixels; false where it is not known.
+bool screenWorkArea(int32_t& width, int32_t& height);
 
 // The zoom step the display suggests for an editor inside parent (null: the
 // display the editor would open on), 100 where it suggests nothing.

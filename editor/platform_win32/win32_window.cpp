@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "command_keys.h"
 #include "editor_lifecycle.h"
 #include "editor_zoom.h"
 #include "zoom.h"
@@ -141,6 +142,14 @@ HINSTANCE editorModuleInstance() {
     GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                        reinterpret_cast<LPCSTR>(&editorModuleInstance), &module);
     return module;
+}
+
+bool screenWorkArea(int32_t& width, int32_t& height) {
+    RECT area{};
+    if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0)) return false;
+    width = static_cast<int32_t>(area.right - area.left);
+    height = static_cast<int32_t>(area.bottom - area.top);
+    return width > 0 && height > 0;
 }
 
 int32_t displayZoomPercent(void* parent, intptr_t hostValue) {
@@ -415,6 +424,23 @@ LRESULT CALLBACK Win32EditorWindow::editorWindowProc(HWND hwnd, UINT message, WP
     return self->handleMessage(message, wParam, lParam);
 }
 
+bool Win32EditorWindow::commandKey(WPARAM key) {
+    const bool control = GetKeyState(VK_CONTROL) < 0;
+    const bool shifted = GetKeyState(VK_SHIFT) < 0;
+    if (control && key == 'Z') return handleCommandKey(session, shifted ? CommandKey::redo : CommandKey::undo);
+    if (control && key == 'Y') return handleCommandKey(session, CommandKey::redo);
+    if (!session.menu.open) return false;
+    switch (key) {
+    case VK_UP: return handleCommandKey(session, CommandKey::up);
+    case VK_DOWN: return handleCommandKey(session, CommandKey::down);
+    case VK_LEFT: return handleCommandKey(session, CommandKey::left);
+    case VK_RIGHT: return handleCommandKey(session, CommandKey::right);
+    case VK_RETURN: return handleCommandKey(session, CommandKey::enter);
+    case VK_ESCAPE: return handleCommandKey(session, CommandKey::escape);
+    default: return false;
+    }
+}
+
 LRESULT Win32EditorWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     HWND hwnd = window;
     switch (message) {
@@ -427,7 +453,7 @@ LRESULT Win32EditorWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lPa
             if (backDC) BitBlt(reinterpret_cast<HDC>(wParam), 0, 0, width, height, backDC, 0, 0, SRCCOPY);
             return 0;
         case WM_KEYDOWN:
-            return DefWindowProcA(hwnd, message, wParam, lParam);
+            return commandKey(wParam) ? 0 : DefWindowProcA(hwnd, message, wParam, lParam);
         case WM_TIMER:
             if (wParam == kIdleTimerId && idleFn) idleFn(idleContext);
             return 0;
@@ -437,13 +463,15 @@ LRESULT Win32EditorWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lPa
         case kDpiChangedAfterParent:
             // The window moved to a monitor of another DPI: unless the user
             // chose a zoom, the editor follows the monitor.
-            applyZoom(session, openingZoom(displayZoomPercent(GetParent(hwnd), 0)));
+            applyZoom(session, openingZoom(*session.core, displayZoomPercent(GetParent(hwnd), 0)));
             return 0;
-        case WM_RBUTTONDOWN:
-            return handleMouse(session, MouseEvent{MouseMessage::rightButtonDown, signedLow(lParam),
-                                                   signedHigh(lParam), nullptr})
-                       ? 0
-                       : DefWindowProcA(hwnd, message, wParam, lParam);
+        case WM_RBUTTONDOWN: {
+            const bool handled = handleMouse(session, MouseEvent{MouseMessage::rightButtonDown, signedLow(lParam),
+                                                                 signedHigh(lParam), nullptr});
+            // The open menu's keys come here while it is open.
+            if (session.menu.open) SetFocus(hwnd);
+            return handled ? 0 : DefWindowProcA(hwnd, message, wParam, lParam);
+        }
         case WM_MOUSELEAVE:
             trackingLeave = false;
             handleMouse(session, MouseEvent{MouseMessage::leave, 0, 0, nullptr});

@@ -39,6 +39,8 @@ public:
 
 private:
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // A key the editor takes (the menu's, undo and redo); false for the rest.
+    bool commandKey(WPARAM key);
     bool passMouse(UINT message, WPARAM wParam, LPARAM lParam);
     void createBackBuffer();
     void releaseBackBuffer();

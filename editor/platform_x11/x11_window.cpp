@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cairo-xlib.h>
@@ -14,9 +15,11 @@
 #include <cstring>
 
 #include "cairo/cairo_surface.h"
+#include "command_keys.h"
 #include "dropped_uri.h"
 #include "editor_commands.h"
 #include "editor_lifecycle.h"
+#include "editor_undo.h"
 #include "input.h"
 #include "paint.h"
 #include "platform/platform_window.h"
@@ -31,7 +34,7 @@ const PressClock* pressClock = nullptr;
 namespace {
 
 constexpr long kWindowEvents = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                               LeaveWindowMask | StructureNotifyMask;
+                               LeaveWindowMask | StructureNotifyMask | KeyPressMask;
 
 // The wheel arrives as presses of buttons 4 (up) and 5 (down).
 constexpr unsigned kWheelUp = 4;
@@ -67,9 +70,12 @@ public:
     bool exists() const override { return window != 0; }
     uintptr_t nativeHandle() const override { return window; }
     int eventFd() const override { return display ? ConnectionNumber(display) : -1; }
+    bool parentSize(int32_t& width, int32_t& height) override;
 
 private:
     void dispatch(XEvent& event);
+    // A key the editor takes (the menu's, undo and redo); false for the rest.
+    bool keyPressed(XKeyEvent& key);
     // The drag-and-drop protocol's messages (a file dragged from a file
     // manager onto Save or Load) and the selection that carries the drop.
     void dropMessage(const XClientMessageEvent& message);
@@ -84,6 +90,7 @@ private:
     EditorSession& session;
     EditorWindowHandle& handle;
     Display* display = nullptr;
+    Window parentWindow = 0;
     Window window = 0;
     Visual* visual = nullptr;
     cairo_surface_t* windowSurface = nullptr;
@@ -120,6 +127,7 @@ X11Window::X11Window(EditorSession& s, EditorWindowHandle& h, Window parent, int
     display = XOpenDisplay(nullptr);
     if (!display) return;
     X11ErrorTrap trap(display);
+    parentWindow = parent;
     XWindowAttributes parentAttributes;
     if (!XGetWindowAttributes(display, parent, &parentAttributes) || trap.failed()) return;
     visual = parentAttributes.visual;
@@ -189,6 +197,16 @@ void X11Window::resizeWindow(int32_t width, int32_t height) {
     paintDue = true;
 }
 
+bool X11Window::parentSize(int32_t& width, int32_t& height) {
+    if (!display || !parentWindow) return false;
+    X11ErrorTrap trap(display);   // the host may have destroyed it
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, parentWindow, &attributes) || trap.failed()) return false;
+    width = attributes.width;
+    height = attributes.height;
+    return true;
+}
+
 void X11Window::paintIfDue() {
     const bool foreign = takeForeignRepaint(session, handle);
     if (!paintDue && !foreign) return;
@@ -227,6 +245,11 @@ void X11Window::dispatch(XEvent& event) {
         }
         case Button3:
             handleMouse(session, MouseEvent{MouseMessage::rightButtonDown, x, y, nullptr});
+            // The open menu's keys come here while it is open.
+            if (session.menu.open) {
+                X11ErrorTrap trap(display);
+                XSetInputFocus(display, window, RevertToParent, CurrentTime);
+            }
             break;
         case kWheelUp:
         case kWheelDown:
@@ -255,6 +278,9 @@ void X11Window::dispatch(XEvent& event) {
         shift = (event.xmotion.state & ShiftMask) != 0;
         handleMouse(session, MouseEvent{MouseMessage::move, event.xmotion.x, event.xmotion.y, nullptr});
         break;
+    case KeyPress:
+        keyPressed(event.xkey);
+        break;
     case ClientMessage:
         dropMessage(event.xclient);
         break;
@@ -266,6 +292,26 @@ void X11Window::dispatch(XEvent& event) {
         break;
     default:
         break;
+    }
+}
+
+bool X11Window::keyPressed(XKeyEvent& key) {
+    const KeySym symbol = XLookupKeysym(&key, 0);
+    const bool control = (key.state & ControlMask) != 0;
+    const bool shifted = (key.state & ShiftMask) != 0;
+    if (control && (symbol == XK_z || symbol == XK_Z))
+        return handleCommandKey(session, shifted ? CommandKey::redo : CommandKey::undo);
+    if (control && (symbol == XK_y || symbol == XK_Y)) return handleCommandKey(session, CommandKey::redo);
+    if (!session.menu.open) return false;
+    switch (symbol) {
+    case XK_Up: return handleCommandKey(session, CommandKey::up);
+    case XK_Down: return handleCommandKey(session, CommandKey::down);
+    case XK_Left: return handleCommandKey(session, CommandKey::left);
+    case XK_Right: return handleCommandKey(session, CommandKey::right);
+    case XK_Return:
+    case XK_KP_Enter: return handleCommandKey(session, CommandKey::enter);
+    case XK_Escape: return handleCommandKey(session, CommandKey::escape);
+    default: return false;
     }
 }
 
@@ -415,6 +461,8 @@ void X11Window::collectFileChoice() {
     if (!fileDialog.poll(path)) return;
     const FileChosenFn chosen = fileChosen;
     fileChosen = nullptr;
+    // A file loaded from the chooser is a step of its own to undo.
+    SoundStep step(session, "Load");
     if (chosen) chosen(fileChosenContext, path.empty() ? nullptr : path.c_str());
 }
 
@@ -436,6 +484,46 @@ double resourceDpi(Display* display) {
 }
 
 }  // namespace
+
+bool screenWorkArea(int32_t& width, int32_t& height) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    width = DisplayWidth(display, DefaultScreen(display));
+    height = DisplayHeight(display, DefaultScreen(display));
+    // A desktop with panels says what they leave free, per desktop: the
+    // current one's, else the first's.
+    const Window root = DefaultRootWindow(display);
+    auto cardinals = [&](const char* name, unsigned long& count) -> long* {
+        Atom actual = None;
+        int format = 0;
+        unsigned long remaining = 0;
+        unsigned char* data = nullptr;
+        count = 0;
+        const Atom atom = XInternAtom(display, name, True);
+        if (atom == None || XGetWindowProperty(display, root, atom, 0, 1024, False, XA_CARDINAL, &actual, &format,
+                                               &count, &remaining, &data) != Success)
+            return nullptr;
+        if (format != 32 || !data) {
+            if (data) XFree(data);
+            count = 0;
+            return nullptr;
+        }
+        return reinterpret_cast<long*>(data);
+    };
+    unsigned long desktops = 0, areas = 0;
+    long* current = cardinals("_NET_CURRENT_DESKTOP", desktops);
+    long* workArea = cardinals("_NET_WORKAREA", areas);
+    const unsigned long desktop = current && desktops > 0 ? static_cast<unsigned long>(current[0]) : 0;
+    const unsigned long at = (desktop + 1) * 4 <= areas ? desktop * 4 : 0;
+    if (workArea && areas >= at + 4 && workArea[at + 2] > 0 && workArea[at + 3] > 0) {
+        width = static_cast<int32_t>(workArea[at + 2]);
+        height = static_cast<int32_t>(workArea[at + 3]);
+    }
+    if (current) XFree(current);
+    if (workArea) XFree(workArea);
+    XCloseDisplay(display);
+    return width > 0 && height > 0;
+}
 
 int32_t displayZoomPercent(void* parent, intptr_t hostValue) {
     (void)parent;

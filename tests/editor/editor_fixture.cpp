@@ -44,7 +44,17 @@ std::string describeReports(const std::vector<HostReport>& list) {
     return text;
 }
 
+bool EditorTest::largeScreen(int32_t& width, int32_t& height) {
+    width = 4096;
+    height = 4096;
+    return true;
+}
+
 void EditorTest::SetUp() {
+    // Whatever screen the test runs on, every zoom step fits unless a test
+    // says otherwise.
+    savedWorkArea = workAreaSource;
+    workAreaSource = largeScreen;
     plugin = new korVst(editorTestHost);
     plugin->getAeffect()->dispatcher(plugin->getAeffect(), effMainsChanged, 0, 1, nullptr, 0.0f);
     editor = new HeadlessEditor(plugin->synthCore(), plugin->constructedFlag());
@@ -56,6 +66,7 @@ void EditorTest::SetUp() {
 void EditorTest::TearDown() {
     delete editor;
     delete plugin;
+    workAreaSource = savedWorkArea;
 }
 
 float EditorTest::hostValue(int32_t index) {

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "editor_zoom.h"
 #include "headless/headless_editor.h"
 #include "kor_vst.h"
 
@@ -41,8 +42,12 @@ protected:
     // opening do.
     void settleFully();
 
+    // A screen on which every zoom step fits.
+    static bool largeScreen(int32_t& width, int32_t& height);
+
     korVst* plugin = nullptr;
     HeadlessEditor* editor = nullptr;
+    WorkAreaFn savedWorkArea = nullptr;
 };
 
 // A folder of the test's own, removed with everything in it at the end.

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -60,7 +61,7 @@ protected:
         unsetenv("GDK_SCALE");
         sizeRequests.clear();
         editReports.clear();
-        startScreen(1600, 1400);
+        startScreen(1600, screenHeight);
         ASSERT_NE(display, nullptr) << "Xvfb did not come up";
         module = dlopen(KOR_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(module, nullptr) << dlerror();
@@ -95,6 +96,7 @@ protected:
     VstIntPtr dispatch(int32_t opcode, int32_t index, VstIntPtr value, void* ptr) {
         return effect->dispatcher(effect, opcode, index, value, ptr, 0.0f);
     }
+    int screenHeight = 1400;
     // The host's GUI timer.
     void idleOnce() override { dispatch(effEditIdle, 0, 0, nullptr); }
     // What xrdb would load: the resource the editor reads its DPI from.
@@ -238,11 +240,8 @@ TEST_F(X11ModuleTest, EditorOpensAtTheDisplaysZoomOrTheChosenOneAndTheMenuResize
     EXPECT_EQ(windowSize(editor), std::make_pair(774, 684));
 
     // The panel between Form and Filter (240, 50 in the design is 360, 75
-    // here); the menu opens there; its fourth step is 200 %.
-    pointerTo(360, 75);
-    press(3);
-    const int itemHeight = 30, line = 2;
-    clickAt(360 + 60, 75 + line + 3 * itemHeight + itemHeight / 2);
+    // here); the menu opens there.
+    ASSERT_TRUE(pickZoomFromMenu(editor, 360, 75, 1.5, 200));
     idleUntil([&] { return windowSize(editor).first == 1032; });
     EXPECT_EQ(windowSize(editor), std::make_pair(1032, 912));
     ASSERT_FALSE(sizeRequests.empty());
@@ -253,6 +252,63 @@ TEST_F(X11ModuleTest, EditorOpensAtTheDisplaysZoomOrTheChosenOneAndTheMenuResize
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(colourOf(XGetPixel(image, 0, 0)), 0x5D5DFFu);
     XDestroyImage(image);
+}
+
+// A program picked in the menu with its keys is the host's program: the
+// first entry that can be chosen is the Program submenu (nothing to undo
+// yet), its first item the user program.
+TEST_F(X11ModuleTest, AProgramPickedInTheMenuIsTheHostsProgram) {
+    ASSERT_NE(openEditor(), 0u);
+    ASSERT_GT(effect->numPrograms, 2);
+    pointerTo(240, 50);
+    press(3);
+    editReports.clear();
+    for (KeySym key : {XK_Down, XK_Right, XK_Down, XK_Down, XK_Return}) typeKey(key);
+    idleUntil([&] { return dispatch(effGetProgram, 0, 0, nullptr) == 2; });
+    EXPECT_EQ(dispatch(effGetProgram, 0, 0, nullptr), 2);
+    EXPECT_NE(std::find(editReports.begin(), editReports.end(), "display"), editReports.end())
+        << "the host is told to read the program again";
+}
+
+// On a screen of 1600 by 1200 the chosen 300 % (1548 by 1368) does not fit:
+// the editor opens at 200 %, the largest step that does.
+class SmallScreenModuleTest : public X11ModuleTest {
+protected:
+    SmallScreenModuleTest() { screenHeight = 1200; }
+};
+
+TEST_F(SmallScreenModuleTest, TheEditorOpensAtTheLargestZoomThatFitsTheScreen) {
+    writeSettings("zoom=300\n");
+    EXPECT_EQ(rectSize(), std::make_pair(1032, 912));
+    const Window editor = openEditor();
+    ASSERT_NE(editor, 0u);
+    EXPECT_EQ(windowSize(editor), std::make_pair(1032, 912));
+}
+
+// Ctrl+Z takes back a wheel notch and Ctrl+Shift+Z does it again, each as
+// an edit the host sees; the keys reach the editor once its menu was open.
+TEST_F(X11ModuleTest, UndoAndRedoKeysTakeBackAnEditAsAnEditOfTheHost) {
+    ASSERT_NE(openEditor(), 0u);
+    effect->setParameter(effect, 6, 0.5f);
+    pointerTo(92, 110);   // the Range knob
+    press(4);
+    idleUntil([&] { return hostValue(6) > 0.505f; });
+    pointerTo(240, 50);
+    press(3);
+    typeKey(XK_Escape);
+    editReports.clear();
+    typeWith(XK_Control_L, XK_z);
+    idleUntil([&] { return hostValue(6) < 0.505f; });
+    EXPECT_NEAR(hostValue(6), 0.5f, 1e-6);
+    EXPECT_EQ(editReports, (std::vector<std::string>{"begin 6", "set 6 0.50", "end 6"}));
+    editReports.clear();
+    const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
+    XTestFakeKeyEvent(display, shift, True, CurrentTime);
+    typeWith(XK_Control_L, XK_z);
+    XTestFakeKeyEvent(display, shift, False, CurrentTime);
+    idleUntil([&] { return hostValue(6) > 0.505f; });
+    EXPECT_NEAR(hostValue(6), 0.51f, 1e-6);
+    EXPECT_EQ(editReports, (std::vector<std::string>{"begin 6", "set 6 0.51", "end 6"}));
 }
 
 // The wheel over a knob, a double click, and the name field's keys: Return

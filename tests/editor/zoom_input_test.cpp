@@ -155,57 +155,6 @@ TEST_F(ZoomInputTest, EveryZoomStepDrawsThePanelAtItsSizeAsTheReferencePictures)
     EXPECT_NEAR(hostValue(7), 0.5f, 1e-6);
 }
 
-TEST_F(ZoomInputTest, TheMenuOnThePanelBackgroundChangesTheZoomOfThisAndEveryLaterEditor) {
-    EXPECT_FALSE(editor->rightPress(92, 110)) << "a right press on a control opens nothing";
-    EXPECT_FALSE(editor->session.menu.open);
-    ASSERT_TRUE(editor->rightPress(240, 50));   // between Form and Filter: the panel itself
-    ASSERT_TRUE(editor->session.menu.open);
-    // The current step carries the tick, drawn in the caption ink.
-    const OverlayBox item100 = zoomMenuItemBox(editor->session, 0);
-    bool tick = false;
-    for (int32_t x = item100.left; x < item100.left + 20; ++x)
-        for (int32_t y = item100.top; y < item100.bottom; ++y) tick = tick || editor->pixel(x, y) == 0x553333;
-    EXPECT_TRUE(tick) << "100 % is ticked";
-
-    // Pointing at a step lights it; pressing it chooses it.
-    const OverlayBox item200 = zoomMenuItemBox(editor->session, 3);
-    editor->moveTo(item200.left + 40, item200.top + 10);
-    EXPECT_EQ(editor->pixel(item200.left + 3, item200.top + 3), 0xDDDDDDu);
-    const float range = hostValue(6);
-    editor->click(item200.left + 40, item200.top + 10);
-    EXPECT_FALSE(editor->session.menu.open);
-    EXPECT_EQ(core().editorScale, 2.0f);
-    EXPECT_EQ(editor->window->screen().width(), 1032);
-    EXPECT_EQ(editor->window->screen().height(), 912);
-    ASSERT_FALSE(host.calls.empty());
-    EXPECT_EQ(host.calls.back(), "resize 1032x912");
-    EXPECT_EQ(hostValue(6), range) << "the press on the menu reached no control";
-    EXPECT_NE(readFile(settingsPath()).find("zoom=200"), std::string::npos) << readFile(settingsPath());
-
-    // A press outside the open menu only closes it.
-    editor->rightPress(480, 100);
-    ASSERT_TRUE(editor->session.menu.open);
-    editor->click(40, 600);   // over the sustain slider at 200 %
-    EXPECT_FALSE(editor->session.menu.open);
-    EXPECT_EQ(core().editorScale, 2.0f);
-    EXPECT_EQ(hostValue(6), range);
-
-    // Another instance's editor, open already, follows at its next idle;
-    // a later one opens at the choice, whatever the display suggests.
-    korVst other(editorTestHost);
-    HeadlessEditor second(other.synthCore(), other.constructedFlag());
-    second.open();
-    EXPECT_EQ(openingZoom(100), 200);
-    editor->rightPress(480, 100);
-    const OverlayBox item150 = zoomMenuItemBox(editor->session, 2);
-    editor->click(item150.left + 40, item150.top + 10);
-    EXPECT_EQ(core().editorScale, 1.5f);
-    followChosenZoom(second.session);
-    EXPECT_EQ(other.synthCore().editorScale, 1.5f);
-    EXPECT_EQ(second.window->screen().width(), 774);
-    second.close();
-}
-
 TEST_F(ZoomInputTest, SettingsFileIsReadToleratingAnythingAndWrittenWhole) {
     struct Case {
         const char* text;

@@ -38,7 +38,7 @@ protected:
         mkdir(KOR_LV2_TEST_SCRATCH, 0755);
         setenv("XDG_CONFIG_HOME", KOR_LV2_TEST_SCRATCH, 1);
         unsetenv("GDK_SCALE");
-        startScreen(640, 520);
+        startScreen(screenWidth, screenHeight);
         ASSERT_NE(display, nullptr) << "Xvfb did not come up";
         XSetErrorHandler(countXError);
         ASSERT_NE(world.plugin, nullptr);
@@ -55,6 +55,8 @@ protected:
         if (host) suil_host_free(host);
         XvfbTest::TearDown();
     }
+
+    int screenWidth = 640, screenHeight = 520;
 
     // What a host does with a UI's port write: the plug-in's port takes it.
     static void writePort(SuilController controller, uint32_t port, uint32_t size, uint32_t protocol,
@@ -243,7 +245,8 @@ protected:
     }
 
     // jalv with the plug-in's UI; the editor's window, found in jalv's
-    // window as the 516 by 456 window that holds the hidden edit box.
+    // window as the window of the editor's size (516 by 456 unless scaled)
+    // that holds the hidden edit box.
     Window runJalv(const std::vector<std::string>& extra) {
         std::vector<std::string> args = {"jalv.gtk3", "--jack-name", "kor041test"};
         args.insert(args.end(), extra.begin(), extra.end());
@@ -252,18 +255,18 @@ protected:
         Window editor = 0;
         for (int i = 0; i < 500 && !editor && jalv.running(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            editor = findEditor(DefaultRootWindow(display));
+            editor = findEditor(DefaultRootWindow(display), editorWidth, editorHeight);
         }
         return editor;
     }
-    Window findEditor(Window w) {
+    Window findEditor(Window w, int width, int height) {
         Window root, up, *children = nullptr;
         unsigned n = 0;
         if (!XQueryTree(display, w, &root, &up, &children, &n)) return 0;
         Window found = 0;
         for (unsigned i = 0; i < n && !found; ++i) {
             XWindowAttributes a;
-            if (XGetWindowAttributes(display, children[i], &a) && a.width == 516 && a.height == 456 &&
+            if (XGetWindowAttributes(display, children[i], &a) && a.width == width && a.height == height &&
                 a.map_state == IsViewable) {
                 Window r, p, *inner = nullptr;
                 unsigned m = 0;
@@ -272,7 +275,7 @@ protected:
                 if (m == 1 && XGetWindowAttributes(display, inner[0], &box) && box.width <= 1) found = children[i];
                 if (inner) XFree(inner);
             }
-            if (!found) found = findEditor(children[i]);
+            if (!found) found = findEditor(children[i], width, height);
         }
         if (children) XFree(children);
         return found;
@@ -291,6 +294,7 @@ protected:
     std::string serverName;
     std::vector<std::string> environment;
     ChildProcess jack, jalv;
+    int editorWidth = 516, editorHeight = 456;
 };
 
 TEST_F(JalvTest, OpensInJalvAndShowsTheHostsPortValues) {
@@ -306,6 +310,38 @@ TEST_F(JalvTest, OpensInJalvAndShowsTheHostsPortValues) {
     EXPECT_EQ(settledPixel(editor, 230, 50, 0x888888u), 0x888888u);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_NE(pixelAt(editor, 18, 296), 0xBBBBBBu) << "thumb still centred";
+}
+
+// With GDK_SCALE=2 the editor opens at 200 % and fills jalv's frame: GTK
+// measures the sizes it is given in its own units, twice the pixels. On a
+// screen where 200 % fits.
+class ScaledJalvTest : public JalvTest {
+protected:
+    ScaledJalvTest() {
+        screenWidth = 1600;
+        screenHeight = 1200;
+    }
+};
+
+TEST_F(ScaledJalvTest, WithGdkScaleTwoTheEditorFillsJalvsFrame) {
+    environment.push_back("GDK_SCALE=2");
+    editorWidth = 1032;
+    editorHeight = 912;
+    const Window editor = runJalv({});
+    ASSERT_NE(editor, 0u) << "jalv did not show the editor at 200 %";
+    Window root = 0, frame = 0, *children = nullptr;
+    unsigned count = 0;
+    ASSERT_TRUE(XQueryTree(display, editor, &root, &frame, &children, &count));
+    if (children) XFree(children);
+    XWindowAttributes attributes;
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(XGetWindowAttributes(display, frame, &attributes));
+        if (attributes.width == 1032 && attributes.height == 912) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(attributes.width, 1032) << "the frame the editor lies in";
+    EXPECT_EQ(attributes.height, 912);
+    EXPECT_EQ(settledPixel(editor, 460, 100, 0x888888u), 0x888888u) << "the background, drawn at 200 %";
 }
 
 }  // namespace

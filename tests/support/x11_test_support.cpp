@@ -170,6 +170,37 @@ void XvfbTest::typeWith(KeySym modifier, KeySym key) {
     idle(2);
 }
 
+bool XvfbTest::pickZoomFromMenu(Window editor, int x, int y, double scale, int percent) {
+    // The menu's rows, in design pixels: Undo, Redo, a line, Program,
+    // Previous, Next, a line, Zoom; in the submenu Automatic, then the steps.
+    const int item = static_cast<int>(20 * scale), line = scale < 1.5 ? 1 : static_cast<int>(scale + 0.5);
+    const int separator = static_cast<int>(7 * scale);
+    const int zoomTop = y + line + 5 * item + 2 * separator;
+    const int steps[] = {100, 125, 150, 200, 300};
+    int row = 1;
+    while (row <= 5 && steps[row - 1] != percent) ++row;
+    pointerTo(0, 0);
+    pointerTo(x, y);
+    press(3);
+    pointerTo(x + 10, zoomTop + item / 2);
+    const int rowY = zoomTop + row * item + item / 2;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, editor, &attributes)) return false;
+    // Over the menu's face the entry lights up once the editor has painted,
+    // which a loaded machine may take a while to do.
+    const int probeY = zoomTop + row * item + line + 1;
+    for (int px = 4; px < attributes.width; px += 8) {
+        pointerTo(px, rowY);
+        const uint32_t colour = pixelAt(editor, px, probeY);
+        if (colour == 0xBBBBBBu) idleUntil([&] { return pixelAt(editor, px, probeY) == 0xDDDDDDu; });
+        if (pixelAt(editor, px, probeY) == 0xDDDDDDu) {
+            clickAt(px, rowY);
+            return true;
+        }
+    }
+    return false;
+}
+
 uint32_t XvfbTest::pixelAt(Window w, int x, int y) {
     XImage* image = XGetImage(display, w, x, y, 1, 1, AllPlanes, ZPixmap);
     if (!image) return 0xFFFFFFFFu;

@@ -87,6 +87,13 @@ protected:
     void typeKey(KeySym key);
     void typeWith(KeySym modifier, KeySym key);
     uint32_t pixelAt(Window w, int x, int y);
+    // A right-click at x, y of the editor window (a point of the panel that
+    // leaves room below), then a zoom step picked from the menu's Zoom
+    // submenu as a user does: over Zoom, then along the step's row (the
+    // submenu may open on either side) until it lights up, and a click.
+    // scale is the editor's zoom now; the menu holds the program entries.
+    // False when no entry lit up.
+    bool pickZoomFromMenu(Window editor, int x, int y, double scale, int percent);
 
     ChildProcess server;
     Display* display = nullptr;

@@ -197,12 +197,8 @@ TEST_F(Vst3GuiTest, TheZoomMenuAsksTheFrameToResize) {
     const Window editor = open();
     ASSERT_NE(editor, 0u);
     EXPECT_EQ(windowSize(editor), (std::pair<int, int>{774, 684}));
-    // The panel between Form and Filter; the menu opens there; its fourth
-    // step is 200 %.
-    pointerTo(360, 75);
-    press(3);
-    const int itemHeight = 30, line = 2;
-    clickAt(360 + 60, 75 + line + 3 * itemHeight + itemHeight / 2);
+    // The panel between Form and Filter; the menu opens there.
+    ASSERT_TRUE(pickZoomFromMenu(editor, 360, 75, 1.5, 200));
     idleUntil([&] { return windowSize(editor).first == 1032; });
     EXPECT_EQ(windowSize(editor), (std::pair<int, int>{1032, 912}));
     ASSERT_FALSE(frame.resizes.empty());

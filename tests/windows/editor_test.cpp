@@ -462,45 +462,52 @@ TEST(WindowsEditorModule, UnloadsAndReloadsWithItsEditor) {
     }
 }
 
-// The zoom chosen in the settings file sizes the editor before it opens; the
-// right-click menu on the panel resizes it while open and asks the host to
-// follow; the drawing is made at the size (two-pixel outlines at 200 %).
-TEST_F(WindowsEditor, OpensAtTheChosenZoomAndTheMenuResizesIt) {
+// The zoom chosen in the settings file sizes the editor before it opens,
+// stepped down to what fits the screen (Wine's is 1024 by 768: 200 % does
+// not fit, 150 % does); the right-click menu, worked with its keys, resizes
+// it while open and asks the host to follow; the drawing is made at the size
+// (two-pixel outlines at 150 %).
+TEST_F(WindowsEditor, OpensAtTheChosenZoomThatFitsAndTheMenuResizesIt) {
     std::error_code ignored;
     fs::create_directories(settingsFile().parent_path(), ignored);
     std::ofstream(settingsFile()) << "zoom=200\n";
+    RECT area{};
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0));
+    ASSERT_LT(area.bottom - area.top, 912) << "a screen on which 200 % does not fit";
     ERect* rect = nullptr;
     ASSERT_EQ(dispatch(effEditGetRect, 0, 0, &rect), 1);
-    EXPECT_EQ(rect->right - rect->left, 1032);
-    EXPECT_EQ(rect->bottom - rect->top, 912);
+    EXPECT_EQ(rect->right - rect->left, 774);
+    EXPECT_EQ(rect->bottom - rect->top, 684);
     HWND child = openEditor();
     ASSERT_NE(child, nullptr);
     RECT client;
     GetClientRect(child, &client);
-    EXPECT_EQ(client.right, 1032);
-    EXPECT_EQ(client.bottom, 912);
-    // What the window holds (the host frame here is smaller than 200 %).
-    Picture shown = captureByPrintClient(child, 1032, 912);
-    EXPECT_EQ(shown.at(1, 600), 0x555555u) << "the window outline, two pixels wide";
-    EXPECT_EQ(shown.at(2, 600), 0x888888u);
-    EXPECT_EQ(shown.at(9, 600), 0x555555u) << "the sustain slider's outline";
-
-    // Right-click on the panel between Form and Filter (240, 50 in the
-    // design), then the third step, 150 %.
-    HostWindow::post(child, WM_RBUTTONDOWN, 480, 100);
-    HostWindow::post(child, WM_RBUTTONUP, 480, 100);
-    const int32_t itemHeight = 40, line = 2;
-    HostWindow::click(child, 480 + 60, 100 + line + 2 * itemHeight + itemHeight / 2);
-    GetClientRect(child, &client);
     EXPECT_EQ(client.right, 774);
     EXPECT_EQ(client.bottom, 684);
+    Picture shown = captureByPrintClient(child, 774, 684);
+    EXPECT_EQ(shown.at(1, 600), 0x555555u) << "the window outline, two pixels wide";
+    EXPECT_EQ(shown.at(2, 600), 0x888888u);
+    EXPECT_EQ(shown.at(6, 600), 0x555555u) << "the sustain slider's outline";
+
+    // Right-click on the panel between Form and Filter (240, 50 in the
+    // design); Up goes round to the last entry, Zoom; Right opens it at
+    // Automatic; two steps down is 125 %.
+    HostWindow::post(child, WM_RBUTTONDOWN, 360, 75);
+    HostWindow::post(child, WM_RBUTTONUP, 360, 75);
+    for (WPARAM key : {WPARAM(VK_UP), WPARAM(VK_RIGHT), WPARAM(VK_DOWN), WPARAM(VK_DOWN), WPARAM(VK_RETURN)}) {
+        PostMessageA(child, WM_KEYDOWN, key, 0);
+        HostWindow::pump();
+    }
+    GetClientRect(child, &client);
+    EXPECT_EQ(client.right, 645);
+    EXPECT_EQ(client.bottom, 570);
     ASSERT_FALSE(sizeRequests.empty());
-    EXPECT_EQ(sizeRequests.back(), std::make_pair(774, 684));
+    EXPECT_EQ(sizeRequests.back(), std::make_pair(645, 570));
     ASSERT_EQ(dispatch(effEditGetRect, 0, 0, &rect), 1);
-    EXPECT_EQ(rect->right, 774);
-    EXPECT_NE(readAll(settingsFile()).find("zoom=150"), std::string::npos) << "remembered for every instance";
-    // The slider at 150 % takes a press where the zoom put it.
-    HostWindow::click(child, 27, 444);   // sustain slider: 6, 276, 42 by 336; middle 444
+    EXPECT_EQ(rect->right, 645);
+    EXPECT_NE(readAll(settingsFile()).find("zoom=125"), std::string::npos) << "remembered for every instance";
+    // The slider at 125 % takes a press where the zoom put it.
+    HostWindow::click(child, 22, 370);   // sustain slider: 5, 230, 35 by 280; middle 370
     EXPECT_NEAR(parameter(7), 0.5f, 1e-6);
 }
 
