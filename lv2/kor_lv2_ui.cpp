@@ -8,6 +8,8 @@
 // ever sees a core.
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
+#include <lv2/options/options.h>
+#include <lv2/parameters/parameters.h>
 #include <lv2/patch/patch.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
@@ -186,15 +188,28 @@ void endEdit(void* context, int32_t index) {
     if (ui->touch && index >= 0 && index < kParams) ui->touch->touch(ui->touch->handle, uint32_t(index), false);
 }
 
+// The sample rate among the host's options, or 0 when it gives none.
+float hostSampleRate(const LV2_Options_Option* options, LV2_URID_Map* map) {
+    if (!options || !map) return 0.0f;
+    const LV2_URID key = map->map(map->handle, LV2_PARAMETERS__sampleRate);
+    const LV2_URID floatType = map->map(map->handle, LV2_ATOM__Float);
+    for (const LV2_Options_Option* o = options; o->key; ++o)
+        if (o->key == key && o->type == floatType && o->size == sizeof(float) && o->value)
+            return *static_cast<const float*>(o->value);
+    return 0.0f;
+}
+
 LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char* bundlePath, LV2UI_Write_Function write,
                          LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features) {
     void* parent = nullptr;
     const LV2UI_Resize* resize = nullptr;
     const LV2UI_Touch* touch = nullptr;
     LV2_URID_Map* map = nullptr;
+    const LV2_Options_Option* options = nullptr;
     for (int i = 0; features && features[i]; ++i) {
         const char* uri = features[i]->URI;
         if (!std::strcmp(uri, LV2_URID__map)) map = static_cast<LV2_URID_Map*>(features[i]->data);
+        if (!std::strcmp(uri, LV2_OPTIONS__options)) options = static_cast<const LV2_Options_Option*>(features[i]->data);
         if (!std::strcmp(uri, LV2_UI__parent)) parent = features[i]->data;
         if (!std::strcmp(uri, LV2_UI__resize)) resize = static_cast<const LV2UI_Resize*>(features[i]->data);
         if (!std::strcmp(uri, LV2_UI__touch)) touch = static_cast<const LV2UI_Touch*>(features[i]->data);
@@ -228,6 +243,10 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char* bundl
     core.setUp();
     core.editorCommand = runEditorCommand;
     core.paramValues = ui->paramStorage;
+    // The wave the editor draws is the table the plug-in plays, whose
+    // length follows the sample rate: the host's rate, when it tells it.
+    const float rate = hostSampleRate(options, map);
+    if (rate > 0.0f && SynthCore::acceptsSampleRate(rate)) core.switchSampleRate(rate);
     for (int32_t i = 0; i < kParams; ++i) {
         ui->paramStorage[i] = core.readParameter(i, core.scratchText);
         ui->knownValues[i] = ui->paramStorage[i];
@@ -287,9 +306,22 @@ void takeNotification(KorLv2Ui& ui, uint32_t size, const void* buffer) {
     if (!value || value->type != ui.chunkType || value->size != sizeof(PatchRecord)) return;
     if (std::memcmp(value + 1, &ui.shown, sizeof(PatchRecord)) == 0) return;
     SynthCore& core = ui.core;
-    const SoundChange change = core.changeSound(reinterpret_cast<const uint8_t*>(value + 1), kRecordSize,
+    PatchRecord record;
+    std::memcpy(&record, value + 1, sizeof record);
+    const SoundChange change = core.changeSound(reinterpret_cast<const uint8_t*>(&record), kRecordSize,
                                                 ChangeBy::host);
     if (!change.used) return;
+    // A record loads as form 0 holding its components. The plug-in plays
+    // another form when a host's port chose it: the UI takes that form (its
+    // components are the form file's, as the plug-in's are) and then the
+    // record's volumes, which a host may have changed since.
+    if (record.form != 0) {
+        for (int32_t i : {int32_t(paramForm), int32_t(paramVolumeA), int32_t(paramVolumeB), int32_t(paramVolumeC),
+                          int32_t(paramVolumeD)}) {
+            const float units = parameterTable[i].law().unitsOf(parameterSetting(record, i));
+            core.changeParameter(i, normalisedFromPort(i, units), ChangeBy::host);
+        }
+    }
     // A port the record shows as it was set has reached the plug-in; one it
     // shows otherwise is on its way there and is shown as set (in port
     // order: a form before the volumes set after it).
