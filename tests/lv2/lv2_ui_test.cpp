@@ -34,6 +34,22 @@ namespace {
 // for Xlib to end the process.
 int countXError(Display*, XErrorEvent*) { return 0; }
 
+// The control ports' values that name the record's sound, as a host holds
+// them beside a state.
+std::vector<float> portValuesOf(const PatchRecord& record) {
+    Handshake handshake;
+    SynthCore core;
+    float values[kParams] = {};
+    core.prepareForSetUp(KOR_LV2_BUNDLE_DIR "/kor041.so", &handshake);
+    core.setUp();
+    core.paramValues = values;
+    core.loadPatch(reinterpret_cast<const uint8_t*>(&record), kRecordSize);
+    std::vector<float> ports;
+    for (int32_t i = 0; i < kParams; ++i) ports.push_back(portValueOf(core, i));
+    core.tearDown();
+    return ports;
+}
+
 class Lv2UiTest : public XvfbTest {
 protected:
     void SetUp() override {
@@ -163,6 +179,29 @@ protected:
         if (children) XFree(children);
         return editor;
     }
+    // Program 13 of the VST module renamed, on form 0 with components the
+    // form file's form 0 does not have.
+    bool soundOfItsOwn(PatchRecord& record) {
+        void* chunk = nullptr;
+        if (!vst.selectProgram(13) || vst.dispatch(effGetChunk, 0, 0, &chunk) != kRecordSize) return false;
+        std::memcpy(&record, chunk, sizeof record);
+        std::snprintf(record.programName, sizeof record.programName, "Restored Sound");
+        record.form = 0;
+        record.components[1].volume = 0.5f;
+        return true;
+    }
+    // The state a host saves of an instance playing the record: the record,
+    // and ports that name it.
+    LilvState* stateOf(const PatchRecord& record) {
+        Lv2Instance donor(world);
+        if (!donor.create(48000.0, 256)) return nullptr;
+        donor.queuePatchSet(KOR_LV2_PATCH_URI, LV2_ATOM__Chunk, &record, kRecordSize);
+        donor.run(16, {});
+        const std::vector<float> ports = portValuesOf(record);
+        std::copy(ports.begin(), ports.end(), donor.controls.begin());
+        donor.run(16, {});
+        return donor.save();
+    }
     std::vector<uint32_t> picture(Window w) {
         std::vector<uint32_t> colours;
         XWindowAttributes a;
@@ -180,9 +219,12 @@ protected:
     ::testing::AssertionResult samePicture(Window lv2Editor, Window vstEditor, bool idleLv2 = true) {
         std::vector<uint32_t> a, b;
         for (int i = 0; i < 150; ++i) {
-            if (idleLv2) idle(1);
-            vst.dispatch(effEditIdle);
-            XSync(display, False);
+            if (idleLv2) {
+                idle(1);
+            } else {
+                vst.dispatch(effEditIdle);
+                XSync(display, False);
+            }
             a = picture(lv2Editor);
             b = picture(vstEditor);
             if (!a.empty() && a == b) return ::testing::AssertionSuccess();
@@ -200,7 +242,12 @@ protected:
                                              << first / 516 << ")";
     }
 
-    void idleOnce() override { idleInterface->idle(suil_instance_get_handle(ui)); }
+    // The host's timer, for the UI of ours and the VST editor where open
+    // (jalv idles its own).
+    void idleOnce() override {
+        if (idleInterface) idleInterface->idle(suil_instance_get_handle(ui));
+        if (vstParent) vst.dispatch(effEditIdle);
+    }
 
     static int resizeTo(LV2UI_Feature_Handle handle, int width, int height) {
         auto* self = static_cast<Lv2UiTest*>(handle);
@@ -230,22 +277,6 @@ protected:
 
 // The editors' "View" button: the wave view in place of the chorus knobs.
 constexpr int kViewX = 490, kViewY = 78;
-
-// The control ports' values that name the record's sound, as a host holds
-// them beside a state.
-std::vector<float> portValuesOf(const PatchRecord& record) {
-    Handshake handshake;
-    SynthCore core;
-    float values[kParams] = {};
-    core.prepareForSetUp(KOR_LV2_BUNDLE_DIR "/kor041.so", &handshake);
-    core.setUp();
-    core.paramValues = values;
-    core.loadPatch(reinterpret_cast<const uint8_t*>(&record), kRecordSize);
-    std::vector<float> ports;
-    for (int32_t i = 0; i < kParams; ++i) ports.push_back(portValueOf(core, i));
-    core.tearDown();
-    return ports;
-}
 
 // The patch record the plug-in saves: what it sounds like now.
 PatchRecord savedRecord(Lv2Instance& plugin) {
@@ -347,24 +378,10 @@ TEST_F(Lv2UiTest, AfterAPresetAndARestoreItShowsWhatTheVstEditorShows) {
     ASSERT_TRUE(vst.selectProgram(22));
     EXPECT_TRUE(samePicture(editor, vstEditor)) << "preset 22";
 
-    // A state with a sound of its own: program 13 renamed, on form 0 with
-    // components the form file's form 0 does not have.
-    ASSERT_TRUE(vst.selectProgram(13));
-    void* chunk = nullptr;
-    ASSERT_EQ(vst.dispatch(effGetChunk, 0, 0, &chunk), kRecordSize);
+    // A state with a sound of its own.
     PatchRecord record;
-    std::memcpy(&record, chunk, sizeof record);
-    std::snprintf(record.programName, sizeof record.programName, "Restored Sound");
-    record.form = 0;
-    record.components[1].volume = 0.5f;
-    Lv2Instance donor(world);
-    ASSERT_TRUE(donor.create(48000.0, 256));
-    donor.queuePatchSet(KOR_LV2_PATCH_URI, LV2_ATOM__Chunk, &record, kRecordSize);
-    donor.run(16, {});
-    const std::vector<float> ports = portValuesOf(record);
-    std::copy(ports.begin(), ports.end(), donor.controls.begin());
-    donor.run(16, {});
-    LilvState* state = donor.save();
+    ASSERT_TRUE(soundOfItsOwn(record));
+    LilvState* state = stateOf(record);
     ASSERT_NE(state, nullptr);
     plugin.restore(state);
     lilv_state_free(state);
@@ -434,6 +451,7 @@ protected:
         if (!XQueryTree(display, w, &root, &up, &children, &n)) return 0;
         Window found = 0;
         for (unsigned i = 0; i < n && !found; ++i) {
+            if (children[i] == vstParent) continue;   // the VST editor, the same window by its looks
             XWindowAttributes a;
             if (XGetWindowAttributes(display, children[i], &a) && a.width == 516 && a.height == 456 &&
                 a.map_state == IsViewable) {
@@ -478,6 +496,43 @@ TEST_F(JalvTest, OpensInJalvAndShowsTheHostsPortValues) {
     EXPECT_EQ(settledPixel(editor, 230, 50, 0x888888u), 0x888888u);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_NE(pixelAt(editor, 18, 296), 0xBBBBBBu) << "thumb still centred";
+}
+
+// jalv started with a preset, and with a saved state: its editor shows what
+// the VST editor shows for the same sound.
+TEST_F(JalvTest, WithAPresetOrAStateItShowsWhatTheVstEditorShows) {
+    const Window vstEditor = openVstEditor();
+    ASSERT_NE(vstEditor, 0u);
+    clickAt(600 + kViewX, kViewY);
+    const auto clickView = [&](Window editor) {
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(display, editor, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+        clickAt(x + kViewX, y + kViewY);
+    };
+
+    ASSERT_TRUE(vst.selectProgram(22));
+    Window editor = runJalv({"-p", KOR_LV2_PRESET_URI_PREFIX "22"});
+    ASSERT_NE(editor, 0u) << "jalv did not show the editor";
+    clickView(editor);
+    EXPECT_TRUE(samePicture(editor, vstEditor, false)) << "preset 22";
+    jalv.stop();
+
+    PatchRecord record;
+    ASSERT_TRUE(soundOfItsOwn(record));
+    LilvState* state = stateOf(record);
+    ASSERT_NE(state, nullptr);
+    const std::string folder = scratch("state");
+    ASSERT_EQ(lilv_state_save(world.world, &world.urids.map, &world.urids.unmap, state, nullptr, folder.c_str(),
+                              "state.ttl"),
+              0);
+    lilv_state_free(state);
+    ASSERT_EQ(vst.dispatch(effSetChunk, 1, kRecordSize, &record), kRecordSize);
+    XClearArea(display, vstEditor, 0, 0, 0, 0, True);
+    editor = runJalv({"-l", folder});
+    ASSERT_NE(editor, 0u) << "jalv did not show the editor";
+    clickView(editor);
+    EXPECT_TRUE(samePicture(editor, vstEditor, false)) << "the saved state";
 }
 
 }  // namespace
