@@ -49,4 +49,10 @@ presets=$(sed -n '/^\tPresets:/,/^$/p' <<<"$info" | grep -c $'^\t  ' || true)
 info=$(LV2_PATH="$(dirname "$bundle"):/usr/lib/lv2" lv2info urn:kor:kor041)
 grep -q $'^\tClass: *Instrument Plugin$' <<<"$info" || { grep Class <<<"$info"; echo "FAIL: class"; exit 1; }
 grep -q $'^\tAuthor: *kor$' <<<"$info" || { echo "FAIL: maintainer"; exit 1; }
+# Names, the program name's port, is not for automation; the notification
+# output comes last, after the ports that were there before it.
+sed -n '/Symbol: *names$/,/^$/p' <<<"$info" | grep -q "port-props#notAutomatic" ||
+  { echo "FAIL: names is automatable"; exit 1; }
+sed -n $'/^\tPort 33:/,/^$/p' <<<"$info" | grep -q "Symbol: *notify$" || { echo "FAIL: port 33 is not notify"; exit 1; }
+sed -n $'/^\tPort 32:/,/^$/p' <<<"$info" | grep -q "Symbol: *free_wheeling$" || { echo "FAIL: port 32 moved"; exit 1; }
 echo "bundle valid"
