@@ -399,6 +399,14 @@ TEST_F(Lv2UiTest, AfterAPresetAndARestoreItShowsWhatTheVstEditorShows) {
     // The reference is the VST editor's picture of that sound, drawn afresh.
     XClearArea(display, vstEditor, 0, 0, 0, 0, True);
     EXPECT_TRUE(samePicture(editor, vstEditor)) << "form 5 from the host";
+    // And back to form 0, which after the restore holds that sound's own
+    // components, not the form file's first form.
+    plugin.controls[0] = 0.0f;
+    portEvent(0, 0.0f);
+    hostRun();
+    vst.effect->setParameter(vst.effect, 0, 0.0f);
+    XClearArea(display, vstEditor, 0, 0, 0, 0, True);
+    EXPECT_TRUE(samePicture(editor, vstEditor)) << "form 0 from the host";
 }
 
 // The UI in Debian's jalv (its GTK front end), a JACK client of a server on
