@@ -100,18 +100,27 @@ void requestFromAudioThread(KorClap& k, AudioRequest request) {
     k.requests.serve(performOffline, &k);
 }
 
+// An event of the core's space as the struct of its type, when the size its
+// header gives holds that whole struct; else null: nothing past the size a
+// host gave is read.
+template <typename Event>
+const Event* coreEvent(const clap_event_header* e) {
+    if (!e || e->size < sizeof(Event) || e->space_id != CLAP_CORE_EVENT_SPACE_ID) return nullptr;
+    return reinterpret_cast<const Event*>(e);
+}
+
 // A parameter event on the audio thread; false for one not ours.
 bool takeParamEvent(KorClap& k, const clap_event_header* e) {
     if (e->type == CLAP_EVENT_PARAM_VALUE) {
-        const auto* v = reinterpret_cast<const clap_event_param_value*>(e);
-        if (!isParam(v->param_id)) return false;
+        const auto* v = coreEvent<clap_event_param_value>(e);
+        if (!v || !isParam(v->param_id)) return false;
         const float x = lawOfParam(v->param_id).normalisedFromUnits(float(v->value));
         requestFromAudioThread(k, {RequestKind::parameter, int32_t(v->param_id), x});
         return true;
     }
     if (e->type == CLAP_EVENT_PARAM_MOD) {
-        const auto* m = reinterpret_cast<const clap_event_param_mod*>(e);
-        if (!isModulatable(m->param_id)) return false;
+        const auto* m = coreEvent<clap_event_param_mod>(e);
+        if (!m || !isModulatable(m->param_id)) return false;
         // The host's amount is in the parameter's units; it moves the stored
         // value by the same share of the travel.
         const ConversionLaw& law = lawOfParam(m->param_id);
@@ -215,18 +224,18 @@ clap_process_status process(const clap_plugin* p, const clap_process* pr) {
     k.editor.sendReports(pr->out_events);   // the editor's edits since the last block
     const uint32_t n = pr->in_events ? pr->in_events->size(pr->in_events) : 0;
     for (uint32_t i = 0; i < n; ++i) {
-        const clap_event_header* e = pr->in_events->get(pr->in_events, i);
-        if (!e || e->space_id != CLAP_CORE_EVENT_SPACE_ID) continue;
+        const clap_event_header* e = coreEvent<clap_event_header>(pr->in_events->get(pr->in_events, i));
+        if (!e) continue;
         const int32_t frame = e->time < uint32_t(frames) ? int32_t(e->time) : frames;
         switch (e->type) {
         case CLAP_EVENT_NOTE_ON:
         case CLAP_EVENT_NOTE_OFF:
         case CLAP_EVENT_NOTE_CHOKE:
-            queueNote(block, *reinterpret_cast<const clap_event_note*>(e), frame, pr->out_events);
+            if (const auto* note = coreEvent<clap_event_note>(e)) queueNote(block, *note, frame, pr->out_events);
             break;
         case CLAP_EVENT_MIDI: {
-            const auto* m = reinterpret_cast<const clap_event_midi*>(e);
-            if (m->port_index == 0) block.queue(frame, m->data[0], m->data[1], m->data[2]);
+            const auto* m = coreEvent<clap_event_midi>(e);
+            if (m && m->port_index == 0) block.queue(frame, m->data[0], m->data[1], m->data[2]);
             break;
         }
         case CLAP_EVENT_PARAM_VALUE:
@@ -397,13 +406,13 @@ void paramFlush(const clap_plugin* p, const clap_input_events* in, const clap_ou
     const bool audioThread = !onMainThread(k) && k.processing.load();
     const uint32_t n = in ? in->size(in) : 0;
     for (uint32_t i = 0; i < n; ++i) {
-        const clap_event_header* e = in->get(in, i);
-        if (!e || e->space_id != CLAP_CORE_EVENT_SPACE_ID) continue;
+        const clap_event_header* e = coreEvent<clap_event_header>(in->get(in, i));
+        if (!e) continue;
         if (audioThread || e->type == CLAP_EVENT_PARAM_MOD) {
             takeParamEvent(k, e);
         } else if (e->type == CLAP_EVENT_PARAM_VALUE) {
-            const auto* v = reinterpret_cast<const clap_event_param_value*>(e);
-            if (isParam(v->param_id))
+            const auto* v = coreEvent<clap_event_param_value>(e);
+            if (v && isParam(v->param_id))
                 k.core.changeParameter(int32_t(v->param_id), lawOfParam(v->param_id).normalisedFromUnits(float(v->value)),
                                        ChangeBy::host);
         }

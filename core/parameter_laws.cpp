@@ -138,7 +138,11 @@ float ConversionLaw::normalisedFromUnits(float units) const {
         // themselves (a range of 50 % is x = 0.5 at once).
         x = clampUnit(shapeInverse(p * (1.0f / maximum)));
     }
-    return whole ? landOn(x, target) : x;
+    if (whole) return landOn(x, target);
+    // A truncated display shows a whole number of units as that number, as
+    // the host shows the value it set, not the one below.
+    if (!names && decimals == 0) return landOn(x, truncToInt(p));
+    return x;
 }
 
 std::optional<float> ConversionLaw::normalisedFromText(const char* text) const {
@@ -160,12 +164,7 @@ std::optional<float> ConversionLaw::normalisedFromText(const char* text) const {
     for (const UnitWord& w : kUnitWords)
         if (scale == 0.0 && w.unit == unit && isWordThenEnd(s, w.word)) scale = w.factor;
     if (scale == 0.0) return std::nullopt;
-    const float units = static_cast<float>(number * scale);
-    const float x = normalisedFromUnits(units);
-    if (whole || decimals > 0) return x;
-    // A truncated display: the value shows the number typed, not the one below.
-    const float p = clampFloat(units, minimum, maximum, minimum);
-    return landOn(x, truncToInt(p));
+    return normalisedFromUnits(static_cast<float>(number * scale));
 }
 
 float ConversionLaw::clampSetting(float setting) const {

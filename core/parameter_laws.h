@@ -84,7 +84,8 @@ struct ConversionLaw {
     float unitsOf(float setting) const;
     // The normalised value for a value in the musician's units, brought into
     // minimum..maximum first (NaN gives the minimum). A whole setting lands
-    // exactly on the whole number nearest to it.
+    // exactly on the whole number nearest to it; a setting whose text is a
+    // truncated number shows a whole number of units as that number.
     float normalisedFromUnits(float units) const;
 
     // The normalised value for a text as a user types it: a number with or

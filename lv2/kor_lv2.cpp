@@ -2,9 +2,10 @@
 // Control ports in the musician's units become parameter values through
 // normalisedFromPort and reach the engine through applyParameter; the MIDI
 // sequence is rendered through the core's renderEvents, each event at its
-// frame, exactly as the VST shell renders its queued events.
+// frame, exactly as the VST shell renders its queued events. The sound as a
+// whole goes out to the UI on the notification output whenever it changed
+// in a way the control ports do not tell.
 #include <lv2/atom/atom.h>
-#include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/midi/midi.h>
@@ -16,11 +17,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 #include <thread>
 
 #include "audio_requests.h"
+#include "bounded_atoms.h"
 #include "lv2_uris.h"
 #include "port_units.h"
 
@@ -31,6 +34,47 @@ namespace {
 // same result.
 constexpr int32_t kEventBatch = 4096;
 
+// The sound from the writers to the audio thread, which sends it to the UI:
+// three records, so that neither side ever waits for the other and the
+// audio thread never reads one half-written. `middle` holds the slot
+// between the two sides, with kFresh set when a writer left a record there
+// the audio thread has not taken.
+struct RecordMailbox {
+    static constexpr uint8_t kFresh = 4;
+    PatchRecord slots[3];
+    std::atomic<uint8_t> middle{1};
+    uint8_t back = 0;    // the writers' slot
+    uint8_t front = 2;   // the audio thread's
+    std::mutex writers;  // never taken by the audio thread in real time
+
+    void publish(const PatchRecord& record) {
+        std::lock_guard<std::mutex> guard(writers);
+        slots[back] = record;
+        back = middle.exchange(uint8_t(back | kFresh)) & 3;
+    }
+    // Audio thread: the latest record when one came since the last take.
+    const PatchRecord* take() {
+        if (!(middle.load() & kFresh)) return nullptr;
+        front = middle.exchange(front) & 3;
+        return &slots[front];
+    }
+};
+
+// The sound as one patch:Set event on the notification output, laid out as
+// the atoms are: the record's key as patch:property, the record as an
+// atom:Chunk patch:value, padded to 64 bits.
+struct RecordSetEvent {
+    LV2_Atom_Event event;
+    LV2_Atom_Object_Body object;
+    LV2_Atom_Property_Body propertyHeader;
+    LV2_URID property;
+    uint32_t propertyPad;
+    LV2_Atom_Property_Body valueHeader;
+    PatchRecord record;
+    uint32_t valuePad;
+};
+static_assert(sizeof(RecordSetEvent) == sizeof(LV2_Atom_Event) + 8 + 24 + 16 + kRecordSize + 4, "packed as atoms");
+
 struct KorLv2 {
     SynthCore core;
     Handshake handshake;
@@ -40,6 +84,7 @@ struct KorLv2 {
     // whose value differs is applied in the next run.
     float appliedPortValue[kParams];
     const LV2_Atom_Sequence* midiInput;
+    LV2_Atom_Sequence* notifyOutput;
     float* outputs[2];
     std::atomic<uint8_t> suspended;
     LV2_URID midiEventType;
@@ -49,6 +94,8 @@ struct KorLv2 {
     LV2_URID stringType;
     LV2_URID uridType;
     LV2_URID patchSet;
+    LV2_URID patchGet;
+    LV2_URID sequenceType;
     LV2_URID patchProperty;
     LV2_URID patchValue;
     LV2_URID programNameKey;
@@ -74,7 +121,21 @@ struct KorLv2 {
     // Set by the writer that made the editor's record the sound; the audio
     // thread then counts the ports' values as applied.
     std::atomic<uint8_t> recordTaken;
+    // The sound for the UI: published by whoever changed it, sent by run()
+    // when the output has room for it (else in a later run), also when the
+    // UI asks with a patch:Get.
+    RecordMailbox mailbox;
+    const PatchRecord* notifyRecord;
+    bool notifyPending;
 };
+
+// After a change of the sound that the ports alone do not tell the UI.
+void publishSound(KorLv2& k) {
+    if (!k.core.engine) return;
+    PatchRecord record;
+    k.core.captureRecord(record);
+    k.mailbox.publish(record);
+}
 
 bool serveRealTime(void* context);
 
@@ -131,6 +192,8 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char* bundlePat
     k->stringType = map->map(map->handle, LV2_ATOM__String);
     k->uridType = map->map(map->handle, LV2_ATOM__URID);
     k->patchSet = map->map(map->handle, LV2_PATCH__Set);
+    k->patchGet = map->map(map->handle, LV2_PATCH__Get);
+    k->sequenceType = map->map(map->handle, LV2_ATOM__Sequence);
     k->patchProperty = map->map(map->handle, LV2_PATCH__property);
     k->patchValue = map->map(map->handle, LV2_PATCH__value);
     k->programNameKey = map->map(map->handle, KOR_LV2_PROGRAM_NAME_URI);
@@ -147,6 +210,7 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char* bundlePat
     k->core.switchSampleRate(float(rate));
     k->core.readBackValues();
     markPortsApplied(*k);
+    publishSound(*k);
     k->suspended.store(1);
     k->requestClient.context = k;
     k->requestClient.requests = &k->requests;
@@ -161,6 +225,8 @@ void connectPort(LV2_Handle handle, uint32_t port, void* data) {
         k.controls[port] = static_cast<const float*>(data);
     else if (port == kMidiInputPort)
         k.midiInput = static_cast<const LV2_Atom_Sequence*>(data);
+    else if (port == kNotifyOutputPort)
+        k.notifyOutput = static_cast<LV2_Atom_Sequence*>(data);
     else if (port == kLeftOutputPort)
         k.outputs[0] = static_cast<float*>(data);
     else if (port == kRightOutputPort)
@@ -195,7 +261,10 @@ bool samePortValue(float a, float b) { return a == b || (std::isnan(a) && std::i
 // A port's new value as a writer takes it. A value that names the setting
 // the core already has changes nothing: the volumes a new form brought,
 // written back by the UI, or a host's saved port values after the state
-// they belong to.
+// they belong to. A change that redraws the wave (a form, a volume, the
+// alias) goes to the UI whole: the form a port names may be one the UI
+// knows by other components (form 0 after a patch), and a form brings its
+// volumes along.
 void takePortValue(KorLv2& k, int32_t port, float value, ChangeBy by) {
     bool same = false;
     {
@@ -204,6 +273,8 @@ void takePortValue(KorLv2& k, int32_t port, float value, ChangeBy by) {
     }
     if (same) return;
     k.core.changeParameter(port, normalisedFromPort(port, value), by);
+    const uint8_t conversion = parameterTable[port].conversion;
+    if (conversion == convForm || conversion == convVolume || conversion == convAlias) publishSound(k);
 }
 
 void copyName(char* text, int32_t capacity, void* context) {
@@ -212,11 +283,13 @@ void copyName(char* text, int32_t capacity, void* context) {
 }
 
 // A writer performs what run() recorded: the editor's record (checked as a
-// chunk from a host is: a rejected one changes nothing), its name, the ports.
+// chunk from a host is: a rejected one changes nothing, and the UI is then
+// told the sound that stays), its name, the ports.
 void perform(KorLv2& k, const AudioRequest& request, const uint8_t* bytes, ChangeBy by) {
     switch (request.kind) {
     case RequestKind::chunk:
         if (k.core.changeSound(bytes, kRecordSize, by).used) k.recordTaken.store(1);
+        publishSound(k);
         break;
     case RequestKind::programName:
         k.core.rewriteSoundText(k.core.sound.programName, kNameCapacity, copyName, const_cast<uint8_t*>(bytes));
@@ -280,14 +353,18 @@ void takeChanges(KorLv2& k) {
 }
 
 // A patch:Set of the record or of the program name, as the editor sends
-// them; anything else on the input is not ours to read.
+// them, or the UI's patch:Get of the sound; anything else on the input is
+// not ours to read. A value is read only when it lies whole inside the
+// message.
 void takePatchMessage(KorLv2& k, const LV2_Atom_Object* object) {
+    if (object->body.otype == k.patchGet) {
+        k.notifyPending = true;
+        return;
+    }
     if (object->body.otype != k.patchSet) return;
-    const LV2_Atom* property = nullptr;
-    const LV2_Atom* value = nullptr;
-    lv2_atom_object_get(object, k.patchProperty, &property, k.patchValue, &value, 0);
-    if (!property || !value || property->type != k.uridType || property->size < sizeof(LV2_URID)) return;
-    const LV2_URID key = reinterpret_cast<const LV2_Atom_URID*>(property)->body;
+    const LV2_URID key = uridIn(wholePropertyValue(object, k.patchProperty), k.uridType);
+    const LV2_Atom* value = wholePropertyValue(object, k.patchValue);
+    if (!key || !value) return;
     if (key == k.patchKey && value->type == k.chunkType && value->size == sizeof(PatchRecord)) {
         std::memcpy(&k.pendingRecord, value + 1, sizeof(PatchRecord));
         k.recordPending = true;
@@ -302,47 +379,80 @@ void takePatchMessage(KorLv2& k, const LV2_Atom_Object* object) {
     }
 }
 
+// The notification output: an empty sequence, with the sound's patch:Set
+// when one is owed and the whole event fits in the room the host gave
+// (atom.size on entry); otherwise it stays owed for a later run.
+void writeNotifications(KorLv2& k) {
+    if (const PatchRecord* latest = k.mailbox.take()) {
+        k.notifyRecord = latest;
+        k.notifyPending = true;
+    }
+    LV2_Atom_Sequence* out = k.notifyOutput;
+    if (!out) return;
+    const uint32_t room = out->atom.size;
+    if (room < sizeof(LV2_Atom_Sequence_Body)) {
+        out->atom.size = 0;
+        return;
+    }
+    out->atom.type = k.sequenceType;
+    out->atom.size = sizeof(LV2_Atom_Sequence_Body);
+    out->body.unit = 0;
+    out->body.pad = 0;
+    if (!k.notifyPending || !k.notifyRecord || room - sizeof(LV2_Atom_Sequence_Body) < sizeof(RecordSetEvent))
+        return;
+    RecordSetEvent message;
+    std::memset(&message, 0, sizeof message);
+    message.event.time.frames = 0;
+    message.event.body.type = k.objectType;
+    message.event.body.size = uint32_t(sizeof message - sizeof message.event);
+    message.object.otype = k.patchSet;
+    message.propertyHeader.key = k.patchProperty;
+    message.propertyHeader.value = {sizeof(LV2_URID), k.uridType};
+    message.property = k.patchKey;
+    message.valueHeader.key = k.patchValue;
+    message.valueHeader.value = {sizeof(PatchRecord), k.chunkType};
+    message.record = *k.notifyRecord;
+    std::memcpy(out + 1, &message, sizeof message);
+    out->atom.size += uint32_t(sizeof message);
+    k.notifyPending = false;
+}
+
 void run(LV2_Handle handle, uint32_t sampleCount) {
     KorLv2& k = *static_cast<KorLv2*>(handle);
     if (!k.outputs[0] || !k.outputs[1] || sampleCount == 0) return;
     const int32_t frames = sampleCount > uint32_t(INT32_MAX) ? INT32_MAX : int32_t(sampleCount);
-    const bool haveInput = k.midiInput && k.midiInput->atom.size >= sizeof(LV2_Atom_Sequence_Body);
-    if (haveInput) {
-        LV2_ATOM_SEQUENCE_FOREACH(k.midiInput, ev) {
-            if (ev->body.type == k.objectType && ev->body.size >= sizeof(LV2_Atom_Object_Body))
-                takePatchMessage(k, reinterpret_cast<const LV2_Atom_Object*>(&ev->body));
-        }
-    }
+    forEachWholeEvent(k.midiInput, [&](const LV2_Atom_Event& ev) {
+        if (const LV2_Atom_Object* object = wholeObject(ev, k.objectType)) takePatchMessage(k, object);
+    });
     takeChanges(k);
+    writeNotifications(k);
 
     // The frames up to `done` are rendered; events are queued relative to it.
     int32_t done = 0;
     int32_t count = 0;
-    if (haveInput) {
-        LV2_ATOM_SEQUENCE_FOREACH(k.midiInput, ev) {
-            if (ev->body.type != k.midiEventType || ev->body.size == 0) continue;
-            const uint8_t* message = reinterpret_cast<const uint8_t*>(ev + 1);
-            if (count == kEventBatch) {
-                // Render up to the last queued event, which is then applied
-                // after that frame: where it would have been applied anyway.
-                int32_t upTo = k.events[count - 1].deltaFrames;
-                if (upTo < 0) upTo = 0;
-                if (upTo > frames - done) upTo = frames - done;
-                float* shifted[2] = {k.outputs[0] + done, k.outputs[1] + done};
-                k.core.renderEvents(shifted, upTo, k.events, count, &k.suspended);
-                done += upTo;
-                count = 0;
-            }
-            int64_t at = ev->time.frames - done;
-            if (at < -1) at = -1;
-            if (at > int64_t(frames)) at = frames;
-            QueuedEvent& queued = k.events[count++];
-            queued.deltaFrames = int32_t(at);
-            queued.status = message[0];
-            queued.data1 = ev->body.size > 1 ? message[1] : 0;
-            queued.data2 = ev->body.size > 2 ? message[2] : 0;
+    forEachWholeEvent(k.midiInput, [&](const LV2_Atom_Event& ev) {
+        if (ev.body.type != k.midiEventType || ev.body.size == 0) return;
+        const uint8_t* message = reinterpret_cast<const uint8_t*>(&ev + 1);
+        if (count == kEventBatch) {
+            // Render up to the last queued event, which is then applied
+            // after that frame: where it would have been applied anyway.
+            int32_t upTo = k.events[count - 1].deltaFrames;
+            if (upTo < 0) upTo = 0;
+            if (upTo > frames - done) upTo = frames - done;
+            float* shifted[2] = {k.outputs[0] + done, k.outputs[1] + done};
+            k.core.renderEvents(shifted, upTo, k.events, count, &k.suspended);
+            done += upTo;
+            count = 0;
         }
-    }
+        int64_t at = ev.time.frames - done;
+        if (at < -1) at = -1;
+        if (at > int64_t(frames)) at = frames;
+        QueuedEvent& queued = k.events[count++];
+        queued.deltaFrames = int32_t(at);
+        queued.status = message[0];
+        queued.data1 = ev.body.size > 1 ? message[1] : 0;
+        queued.data2 = ev.body.size > 2 ? message[2] : 0;
+    });
     float* shifted[2] = {k.outputs[0] + done, k.outputs[1] + done};
     k.core.renderEvents(shifted, frames - done, k.events, count, &k.suspended);
 }
@@ -384,6 +494,7 @@ LV2_State_Status restoreState(LV2_Handle handle, LV2_State_Retrieve_Function ret
     // A host never restores while it runs the instance, so the ports the
     // audio thread compares against are safe to set here.
     markPortsApplied(k);
+    publishSound(k);
     return LV2_STATE_SUCCESS;
 }
 

@@ -1,16 +1,22 @@
 // The editor as an LV2 UI. The UI has a core of its own that it shows, fed
 // with the plug-in's port values through port_event; what the editor changes
 // in it reaches the plug-in as port writes in the musician's units, through
-// the core's host link as the VST shell gets them. The editor code is the VST
-// module's, unchanged: it only ever sees a core.
+// the core's host link as the VST shell gets them. The sound as a whole (the
+// name, the form's own components, the volumes a form brought) comes from
+// the plug-in's notification output as its record, which the UI asks for
+// when it opens. The editor code is the VST module's, unchanged: it only
+// ever sees a core.
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
+#include <lv2/options/options.h>
+#include <lv2/parameters/parameters.h>
 #include <lv2/patch/patch.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
 #include <dlfcn.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -22,6 +28,7 @@
 #include "zoom.h"
 #include "platform/platform_window.h"
 #include "lv2_uris.h"
+#include "bounded_atoms.h"
 #include "port_units.h"
 
 namespace {
@@ -33,6 +40,12 @@ struct KorLv2Ui {
     // The parameter values the plug-in is known to have: what the host last
     // told us or we last wrote. A value of the core that differs is written.
     float knownValues[kParams];
+    // Port values (in the port's units) the host told us or we wrote that
+    // no record from the plug-in has shown yet (bit i of portsAhead): a
+    // record may have left the plug-in before the port reached it, and the
+    // port's value is then the newer one.
+    float portAhead[kParams];
+    uint32_t portsAhead = 0;
     EditorSession session;
     EditorWindowHandle handle;
     PlatformWindow* window = nullptr;
@@ -49,6 +62,10 @@ struct KorLv2Ui {
     LV2_URID patchKey = 0;
     LV2_URID programNameKey = 0;
     LV2_URID patchSet = 0;
+    LV2_URID patchGet = 0;
+    LV2_URID objectType = 0;
+    LV2_URID uridType = 0;
+    LV2_URID chunkType = 0;
     LV2_URID patchProperty = 0;
     LV2_URID patchValue = 0;
     LV2_Atom_Forge forge;
@@ -89,9 +106,23 @@ void growToFrame(KorLv2Ui& ui) {
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// Whether the core's setting is the one a port value names: a value that is
+// not a whole setting comes back from the plug-in's setting within the
+// float steps of the way there and back.
+bool showsPortValue(const SynthCore& core, int32_t index, float value) {
+    const float shown = portValueOf(core, index);
+    return sameBits(shown, value) || std::fabs(shown - value) <= 1e-4f * (std::fabs(value) + 1.0f);
+}
+
+void notePortAhead(KorLv2Ui& ui, int32_t index, float value) {
+    ui.portAhead[index] = value;
+    ui.portsAhead |= 1u << index;
+}
+
 void writePort(KorLv2Ui& ui, int32_t index) {
     ui.knownValues[index] = ui.core.paramValues[index];
     const float value = portValueOf(ui.core, index);
+    notePortAhead(ui, index, value);
     ui.write(ui.controller, uint32_t(index), sizeof value, 0, &value);
 }
 
@@ -126,6 +157,19 @@ void sendPatchSet(KorLv2Ui& ui, LV2_URID key, LV2_URID valueType, const void* va
     lv2_atom_forge_pop(&forge, &frame);
     if (!ref) return;
     const LV2_Atom* message = lv2_atom_forge_deref(&forge, ref);
+    ui.write(ui.controller, kMidiInputPort, lv2_atom_total_size(message), ui.eventTransfer, message);
+}
+
+// The UI's question for the plug-in's whole sound, answered on the
+// notification output.
+void askForSound(KorLv2Ui& ui) {
+    alignas(8) uint8_t buffer[64];
+    lv2_atom_forge_set_buffer(&ui.forge, buffer, sizeof buffer);
+    LV2_Atom_Forge_Frame frame;
+    const LV2_Atom_Forge_Ref ref = lv2_atom_forge_object(&ui.forge, &frame, 0, ui.patchGet);
+    lv2_atom_forge_pop(&ui.forge, &frame);
+    if (!ref) return;
+    const LV2_Atom* message = lv2_atom_forge_deref(&ui.forge, ref);
     ui.write(ui.controller, kMidiInputPort, lv2_atom_total_size(message), ui.eventTransfer, message);
 }
 
@@ -181,15 +225,28 @@ void endEdit(void* context, int32_t index) {
     if (ui->touch && index >= 0 && index < kParams) ui->touch->touch(ui->touch->handle, uint32_t(index), false);
 }
 
+// The sample rate among the host's options, or 0 when it gives none.
+float hostSampleRate(const LV2_Options_Option* options, LV2_URID_Map* map) {
+    if (!options || !map) return 0.0f;
+    const LV2_URID key = map->map(map->handle, LV2_PARAMETERS__sampleRate);
+    const LV2_URID floatType = map->map(map->handle, LV2_ATOM__Float);
+    for (const LV2_Options_Option* o = options; o->key; ++o)
+        if (o->key == key && o->type == floatType && o->size == sizeof(float) && o->value)
+            return *static_cast<const float*>(o->value);
+    return 0.0f;
+}
+
 LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char* bundlePath, LV2UI_Write_Function write,
                          LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features) {
     void* parent = nullptr;
     const LV2UI_Resize* resize = nullptr;
     const LV2UI_Touch* touch = nullptr;
     LV2_URID_Map* map = nullptr;
+    const LV2_Options_Option* options = nullptr;
     for (int i = 0; features && features[i]; ++i) {
         const char* uri = features[i]->URI;
         if (!std::strcmp(uri, LV2_URID__map)) map = static_cast<LV2_URID_Map*>(features[i]->data);
+        if (!std::strcmp(uri, LV2_OPTIONS__options)) options = static_cast<const LV2_Options_Option*>(features[i]->data);
         if (!std::strcmp(uri, LV2_UI__parent)) parent = features[i]->data;
         if (!std::strcmp(uri, LV2_UI__resize)) resize = static_cast<const LV2UI_Resize*>(features[i]->data);
         if (!std::strcmp(uri, LV2_UI__touch)) touch = static_cast<const LV2UI_Touch*>(features[i]->data);
@@ -208,6 +265,10 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char* bundl
     ui->patchKey = map->map(map->handle, KOR_LV2_PATCH_URI);
     ui->programNameKey = map->map(map->handle, KOR_LV2_PROGRAM_NAME_URI);
     ui->patchSet = map->map(map->handle, LV2_PATCH__Set);
+    ui->patchGet = map->map(map->handle, LV2_PATCH__Get);
+    ui->objectType = map->map(map->handle, LV2_ATOM__Object);
+    ui->uridType = map->map(map->handle, LV2_ATOM__URID);
+    ui->chunkType = map->map(map->handle, LV2_ATOM__Chunk);
     ui->patchProperty = map->map(map->handle, LV2_PATCH__property);
     ui->patchValue = map->map(map->handle, LV2_PATCH__value);
     ui->modulePath = bundlePath;
@@ -219,6 +280,10 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char* bundl
     core.setUp();
     core.editorCommand = runEditorCommand;
     core.paramValues = ui->paramStorage;
+    // The wave the editor draws is the table the plug-in plays, whose
+    // length follows the sample rate: the host's rate, when it tells it.
+    const float rate = hostSampleRate(options, map);
+    if (rate > 0.0f && SynthCore::acceptsSampleRate(rate)) core.switchSampleRate(rate);
     for (int32_t i = 0; i < kParams; ++i) {
         ui->paramStorage[i] = core.readParameter(i, core.scratchText);
         ui->knownValues[i] = ui->paramStorage[i];
@@ -251,6 +316,7 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char* bundl
     ui->window->invalidate();
     if (widget) *widget = reinterpret_cast<LV2UI_Widget>(ui->window->nativeHandle());
     resizeHostFrame(ui, width, height);
+    askForSound(*ui);
     return ui;
 }
 
@@ -266,10 +332,61 @@ void cleanup(LV2UI_Handle handle) {
     delete ui;
 }
 
+// The plug-in's sound as a whole, from a patch:Set of its record on the
+// notification output (`size` bytes of atom, every part checked to lie
+// within them): the core shown takes it, as the VST editor's core takes a
+// host's chunk, and the whole editor is redrawn.
+void takeNotification(KorLv2Ui& ui, uint32_t size, const void* buffer) {
+    const auto* atom = static_cast<const LV2_Atom*>(buffer);
+    if (size < sizeof(LV2_Atom) || atom->size > size - sizeof(LV2_Atom)) return;
+    if (atom->type != ui.objectType || atom->size < sizeof(LV2_Atom_Object_Body)) return;
+    const auto* object = reinterpret_cast<const LV2_Atom_Object*>(atom);
+    if (object->body.otype != ui.patchSet) return;
+    if (uridIn(wholePropertyValue(object, ui.patchProperty), ui.uridType) != ui.patchKey) return;
+    const LV2_Atom* value = wholePropertyValue(object, ui.patchValue);
+    if (!value || value->type != ui.chunkType || value->size != sizeof(PatchRecord)) return;
+    if (std::memcmp(value + 1, &ui.shown, sizeof(PatchRecord)) == 0) return;
+    SynthCore& core = ui.core;
+    PatchRecord record;
+    std::memcpy(&record, value + 1, sizeof record);
+    const SoundChange change = core.changeSound(reinterpret_cast<const uint8_t*>(&record), kRecordSize,
+                                                ChangeBy::host);
+    if (!change.used) return;
+    // A record loads as form 0 holding its components. The plug-in plays
+    // another form when a host's port chose it: the UI takes that form (its
+    // components are the form file's, as the plug-in's are) and then the
+    // record's volumes, which a host may have changed since.
+    if (record.form != 0) {
+        for (int32_t i : {int32_t(paramForm), int32_t(paramVolumeA), int32_t(paramVolumeB), int32_t(paramVolumeC),
+                          int32_t(paramVolumeD)}) {
+            const float units = parameterTable[i].law().unitsOf(parameterSetting(record, i));
+            core.changeParameter(i, normalisedFromPort(i, units), ChangeBy::host);
+        }
+    }
+    // A port the record shows as it was set has reached the plug-in; one it
+    // shows otherwise is on its way there and is shown as set (in port
+    // order: a form before the volumes set after it).
+    for (int32_t i = 0; i < kParams; ++i) {
+        if (!(ui.portsAhead & (1u << i))) continue;
+        if (showsPortValue(core, i, ui.portAhead[i]))
+            ui.portsAhead &= ~(1u << i);
+        else
+            core.changeParameter(i, normalisedFromPort(i, ui.portAhead[i]), ChangeBy::host);
+    }
+    // The values read back from it are the plug-in's already.
+    for (int32_t i = 0; i < kParams; ++i) ui.knownValues[i] = core.paramValues[i];
+    ui.shown = capturedRecord(core);
+    ui.window->invalidate();
+}
+
 // A control port of the plug-in changed: the core shown takes the same
 // setting, and the controls of that parameter are redrawn.
 void portEvent(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
     KorLv2Ui& ui = *static_cast<KorLv2Ui*>(handle);
+    if (port == kNotifyOutputPort && format == ui.eventTransfer && buffer) {
+        takeNotification(ui, size, buffer);
+        return;
+    }
     if (format != 0 || size != sizeof(float) || !buffer || port >= uint32_t(kParams)) return;
     float value;
     std::memcpy(&value, buffer, sizeof value);
@@ -277,6 +394,7 @@ void portEvent(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t forma
     const int32_t index = int32_t(port);
     // The host's echo of our own write names the setting the core has.
     if (sameBits(portValueOf(core, index), value)) return;
+    notePortAhead(ui, index, value);
     core.changeParameter(index, normalisedFromPort(index, value), ChangeBy::host);
     // What follows from the host's own change (the volumes a form brings)
     // is the plug-in's already.

@@ -13,13 +13,18 @@
 #include "synth_core.h"
 
 // Port indices: control port i is parameter i, then the MIDI input, the
-// two audio outputs and the host's free-wheeling flag (last, so the ports
-// before it keep their numbers).
+// two audio outputs, the host's free-wheeling flag and the notification
+// output that carries the sound to the UI (added last, so the ports before
+// them keep their numbers).
 constexpr uint32_t kMidiInputPort = kParams;
 constexpr uint32_t kLeftOutputPort = kParams + 1;
 constexpr uint32_t kRightOutputPort = kParams + 2;
 constexpr uint32_t kFreeWheelPort = kParams + 3;
-constexpr uint32_t kPortCount = kParams + 4;
+constexpr uint32_t kNotifyOutputPort = kParams + 4;
+constexpr uint32_t kPortCount = kParams + 5;
+// The buffer the notification output asks of a host: the sequence with one
+// patch:Set of the whole record (520 bytes) and room to spare.
+constexpr uint32_t kNotifyMinimumSize = 1024;
 
 constexpr const char* kPluginBinary = "kor041.so";
 constexpr const char* kUiBinary = "kor041_ui.so";

@@ -31,6 +31,7 @@ const char* kPrefixes =
     "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n"
     "@prefix bufsz: <http://lv2plug.in/ns/ext/buf-size#> .\n"
     "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
+    "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
     "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
     "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
     "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
@@ -40,6 +41,7 @@ const char* kPrefixes =
     "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
     "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+    "@prefix rsz: <http://lv2plug.in/ns/ext/resize-port#> .\n"
     "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
     "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
     "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
@@ -140,7 +142,11 @@ void writeControlPort(std::ostream& out, const SynthCore& core, int32_t index) {
     if (portIsLogarithmic(index)) properties.push_back("pprops:logarithmic");
     // The program-name field of the editor: listed like the other
     // parameters, with no sound behind it.
-    if (row.conversion == convNone) properties.push_back("pprops:notOnGUI");
+    // Not automatable either: a host's lane for it would move nothing.
+    if (row.conversion == convNone) {
+        properties.push_back("pprops:notOnGUI");
+        properties.push_back("pprops:notAutomatic");
+    }
     for (size_t i = 0; i < properties.size(); ++i)
         out << (i == 0 ? " ;\n        lv2:portProperty " : " , ") << properties[i];
     if (row.conversion == convForm) {
@@ -162,8 +168,10 @@ void writeControlPort(std::ostream& out, const SynthCore& core, int32_t index) {
 void writePlugin(std::ostream& out, const SynthCore& core) {
     out << kPrefixes;
     out << "<" KOR_LV2_URI ">\n";
-    out << "    a lv2:Plugin , lv2:InstrumentPlugin ;\n";
+    // A doap:Project, which is what names a maintainer.
+    out << "    a lv2:Plugin , lv2:InstrumentPlugin , doap:Project ;\n";
     out << "    doap:name \"" << kEffectName << "\" ;\n";
+    out << "    doap:maintainer [\n        a foaf:Organization ;\n        foaf:name \"kor\"\n    ] ;\n";
     out << "    rdfs:comment \"A 16-voice phase-modulation wavetable instrument.\" ;\n";
     out << "    lv2:minorVersion " << KOR_VERSION_MINOR << " ;\n";
     out << "    lv2:microVersion " << KOR_VERSION_MICRO << " ;\n";
@@ -197,7 +205,15 @@ void writePlugin(std::ostream& out, const SynthCore& core) {
     out << "        lv2:index " << kFreeWheelPort << " ;\n        lv2:symbol \"free_wheeling\" ;\n";
     out << "        lv2:name \"Free-wheeling\" ;\n        lv2:designation lv2:freeWheeling ;\n";
     out << "        lv2:portProperty lv2:toggled , lv2:connectionOptional , pprops:notOnGUI ;\n";
-    out << "        lv2:default 0 ;\n        lv2:minimum 0 ;\n        lv2:maximum 1\n    ] .\n";
+    out << "        lv2:default 0 ;\n        lv2:minimum 0 ;\n        lv2:maximum 1\n    ] ,\n";
+    // The sound as a whole for the UI (a patch:Set of the record), which
+    // the control ports alone cannot tell it.
+    out << "    [\n        a lv2:OutputPort , atom:AtomPort ;\n";
+    out << "        atom:bufferType atom:Sequence ;\n        atom:supports patch:Message ;\n";
+    out << "        lv2:designation lv2:control ;\n";
+    out << "        lv2:index " << kNotifyOutputPort << " ;\n        lv2:symbol \"notify\" ;\n";
+    out << "        lv2:name \"Notification output\" ;\n";
+    out << "        rsz:minimumSize " << kNotifyMinimumSize << "\n    ] .\n";
     writeGroups(out);
     // The key under which the state and the presets hold the patch record.
     out << "\n<" KOR_LV2_PATCH_URI ">\n    a rdf:Property ;\n    rdfs:label \"patch record\" ;\n";

@@ -261,6 +261,55 @@ TEST(ClapModule, NoteEndArrivesWhenTheVoiceHasEnded) {
     (void)lastSound;
 }
 
+// An event whose header gives a size short of its type's struct is not
+// read: a note does not sound, a value or a modulation changes nothing, in
+// a block and in a flush. The same events whole do (the fixture's check).
+TEST(ClapModule, EventsShorterThanTheirTypeAreNotRead) {
+    struct Case {
+        const char* what;
+        ClapEventStore event;
+        uint32_t whole;
+    };
+    const Case cases[] = {
+        {"note on", clapNoteEvent(CLAP_EVENT_NOTE_ON, 0, 1, 0, 60, 0.8), sizeof(clap_event_note)},
+        {"MIDI note on", clapMidiEvent(0, 0x90, 60, 100), sizeof(clap_event_midi)},
+        {"parameter value", clapParamEvent(CLAP_EVENT_PARAM_VALUE, 0, 24, 900.0), sizeof(clap_event_param_value)},
+        {"modulation", clapParamEvent(CLAP_EVENT_PARAM_MOD, 0, 24, -5000.0), sizeof(clap_event_param_mod)},
+    };
+    const auto heard = [](Session& s, const ClapEventStore& e, bool flush) {
+        const double lowPass = s.value(24);
+        if (flush) s.instance.flush({e});
+        s.play(512, flush ? std::vector<ClapEventStore>{} : std::vector<ClapEventStore>{e});
+        float loudest = 0.0f;
+        for (float v : s.left) loudest = std::max(loudest, std::fabs(v));
+        return loudest > 0.0f || s.value(24) != lowPass;
+    };
+    for (const Case& c : cases) {
+        for (const bool flush : {false, true}) {
+            if (flush && c.event.header().type != CLAP_EVENT_PARAM_VALUE) continue;
+            SCOPED_TRACE(::testing::Message() << c.what << (flush ? " in a flush" : " in a block"));
+            ClapEventStore shortened = c.event;
+            reinterpret_cast<clap_event_header*>(shortened.bytes)->size = c.whole - 1;
+            Session whole, cut;
+            const bool modulation = c.event.header().type == CLAP_EVENT_PARAM_MOD;
+            // A modulation is heard only while a note sounds.
+            if (modulation) {
+                for (Session* s : {&whole, &cut}) s->play(512, {clapNoteEvent(CLAP_EVENT_NOTE_ON, 0, 9, 0, 48, 0.8)});
+            }
+            if (modulation) {
+                whole.left.clear();
+                cut.left.clear();
+                whole.play(512, {c.event});
+                cut.play(512, {shortened});
+                EXPECT_NE(whole.left, cut.left) << "only the whole modulation moves the sound";
+                continue;
+            }
+            EXPECT_TRUE(heard(whole, c.event, flush));
+            EXPECT_FALSE(heard(cut, shortened, flush));
+        }
+    }
+}
+
 TEST(ClapModule, ParametersInTheMusiciansUnits) {
     Session s;
     const clap_plugin_params& p = *s.instance.params;

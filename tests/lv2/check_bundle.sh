@@ -36,9 +36,23 @@ port_types=$(awk '
 controls=$(grep "lv2core#InputPort" <<<"$port_types" | grep -c "lv2core#ControlPort" || true)
 atoms=$(grep "lv2core#InputPort" <<<"$port_types" | grep -c "atom#AtomPort" || true)
 audio=$(grep "lv2core#OutputPort" <<<"$port_types" | grep -c "lv2core#AudioPort" || true)
-echo "control inputs: $controls, atom inputs: $atoms, audio outputs: $audio"
-[ "$controls" = 30 ] && [ "$atoms" = 1 ] && [ "$audio" = 2 ] || { echo "$info"; echo "FAIL: port counts"; exit 1; }
+notify=$(grep "lv2core#OutputPort" <<<"$port_types" | grep -c "atom#AtomPort" || true)
+echo "control inputs: $controls, atom inputs: $atoms, audio outputs: $audio, atom outputs: $notify"
+[ "$controls" = 30 ] && [ "$atoms" = 1 ] && [ "$audio" = 2 ] && [ "$notify" = 1 ] ||
+  { echo "$info"; echo "FAIL: port counts"; exit 1; }
 grep -q "Required Features: *http://lv2plug.in/ns/ext/urid#map$" <<<"$info" || { echo "FAIL: required features"; exit 1; }
 presets=$(sed -n '/^\tPresets:/,/^$/p' <<<"$info" | grep -c $'^\t  ' || true)
 [ "$presets" = 38 ] || { echo "FAIL: $presets presets listed"; exit 1; }
+
+# The class and the maintainer as a host shows them, with the standard's own
+# bundles (which name the classes) on the path as in any installation.
+info=$(LV2_PATH="$(dirname "$bundle"):/usr/lib/lv2" lv2info urn:kor:kor041)
+grep -q $'^\tClass: *Instrument Plugin$' <<<"$info" || { grep Class <<<"$info"; echo "FAIL: class"; exit 1; }
+grep -q $'^\tAuthor: *kor$' <<<"$info" || { echo "FAIL: maintainer"; exit 1; }
+# Names, the program name's port, is not for automation; the notification
+# output comes last, after the ports that were there before it.
+sed -n '/Symbol: *names$/,/^$/p' <<<"$info" | grep -q "port-props#notAutomatic" ||
+  { echo "FAIL: names is automatable"; exit 1; }
+sed -n $'/^\tPort 33:/,/^$/p' <<<"$info" | grep -q "Symbol: *notify$" || { echo "FAIL: port 33 is not notify"; exit 1; }
+sed -n $'/^\tPort 32:/,/^$/p' <<<"$info" | grep -q "Symbol: *free_wheeling$" || { echo "FAIL: port 32 moved"; exit 1; }
 echo "bundle valid"

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <lv2/atom/atom.h>
+#include <lv2/patch/patch.h>
 #include <lv2/presets/presets.h>
 
 #include "lv2_uris.h"
+#include "patch_record.h"
 #include "lv2_test_host.h"
 #include "render.h"
 
@@ -321,6 +325,85 @@ TEST_F(Lv2Plugin, TheEditorsRecordAndNameArriveOnTheMidiInput) {
     reference.erase(reference.begin(), reference.begin() + 96);
     EXPECT_GT(peak(out), 0.01f);
     EXPECT_TRUE(sameSamples(out, reference));
+}
+
+// The UI learns the sound as a whole from the notification output: after
+// instantiation, a restore (a preset), a port change that redraws the wave,
+// the editor's record (also a refused one: the UI then learns the sound that
+// stays) and the UI's patch:Get; each once, as the sound is then.
+TEST_F(Lv2Plugin, TheSoundGoesToTheUiWheneverThePortsCannotTellIt) {
+    Lv2Instance lv2(world);
+    ASSERT_TRUE(lv2.create(44100.0, 256));
+    const auto expectSent = [&](bool sent, const char* after) {
+        const std::vector<std::vector<uint8_t>> records = lv2.notifiedRecords();
+        EXPECT_EQ(lv2.notifications.size(), records.size()) << after << ": only records are sent";
+        ASSERT_EQ(records.size(), sent ? 1u : 0u) << after;
+        if (sent) {
+            EXPECT_EQ(records[0], lv2.savedPatch()) << after;
+        }
+    };
+    lv2.run(16, {});
+    expectSent(true, "instantiation");
+    lv2.run(16, {});
+    expectSent(false, "a run with no change");
+
+    LilvState* bell = world.programPreset(22);
+    ASSERT_NE(bell, nullptr);
+    lv2.restore(bell);
+    lilv_state_free(bell);
+    lv2.run(16, {});
+    expectSent(true, "a preset");
+    EXPECT_STREQ(reinterpret_cast<const char*>(lv2.notifiedRecords()[0].data()) + 28,
+                 reinterpret_cast<const char*>(lv2.savedPatch().data()) + 28);
+
+    struct PortChange {
+        const char* symbol;
+        float value;
+        bool sent;
+    };
+    const PortChange changes[] = {{"form", 12, true},  {"vol_b", -40, true},     {"alias", 30, true},
+                                  {"lpf", 3000, false}, {"amp_attack", 45, false}, {"form", 12, false}};
+    for (const PortChange& c : changes) {
+        lv2.controls[lv2.portIndex(c.symbol)] = c.value;
+        lv2.run(16, {});
+        expectSent(c.sent, c.symbol);
+    }
+
+    const std::vector<uint8_t> sound = lv2.savedPatch();
+    std::vector<uint8_t> broken = sound;
+    broken[5] ^= 0x20;
+    lv2.queuePatchSet(KOR_LV2_PATCH_URI, LV2_ATOM__Chunk, broken.data(), kRecordSize);
+    lv2.run(16, {});
+    expectSent(true, "a refused record");
+    EXPECT_EQ(lv2.savedPatch(), sound);
+
+    const LV2_Atom_Object get = {{sizeof(LV2_Atom_Object_Body), world.urids.id(LV2_ATOM__Object)},
+                                 {0, world.urids.id(LV2_PATCH__Get)}};
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&get);
+    lv2.pendingAtoms.emplace_back(bytes, bytes + sizeof get);
+    lv2.run(16, {});
+    expectSent(true, "patch:Get");
+}
+
+// In real time a writer makes the change, and the record follows it in a
+// later run, as the sound then is.
+TEST_F(Lv2Plugin, InRealTimeTheRecordFollowsTheWritersChange) {
+    Lv2Instance lv2(world);
+    ASSERT_TRUE(lv2.create(44100.0, 256));
+    lv2.freeWheeling = 0.0f;
+    lv2.run(16, {});
+    lv2.controls[lv2.portIndex("form")] = 40;
+    std::vector<std::vector<uint8_t>> records;
+    for (int i = 0; i < 400 && records.empty(); ++i) {
+        lv2.run(16, {});
+        records = lv2.notifiedRecords();
+        if (records.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0], lv2.savedPatch());
+    PatchRecord record;
+    std::memcpy(&record, records[0].data(), sizeof record);
+    EXPECT_EQ(record.form, 40);
 }
 
 TEST_F(Lv2Plugin, DeactivateAndActivateAreSuspendAndResume) {

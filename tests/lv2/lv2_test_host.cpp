@@ -4,6 +4,7 @@
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
 #include <lv2/midi/midi.h>
 #include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
@@ -100,6 +101,7 @@ bool Lv2Instance::create(double rate, int32_t blockLength) {
     lilv_instance_connect_port(instance, kMidiInputPort, sequence);
     lilv_instance_connect_port(instance, kLeftOutputPort, left.data());
     lilv_instance_connect_port(instance, kRightOutputPort, right.data());
+    lilv_instance_connect_port(instance, kNotifyOutputPort, notifyBuffer);
     lilv_instance_activate(instance);
     return true;
 }
@@ -133,7 +135,41 @@ void Lv2Instance::run(int32_t frames, const std::vector<MidiAt>& events) {
         bytes[2] = e.data2;
         seq->atom.size += needed;
     }
+    runOn(sequence, notifyBuffer, notifyRoom, frames);
+}
+
+void Lv2Instance::runOn(const void* input, void* notify, uint32_t room, int32_t frames) {
+    auto* out = static_cast<LV2_Atom_Sequence*>(notify);
+    out->atom.type = 0;
+    out->atom.size = room;
+    lilv_instance_connect_port(instance, kMidiInputPort, const_cast<void*>(input));
+    lilv_instance_connect_port(instance, kNotifyOutputPort, notify);
     lilv_instance_run(instance, uint32_t(frames));
+    lilv_instance_connect_port(instance, kMidiInputPort, sequence);
+    lilv_instance_connect_port(instance, kNotifyOutputPort, notifyBuffer);
+    notifications.clear();
+    if (out->atom.size < sizeof(LV2_Atom_Sequence_Body)) return;
+    LV2_ATOM_SEQUENCE_FOREACH(out, ev) {
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&ev->body);
+        notifications.emplace_back(bytes, bytes + lv2_atom_total_size(&ev->body));
+    }
+}
+
+std::vector<std::vector<uint8_t>> Lv2Instance::notifiedRecords() const {
+    UridMap& u = world.urids;
+    std::vector<std::vector<uint8_t>> records;
+    for (const std::vector<uint8_t>& atom : notifications) {
+        const auto* object = reinterpret_cast<const LV2_Atom_Object*>(atom.data());
+        if (object->atom.type != u.id(LV2_ATOM__Object) || object->body.otype != u.id(LV2_PATCH__Set)) continue;
+        const LV2_Atom* property = nullptr;
+        const LV2_Atom* value = nullptr;
+        lv2_atom_object_get(object, u.id(LV2_PATCH__property), &property, u.id(LV2_PATCH__value), &value, 0);
+        if (!property || !value || reinterpret_cast<const LV2_Atom_URID*>(property)->body != u.id(KOR_LV2_PATCH_URI))
+            continue;
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(value + 1);
+        records.emplace_back(bytes, bytes + value->size);
+    }
+    return records;
 }
 
 namespace {

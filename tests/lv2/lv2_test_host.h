@@ -56,6 +56,12 @@ struct Lv2Instance {
     float freeWheeling = 1.0f;
     std::vector<float> left, right;
     alignas(8) uint8_t sequence[1 << 16];
+    // The notification output, given `notifyRoom` bytes of room in each run
+    // (as a host sets it, in atom.size); the atoms of its events after the
+    // last run.
+    alignas(8) uint8_t notifyBuffer[4096];
+    uint32_t notifyRoom = 4096 - 8;
+    std::vector<std::vector<uint8_t>> notifications;
     LV2_URID sequenceType = 0;   // looked up once: run() allocates nothing of its own
     LV2_URID midiType = 0;
     int32_t maxBlock = 0;
@@ -74,6 +80,9 @@ struct Lv2Instance {
     // Runs `frames` frames (at most the block length given to create) with
     // the events, whose frames are relative to the block.
     void run(int32_t frames, const std::vector<MidiAt>& events);
+    // One run on a sequence of the caller's and a notification buffer with
+    // `room` bytes after its atom header; the host's own buffers again after.
+    void runOn(const void* input, void* notify, uint32_t room, int32_t frames);
     // Atoms (as a UI writes them with atom:eventTransfer) for the next run,
     // at its frame 0, ahead of the MIDI events.
     std::vector<std::vector<uint8_t>> pendingAtoms;
@@ -86,6 +95,8 @@ struct Lv2Instance {
     // The bytes the plug-in's state save stores under its patch key.
     std::vector<uint8_t> savedPatch();
     uint32_t portIndex(const char* symbol) const;
+    // The records of the patch:Set events among the notifications.
+    std::vector<std::vector<uint8_t>> notifiedRecords() const;
 };
 
 // Plays the song through the instance the way the VST test host does:

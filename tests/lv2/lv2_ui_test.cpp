@@ -4,11 +4,14 @@
 // Skipped where Xvfb is not installed.
 #include "x11_test_support.h"
 
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <lv2/atom/atom.h>
+#include <lv2/options/options.h>
+#include <lv2/parameters/parameters.h>
 #include <lv2/ui/ui.h>
 #include <suil/suil.h>
 
@@ -21,6 +24,8 @@
 #include "lv2_uris.h"
 #include "patch_record.h"
 #include "lv2_test_host.h"
+#include "plugin_host.h"
+#include "port_units.h"
 
 namespace {
 
@@ -28,6 +33,22 @@ namespace {
 // away between a lookup and a read) are the test's to judge, not a reason
 // for Xlib to end the process.
 int countXError(Display*, XErrorEvent*) { return 0; }
+
+// The control ports' values that name the record's sound, as a host holds
+// them beside a state.
+std::vector<float> portValuesOf(const PatchRecord& record) {
+    Handshake handshake;
+    SynthCore core;
+    float values[kParams] = {};
+    core.prepareForSetUp(KOR_LV2_BUNDLE_DIR "/kor041.so", &handshake);
+    core.setUp();
+    core.paramValues = values;
+    core.loadPatch(reinterpret_cast<const uint8_t*>(&record), kRecordSize);
+    std::vector<float> ports;
+    for (int32_t i = 0; i < kParams; ++i) ports.push_back(portValueOf(core, i));
+    core.tearDown();
+    return ports;
+}
 
 class Lv2UiTest : public XvfbTest {
 protected:
@@ -49,6 +70,8 @@ protected:
     }
 
     void TearDown() override {
+        if (vstParent) vst.dispatch(effEditClose);
+        vst.destroy();
         testClock.remove();
         if (uiModule) dlclose(uiModule);
         if (ui) suil_instance_free(ui);
@@ -56,7 +79,8 @@ protected:
         XvfbTest::TearDown();
     }
 
-    int screenWidth = 640, screenHeight = 520;
+    // Room for the VST editor beside the LV2 one (at x = 600).
+    int screenWidth = 1200, screenHeight = 520;
 
     // What a host does with a UI's port write: the plug-in's port takes it.
     static void writePort(SuilController controller, uint32_t port, uint32_t size, uint32_t protocol,
@@ -95,8 +119,14 @@ protected:
         const LV2_Feature resizeFeature = {LV2_UI__resize, &resize};
         const LV2_Feature mapFeature = {LV2_URID__map, &world.urids.map};
         const LV2_Feature touchFeature = {LV2_UI__touch, &touch};
+        // The plug-in's rate, as hosts tell their UIs.
+        const LV2_Options_Option options[] = {
+            {LV2_OPTIONS_INSTANCE, 0, world.urids.id(LV2_PARAMETERS__sampleRate), sizeof(float),
+             world.urids.id(LV2_ATOM__Float), &sampleRate},
+            {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+        const LV2_Feature optionsFeature = {LV2_OPTIONS__options, const_cast<LV2_Options_Option*>(options)};
         const LV2_Feature* features[] = {&parentFeature, &idleFeature, &resizeFeature, &mapFeature, &touchFeature,
-                                         nullptr};
+                                         &optionsFeature, nullptr};
         ui = suil_instance_new(host, this, LV2_UI__X11UI, KOR_LV2_URI,
                                lilv_node_as_uri(lilv_ui_get_uri(description)), LV2_UI__X11UI, bundle,
                                KOR_LV2_UI_TEST_BINARY, features);
@@ -115,7 +145,111 @@ protected:
 
     void portEvent(uint32_t port, float value) { suil_instance_port_event(ui, port, sizeof value, 0, &value); }
 
-    void idleOnce() override { idleInterface->idle(suil_instance_get_handle(ui)); }
+    // A run of the plug-in, as a host runs it: what it sent on its
+    // notification output goes to the UI.
+    void hostRun() {
+        plugin.run(16, {});
+        const uint32_t transfer = world.urids.id(LV2_ATOM__eventTransfer);
+        for (const std::vector<uint8_t>& atom : plugin.notifications)
+            suil_instance_port_event(ui, kNotifyOutputPort, uint32_t(atom.size()), transfer, atom.data());
+    }
+    // What a host does after a preset or a state restore: every control
+    // port's value to the UI, then the runs that follow.
+    void tellUiThePorts() {
+        for (uint32_t p = 0; p < uint32_t(kParams); ++p) portEvent(p, plugin.controls[p]);
+        hostRun();
+    }
+
+    // The VST module's editor at x = 600, as a VST host shows it, for the
+    // picture the LV2 editor must equal.
+    Window openVstEditor() {
+        std::string error;
+        if (!vstModule.open(KOR_MODULE_PATH, error) || !vst.create(vstModule, error)) {
+            ADD_FAILURE() << error;
+            return 0;
+        }
+        vst.openAt(48000.0f, 256);
+        vstParent = XCreateSimpleWindow(display, DefaultRootWindow(display), 600, 0, 560, 500, 0, 0, 0);
+        XMapWindow(display, vstParent);
+        XSync(display, False);
+        vst.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(vstParent));
+        for (int i = 0; i < 10; ++i) vst.dispatch(effEditIdle);
+        Window root, up, *children = nullptr;
+        unsigned n = 0;
+        XQueryTree(display, vstParent, &root, &up, &children, &n);
+        const Window editor = n > 0 ? children[0] : 0;
+        if (children) XFree(children);
+        return editor;
+    }
+    // Program 13 of the VST module renamed, on form 0 with components the
+    // form file's form 0 does not have.
+    bool soundOfItsOwn(PatchRecord& record) {
+        void* chunk = nullptr;
+        if (!vst.selectProgram(13) || vst.dispatch(effGetChunk, 0, 0, &chunk) != kRecordSize) return false;
+        std::memcpy(&record, chunk, sizeof record);
+        std::snprintf(record.programName, sizeof record.programName, "Restored Sound");
+        record.form = 0;
+        record.components[1].volume = 0.5f;
+        return true;
+    }
+    // The state a host saves of an instance playing the record: the record,
+    // and ports that name it.
+    LilvState* stateOf(const PatchRecord& record) {
+        Lv2Instance donor(world);
+        if (!donor.create(48000.0, 256)) return nullptr;
+        donor.queuePatchSet(KOR_LV2_PATCH_URI, LV2_ATOM__Chunk, &record, kRecordSize);
+        donor.run(16, {});
+        const std::vector<float> ports = portValuesOf(record);
+        std::copy(ports.begin(), ports.end(), donor.controls.begin());
+        donor.run(16, {});
+        return donor.save();
+    }
+    std::vector<uint32_t> picture(Window w) {
+        std::vector<uint32_t> colours;
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(display, w, &a)) return colours;
+        XImage* image = XGetImage(display, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+        if (!image) return colours;
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x) colours.push_back(colourOf(XGetPixel(image, x, y)));
+        XDestroyImage(image);
+        return colours;
+    }
+    // Idles the editors (`idleLv2` the LV2 one, when its host does not)
+    // until their pictures agree, at most three seconds; says how many
+    // pixels differ and where the first lies when they never do.
+    ::testing::AssertionResult samePicture(Window lv2Editor, Window vstEditor, bool idleLv2 = true) {
+        std::vector<uint32_t> a, b;
+        for (int i = 0; i < 150; ++i) {
+            if (idleLv2) {
+                idle(1);
+            } else {
+                vst.dispatch(effEditIdle);
+                XSync(display, False);
+            }
+            a = picture(lv2Editor);
+            b = picture(vstEditor);
+            if (!a.empty() && a == b) return ::testing::AssertionSuccess();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (a.size() != b.size())
+            return ::testing::AssertionFailure() << "sizes " << a.size() << " and " << b.size() << " pixels";
+        size_t first = a.size(), count = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i] != b[i]) {
+                if (first == a.size()) first = i;
+                ++count;
+            }
+        return ::testing::AssertionFailure() << count << " pixels differ, the first at (" << first % 516 << ", "
+                                             << first / 516 << ")";
+    }
+
+    // The host's timer, for the UI of ours and the VST editor where open
+    // (jalv idles its own).
+    void idleOnce() override {
+        if (idleInterface) idleInterface->idle(suil_instance_get_handle(ui));
+        if (vstParent) vst.dispatch(effEditIdle);
+    }
 
     static int resizeTo(LV2UI_Feature_Handle handle, int width, int height) {
         auto* self = static_cast<Lv2UiTest*>(handle);
@@ -137,7 +271,14 @@ protected:
     int requestedWidth = 0;
     int requestedHeight = 0;
     std::vector<std::pair<uint32_t, float>> writes;
+    float sampleRate = 48000.0f;
+    PluginModule vstModule;
+    PluginInstance vst;
+    Window vstParent = 0;
 };
+
+// The editors' "View" button: the wave view in place of the chorus knobs.
+constexpr int kViewX = 490, kViewY = 78;
 
 // The patch record the plug-in saves: what it sounds like now.
 PatchRecord savedRecord(Lv2Instance& plugin) {
@@ -214,6 +355,62 @@ TEST_F(Lv2UiTest, HostValuesRedrawItAndItsEditsReachThePlugin) {
 }
 
 
+// The sound as a whole reaches the UI from the plug-in's notification
+// output: after a preset and after a state restore, the LV2 editor shows
+// what the VST editor shows for the same sound (the name field, the form's
+// caption, the wave view), pixel for pixel.
+TEST_F(Lv2UiTest, AfterAPresetAndARestoreItShowsWhatTheVstEditorShows) {
+    openUi();
+    EXPECT_EQ(log, std::vector<std::string>{"message"}) << "the UI asks for the sound on opening";
+    hostRun();
+    const Window editor = reinterpret_cast<Window>(suil_instance_get_widget(ui));
+    const Window vstEditor = openVstEditor();
+    ASSERT_NE(vstEditor, 0u);
+    clickAt(kViewX, kViewY);
+    clickAt(600 + kViewX, kViewY);
+    EXPECT_TRUE(samePicture(editor, vstEditor)) << "the default sound";
+
+    // A factory preset: its name, its form (40 is not the form file's
+    // first) and wave.
+    LilvState* preset = world.programPreset(22);
+    ASSERT_NE(preset, nullptr);
+    plugin.restore(preset);
+    lilv_state_free(preset);
+    tellUiThePorts();
+    ASSERT_TRUE(vst.selectProgram(22));
+    EXPECT_TRUE(samePicture(editor, vstEditor)) << "preset 22";
+
+    // A state with a sound of its own.
+    PatchRecord record;
+    ASSERT_TRUE(soundOfItsOwn(record));
+    LilvState* state = stateOf(record);
+    ASSERT_NE(state, nullptr);
+    plugin.restore(state);
+    lilv_state_free(state);
+    tellUiThePorts();
+    ASSERT_EQ(vst.dispatch(effSetChunk, 1, kRecordSize, &record), kRecordSize);
+    EXPECT_TRUE(samePicture(editor, vstEditor)) << "the restored state";
+
+    // A host that automates the form: the UI shows the volumes the form
+    // brought, as the VST editor shows the plug-in's sound.
+    plugin.controls[0] = 5.0f;
+    portEvent(0, 5.0f);
+    hostRun();
+    EXPECT_EQ(savedRecord(plugin).form, 5);
+    vst.effect->setParameter(vst.effect, 0, 5.5f / 63.9f);
+    // The reference is the VST editor's picture of that sound, drawn afresh.
+    XClearArea(display, vstEditor, 0, 0, 0, 0, True);
+    EXPECT_TRUE(samePicture(editor, vstEditor)) << "form 5 from the host";
+    // And back to form 0, which after the restore holds that sound's own
+    // components, not the form file's first form.
+    plugin.controls[0] = 0.0f;
+    portEvent(0, 0.0f);
+    hostRun();
+    vst.effect->setParameter(vst.effect, 0, 0.0f);
+    XClearArea(display, vstEditor, 0, 0, 0, 0, True);
+    EXPECT_TRUE(samePicture(editor, vstEditor)) << "form 0 from the host";
+}
+
 // The UI in Debian's jalv (its GTK front end), a JACK client of a server on
 // the dummy back end that the test starts and stops.
 class JalvTest : public Lv2UiTest {
@@ -265,6 +462,7 @@ protected:
         if (!XQueryTree(display, w, &root, &up, &children, &n)) return 0;
         Window found = 0;
         for (unsigned i = 0; i < n && !found; ++i) {
+            if (children[i] == vstParent) continue;   // the VST editor, the same window by its looks
             XWindowAttributes a;
             if (XGetWindowAttributes(display, children[i], &a) && a.width == width && a.height == height &&
                 a.map_state == IsViewable) {
@@ -342,6 +540,43 @@ TEST_F(ScaledJalvTest, WithGdkScaleTwoTheEditorFillsJalvsFrame) {
     EXPECT_EQ(attributes.width, 1032) << "the frame the editor lies in";
     EXPECT_EQ(attributes.height, 912);
     EXPECT_EQ(settledPixel(editor, 460, 100, 0x888888u), 0x888888u) << "the background, drawn at 200 %";
+}
+
+// jalv started with a preset, and with a saved state: its editor shows what
+// the VST editor shows for the same sound.
+TEST_F(JalvTest, WithAPresetOrAStateItShowsWhatTheVstEditorShows) {
+    const Window vstEditor = openVstEditor();
+    ASSERT_NE(vstEditor, 0u);
+    clickAt(600 + kViewX, kViewY);
+    const auto clickView = [&](Window editor) {
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(display, editor, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+        clickAt(x + kViewX, y + kViewY);
+    };
+
+    ASSERT_TRUE(vst.selectProgram(22));
+    Window editor = runJalv({"-p", KOR_LV2_PRESET_URI_PREFIX "22"});
+    ASSERT_NE(editor, 0u) << "jalv did not show the editor";
+    clickView(editor);
+    EXPECT_TRUE(samePicture(editor, vstEditor, false)) << "preset 22";
+    jalv.stop();
+
+    PatchRecord record;
+    ASSERT_TRUE(soundOfItsOwn(record));
+    LilvState* state = stateOf(record);
+    ASSERT_NE(state, nullptr);
+    const std::string folder = scratch("state");
+    ASSERT_EQ(lilv_state_save(world.world, &world.urids.map, &world.urids.unmap, state, nullptr, folder.c_str(),
+                              "state.ttl"),
+              0);
+    lilv_state_free(state);
+    ASSERT_EQ(vst.dispatch(effSetChunk, 1, kRecordSize, &record), kRecordSize);
+    XClearArea(display, vstEditor, 0, 0, 0, 0, True);
+    editor = runJalv({"-l", folder});
+    ASSERT_NE(editor, 0u) << "jalv did not show the editor";
+    clickView(editor);
+    EXPECT_TRUE(samePicture(editor, vstEditor, false)) << "the saved state";
 }
 
 }  // namespace

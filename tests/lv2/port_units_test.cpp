@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "port_units.h"
 #include "parameter_table.h"
@@ -50,6 +51,23 @@ TEST_F(PortCore, ContinuousPortsReadBackWhatTheySetAndStayInRange) {
         EXPECT_NEAR(portValueOf(core, i), port.maximum, 1e-3f * port.maximum);
         core.applyParameter(i, normalisedFromPort(i, NAN));
         EXPECT_NEAR(portValueOf(core, i), port.minimum, 1e-3f);
+    }
+}
+
+// A host shows a port's value, the editor the setting's text: a whole number
+// of Hz or % set on a port shows as that number, never the one below (the
+// square root of a cut-off falls a hair short of it).
+TEST_F(PortCore, WholeNumbersOnContinuousPortsShowAsThemselves) {
+    char text[44];
+    for (int32_t i = 0; i < kParams; ++i) {
+        const ConversionLaw& law = parameterTable[i].law();
+        if (law.whole || law.decimals > 0 || law.names || parameterTable[i].conversion == convNone) continue;
+        SCOPED_TRACE(portSymbols[i]);
+        for (int32_t v = int32_t(std::ceil(law.minimum)); v <= int32_t(law.maximum); ++v) {
+            core.applyParameter(i, normalisedFromPort(i, float(v)));
+            core.readParameter(i, text);
+            ASSERT_STREQ(text, std::to_string(v).c_str());
+        }
     }
 }
 
