@@ -63,12 +63,14 @@ bool korGui::open(void* parent, VstIntPtr value) {
         return true;
     }
     handle.platformWindow = window;
+    static_cast<korVst*>(effect)->editorIdles.store(1, std::memory_order_release);
     beginEditorSession(session, handle, window);
     window->invalidate();
     return true;
 }
 
 void korGui::close() {
+    static_cast<korVst*>(effect)->editorIdles.store(0, std::memory_order_release);
     if (window) {
         endEditorSession(session, handle);
         handle.platformWindow = nullptr;
@@ -80,6 +82,7 @@ void korGui::close() {
 
 void korGui::idle() {
     if (!window) return;
+    static_cast<korVst*>(effect)->reportLearnedEdits();
     followChosenZoom(session);
     window->processEvents();
 }
