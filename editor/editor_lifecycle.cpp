@@ -41,6 +41,7 @@ void endEditorSession(EditorSession& session, EditorWindowHandle& handle) {
         ++core.redrawCounter;
     }
     session.focusedNode = nullptr;
+    session.keyFocus = nullptr;
     releaseCapture(session);
     {
         WriterLock writers(core.handshake);

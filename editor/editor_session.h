@@ -31,6 +31,8 @@ struct EditorSession {
     int32_t lastY = 0;
     ControlNode* capturedNode = nullptr;
     ControlNode* focusedNode = nullptr;
+    // The control the keyboard's focus ring is on (keyboard.h), or null.
+    ControlNode* keyFocus = nullptr;
     // The control whose value is shown over it (dragged or under the pointer).
     const ControlNode* readoutNode = nullptr;
     ZoomMenu menu;

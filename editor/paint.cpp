@@ -6,6 +6,7 @@
 #include "drawing.h"
 #include "handshake.h"
 #include "editor_zoom.h"
+#include "keyboard.h"
 #include "overlays.h"
 #include "zoom.h"
 
@@ -66,6 +67,7 @@ void paintEditor(EditorSession& session) {
                     node->dirty = 0;
                 }
             }
+            drawFocusRing(session, dc);
         }
         drawOverlays(session, dc);
         dc.restoreObjects();

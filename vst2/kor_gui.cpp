@@ -2,6 +2,7 @@
 
 #include "editor_lifecycle.h"
 #include "editor_zoom.h"
+#include "keyboard.h"
 #include "zoom.h"
 #include "platform/platform_window.h"
 #include "kor_vst.h"
@@ -85,4 +86,41 @@ void korGui::idle() {
     static_cast<korVst*>(effect)->reportLearnedEdits();
     followChosenZoom(session);
     window->processEvents();
+}
+
+namespace {
+
+// The host's codes of the keys the editor uses, and of Shift.
+enum HostKey : int32_t {
+    hostTab = 2, hostReturn = 4, hostSpace = 7, hostEnd = 9, hostHome = 10, hostLeft = 11, hostUp = 12,
+    hostRight = 13, hostDown = 14, hostPageUp = 15, hostPageDown = 16, hostEnter = 19,
+};
+constexpr int32_t kHostShift = 1;
+
+EditorKey editorKeyOf(int32_t character, VstIntPtr virtualKey, float modifiers) {
+    const bool shift = (int32_t(modifiers) & kHostShift) != 0;
+    switch (virtualKey) {
+    case hostTab: return shift ? EditorKey::backTab : EditorKey::tab;
+    case hostReturn:
+    case hostEnter: return EditorKey::enter;
+    case hostSpace: return EditorKey::space;
+    case hostEnd: return EditorKey::end;
+    case hostHome: return EditorKey::home;
+    case hostLeft: return EditorKey::left;
+    case hostUp: return EditorKey::up;
+    case hostRight: return EditorKey::right;
+    case hostDown: return EditorKey::down;
+    case hostPageUp: return EditorKey::pageUp;
+    case hostPageDown: return EditorKey::pageDown;
+    default: return virtualKey == 0 && character == ' ' ? EditorKey::space : EditorKey::other;
+    }
+}
+
+}  // namespace
+
+int32_t korGui::onKeyDown(int32_t character, VstIntPtr virtualKey, float modifiers) {
+    if (!window) return 0;
+    const bool used = handleKey(session, editorKeyOf(character, virtualKey, modifiers));
+    if (used) window->processEvents();
+    return used ? 1 : 0;
 }

@@ -86,6 +86,13 @@ bool HeadlessEditor::doubleClick(int32_t x, int32_t y) {
 
 bool HeadlessEditor::leave() { return send(MouseMessage::leave, 0, 0, nullptr); }
 
+bool HeadlessEditor::pressKey(EditorKey key) {
+    if (!window) return false;
+    const bool used = handleKey(session, key);
+    settle();
+    return used;
+}
+
 void HeadlessEditor::pressEditKey(EditKey key) {
     if (!window || !window->editBoxVisible()) return;
     handleEditKey(session, key);

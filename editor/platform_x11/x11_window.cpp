@@ -3,6 +3,7 @@
 // mix with the host's; they are handled in the host's edit-idle calls, on the
 // host's user-interface thread.
 #include <X11/Xatom.h>
+#include <X11/keysym.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 #include "editor_commands.h"
 #include "editor_lifecycle.h"
 #include "input.h"
+#include "keyboard.h"
 #include "paint.h"
 #include "platform/platform_window.h"
 #include "platform_x11/desktop_file_dialog.h"
@@ -30,8 +32,10 @@ const PressClock* pressClock = nullptr;
 
 namespace {
 
+// Keys come only while the host gives this window the focus; the keyboard
+// is never grabbed, and keys the editor does not use go on to the parent.
 constexpr long kWindowEvents = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                               LeaveWindowMask | StructureNotifyMask;
+                               LeaveWindowMask | StructureNotifyMask | KeyPressMask;
 
 // The wheel arrives as presses of buttons 4 (up) and 5 (down).
 constexpr unsigned kWheelUp = 4;
@@ -70,6 +74,7 @@ public:
 
 private:
     void dispatch(XEvent& event);
+    void passKeyToParent(XEvent& event);
     // The drag-and-drop protocol's messages (a file dragged from a file
     // manager onto Save or Load) and the selection that carries the drop.
     void dropMessage(const XClientMessageEvent& message);
@@ -196,6 +201,50 @@ void X11Window::paintIfDue() {
     paintEditor(session);
 }
 
+namespace {
+
+EditorKey editorKeyOf(XKeyEvent& key) {
+    const bool shift = (key.state & ShiftMask) != 0;
+    switch (XLookupKeysym(&key, 0)) {
+    case XK_Tab:
+    case XK_ISO_Left_Tab: return shift ? EditorKey::backTab : EditorKey::tab;
+    case XK_Up:
+    case XK_KP_Up: return EditorKey::up;
+    case XK_Down:
+    case XK_KP_Down: return EditorKey::down;
+    case XK_Left:
+    case XK_KP_Left: return EditorKey::left;
+    case XK_Right:
+    case XK_KP_Right: return EditorKey::right;
+    case XK_Page_Up:
+    case XK_KP_Page_Up: return EditorKey::pageUp;
+    case XK_Page_Down:
+    case XK_KP_Page_Down: return EditorKey::pageDown;
+    case XK_Home:
+    case XK_KP_Home: return EditorKey::home;
+    case XK_End:
+    case XK_KP_End: return EditorKey::end;
+    case XK_Return:
+    case XK_KP_Enter: return EditorKey::enter;
+    case XK_space: return EditorKey::space;
+    default: return EditorKey::other;
+    }
+}
+
+}  // namespace
+
+// The host's window gets the key as if it had come to it.
+void X11Window::passKeyToParent(XEvent& event) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return;
+    if (children) XFree(children);
+    if (!parent || parent == root) return;
+    event.xkey.window = parent;
+    XSendEvent(display, parent, False, KeyPressMask, &event);
+}
+
 void X11Window::dispatch(XEvent& event) {
     if (editBox && event.xany.window == editBox->window()) {
         // Presses inside the edit box belong to it.
@@ -238,6 +287,9 @@ void X11Window::dispatch(XEvent& event) {
         }
         break;
     }
+    case KeyPress:
+        if (!handleKey(session, editorKeyOf(event.xkey))) passKeyToParent(event);
+        break;
     case ButtonRelease:
         if (event.xbutton.button != Button1) break;
         shift = (event.xbutton.state & ShiftMask) != 0;
