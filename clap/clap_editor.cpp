@@ -5,6 +5,7 @@
 #include "editor_commands.h"
 #include "editor_lifecycle.h"
 #include "editor_zoom.h"
+#include "learn_menu.h"
 #include "parameter_table.h"
 #include "platform/platform_window.h"
 #include "zoom.h"
@@ -132,6 +133,7 @@ void idle(ClapEditor& e) {
     if (!e.window) return;
     if (hostChanged) invalidateEditorWindow(&e.handle);
     followChosenZoom(e.session);
+    followLearnedBindings(e.session);
     e.window->processEvents();
 }
 

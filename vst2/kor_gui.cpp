@@ -3,6 +3,7 @@
 #include "editor_lifecycle.h"
 #include "editor_zoom.h"
 #include "keyboard.h"
+#include "learn_menu.h"
 #include "zoom.h"
 #include "platform/platform_window.h"
 #include "kor_vst.h"
@@ -85,6 +86,7 @@ void korGui::idle() {
     if (!window) return;
     static_cast<korVst*>(effect)->reportLearnedEdits();
     followChosenZoom(session);
+    followLearnedBindings(session);
     window->processEvents();
 }
 

@@ -243,6 +243,7 @@ void X11Window::passKeyToParent(XEvent& event) {
     if (!parent || parent == root) return;
     event.xkey.window = parent;
     XSendEvent(display, parent, False, KeyPressMask, &event);
+    XFlush(display);
 }
 
 void X11Window::dispatch(XEvent& event) {
