@@ -6,6 +6,7 @@
 #include "editor_lifecycle.h"
 #include "editor_zoom.h"
 #include "learn_menu.h"
+#include "tooltip.h"
 #include "parameter_table.h"
 #include "platform/platform_window.h"
 #include "zoom.h"
@@ -134,6 +135,7 @@ void idle(ClapEditor& e) {
     if (hostChanged) invalidateEditorWindow(&e.handle);
     followChosenZoom(e.session);
     followLearnedBindings(e.session);
+    followTooltip(e.session);
     e.window->processEvents();
 }
 

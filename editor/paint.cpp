@@ -7,6 +7,7 @@
 #include "handshake.h"
 #include "editor_zoom.h"
 #include "keyboard.h"
+#include "tooltip.h"
 #include "overlays.h"
 #include "zoom.h"
 
@@ -51,9 +52,11 @@ void paintEditor(EditorSession& session) {
                 }
                 for (ControlNode* node = core.controlList; node; node = node->next)
                     if (node->kind >= 0) drawControl(session, dc, *node);
+                session.drawnTooltip = OverlayBox{};
                 --core.redrawCounter;
             } else {
                 eraseOverlays(session, dc);
+                eraseTooltip(session, dc);
                 const float s = core.editorScale;
                 for (ControlNode* node = core.controlList; node; node = node->next) {
                     if (node->kind < 0 || !node->dirty) continue;
@@ -70,6 +73,7 @@ void paintEditor(EditorSession& session) {
             drawFocusRing(session, dc);
         }
         drawOverlays(session, dc);
+        drawTooltip(session, dc);
         dc.restoreObjects();
     }
     session.window->presentBackBuffer(width, height);

@@ -4,6 +4,7 @@
 #include "editor_zoom.h"
 #include "keyboard.h"
 #include "learn_menu.h"
+#include "tooltip.h"
 #include "zoom.h"
 #include "platform/platform_window.h"
 #include "kor_vst.h"
@@ -87,6 +88,7 @@ void korGui::idle() {
     static_cast<korVst*>(effect)->reportLearnedEdits();
     followChosenZoom(session);
     followLearnedBindings(session);
+    followTooltip(session);
     window->processEvents();
 }
 

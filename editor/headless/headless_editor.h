@@ -39,6 +39,8 @@ public:
     bool wheel(int32_t x, int32_t y, int32_t steps);
     bool doubleClick(int32_t x, int32_t y);
     bool leave();
+    // The host's idle at `nowMs` on the tooltips' clock, then settle().
+    void idle(uint64_t nowMs);
     // A key as the window hands it to the editor; false for one it leaves
     // to the host.
     bool pressKey(EditorKey key);

@@ -9,6 +9,8 @@
 #include "keyboard.h"
 #include "overlays.h"
 #include "parameter_table.h"
+#include "tooltip.h"
+#include "editor_zoom.h"
 
 namespace {
 
@@ -119,3 +121,66 @@ TEST_F(KeyboardInputTest, ReturnAndSpacePressAButtonAndOtherKeysGoToTheHost) {
 }
 
 }  // namespace
+
+namespace {
+
+class TooltipTest : public EditorTest {
+protected:
+    std::vector<Colour> picture() {
+        std::vector<Colour> pixels;
+        const int32_t w = editorPixelWidth(core()), h = editorPixelHeight(core());
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) pixels.push_back(editor->pixel(x, y));
+        return pixels;
+    }
+    // Pixels below the control's box that differ from the picture without
+    // a tooltip.
+    int32_t tooltipPixelsUnder(const ControlNode& node) {
+        const ScaledRect r = node.scaledRect(core().editorScale);
+        const int32_t w = editorPixelWidth(core());
+        int32_t n = 0;
+        for (int32_t y = r.top + r.height; y < r.top + r.height + 24; ++y)
+            for (int32_t x = r.left - 40; x < r.left + r.width + 40; ++x)
+                n += editor->pixel(x, y) != withoutTooltip[size_t(y * w + x)];
+        return n;
+    }
+    std::vector<Colour> withoutTooltip;
+};
+
+}  // namespace
+
+TEST_F(TooltipTest, EveryControlNamesItselfAfterThePointerRests) {
+    for (const ControlNode* node = core().controlList; node; node = node->next) {
+        if (node->hidden() || !(node->kind == kindKnob || node->kind == kindVSlider || node->kind == kindButton))
+            continue;
+        const bool command = (node->style & styleCommand) != 0;
+        EXPECT_STREQ(tooltipText(core(), *node), command ? node->text : parameterTable[node->index].fullName);
+        EXPECT_NE(tooltipText(core(), *node)[0], 0);
+    }
+
+    settleFully();
+    const ControlNode& knob = core().parameterControls[paramLowPass];
+    const ScaledRect r = knob.scaledRect(core().editorScale);
+    editor->moveTo(2, 2);   // the panel's corner: no control
+    withoutTooltip = picture();
+    editor->moveTo(r.left + r.width / 2, r.top + r.height / 2);
+    const uint64_t rested = tooltipClockMs();
+    editor->idle(rested + 100);
+    EXPECT_EQ(tooltipPixelsUnder(knob), 0) << "not yet";
+    editor->idle(rested + kTooltipDelayMs + 10);
+    EXPECT_GT(tooltipPixelsUnder(knob), 100);
+    // Moving within the control keeps it; a press or leaving the control
+    // takes it away, and the panel is as it was.
+    editor->moveTo(r.left + r.width / 2 + 1, r.top + r.height / 2);
+    editor->idle(rested + kTooltipDelayMs + 20);
+    EXPECT_GT(tooltipPixelsUnder(knob), 100);
+    editor->moveTo(2, 2);
+    editor->idle(rested + 5000);
+    EXPECT_EQ(tooltipPixelsUnder(knob), 0);
+    EXPECT_TRUE(picture() == withoutTooltip);
+    editor->moveTo(r.left + r.width / 2, r.top + r.height / 2);
+    editor->idle(tooltipClockMs() + kTooltipDelayMs + 10);
+    EXPECT_GT(tooltipPixelsUnder(knob), 100);
+    editor->wheel(r.left + r.width / 2, r.top + r.height / 2, 1);
+    EXPECT_EQ(tooltipPixelsUnder(knob), 0);
+}
