@@ -112,14 +112,14 @@ void drawFocusRing(const EditorSession& session, DrawSurface& dc) {
     if (!node || node->hidden()) return;
     const SynthCore& core = *session.core;
     const ScaledRect r = node->scaledRect(core.editorScale);
-    const int32_t line = lineWidth(core.editorScale) > 1 ? lineWidth(core.editorScale) : 1;
-    const int32_t right = r.left + r.width;
-    const int32_t bottom = r.top + r.height;
-    dc.selectPen(kRingColour, line);
-    // Four lines just inside the box: the control's own paint covers them.
-    dc.moveTo(r.left, r.top);
-    dc.lineTo(right - 1, r.top);
-    dc.lineTo(right - 1, bottom - 1);
-    dc.lineTo(r.left, bottom - 1);
-    dc.lineTo(r.left, r.top);
+    // Twice the outline's width, inside the box: the control's own paint
+    // covers it again.
+    const int32_t width = 2 * lineWidth(core.editorScale);
+    dc.selectPen(kRingColour, 1);
+    dc.selectBrush(kRingColour);
+    const int32_t right = r.left + r.width, bottom = r.top + r.height;
+    dc.rectangle(r.left, r.top, right, r.top + width);
+    dc.rectangle(r.left, bottom - width, right, bottom);
+    dc.rectangle(r.left, r.top, r.left + width, bottom);
+    dc.rectangle(right - width, r.top, right, bottom);
 }

@@ -540,6 +540,12 @@ TEST_F(X11ModuleTest, TabFocusesTheControlsAndTheArrowsStepTheFocusedOne) {
     idleUntil([&] { return hostValue(6) < 1.0f; });
     EXPECT_NEAR(hostValue(6), 0.99f, 1e-5);
 
+    // The host's own key calls: virtual key 12 is Up, and a letter is not
+    // the editor's.
+    EXPECT_EQ(dispatch(effEditKeyDown, 0, 12, nullptr), 1);
+    EXPECT_NEAR(hostValue(6), 1.0f, 1e-5);
+    EXPECT_EQ(dispatch(effEditKeyDown, 'a', 0, nullptr), 0);
+
     XEvent event;
     while (XCheckTypedWindowEvent(display, parent, KeyPress, &event)) {
     }
