@@ -73,8 +73,10 @@ bool korGui::open(void* parent, VstIntPtr value) {
 }
 
 void korGui::close() {
-    static_cast<korVst*>(effect)->editorIdles.store(0, std::memory_order_release);
     if (window) {
+        // Only an open window touches the instance: the last close may come
+        // from the base class's destructor, after the instance is gone.
+        static_cast<korVst*>(effect)->editorIdles.store(0, std::memory_order_release);
         endEditorSession(session, handle);
         handle.platformWindow = nullptr;
         delete window;
