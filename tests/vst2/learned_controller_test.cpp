@@ -211,4 +211,61 @@ TEST(LearnedController, TheHostHearsOfLearnedEditsOnlyWhenItDidNotSendTheValue) 
                                                                              {paramLowPass, 1.0f}}));
 }
 
+// In real time the module's worker brings the writers' copy along a little
+// later; the engine, moved at each message's frame, must not move again, so
+// a stream of learned moves renders as offline, sample for sample.
+std::atomic<std::thread::id> audioThread{};
+std::atomic<VstIntPtr> audioLevel{kVstProcessLevelOffline};
+
+VstIntPtr levelHost(AEffect*, int32_t opcode, int32_t, VstIntPtr, void*, float) {
+    if (opcode == audioMasterVersion) return kVstVersion;
+    if (opcode == audioMasterGetCurrentProcessLevel)
+        return std::this_thread::get_id() == audioThread.load() ? audioLevel.load() : VstIntPtr(kVstProcessLevelUser);
+    return 0;
+}
+
+Take renderLearnedStream(VstIntPtr level, std::vector<float>& valuesRead) {
+    audioLevel = level;
+    Take take;
+    std::thread audio([&] {
+        audioThread = std::this_thread::get_id();
+        std::unique_ptr<korVst> fx(new korVst(levelHost));
+        AEffect* e = fx->getAeffect();
+        e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
+        fx->synthCore().learnController(paramLowPass);
+        fx->synthCore().learnController(paramAmpSustainLevel);
+        sendOne(fx.get(), 0, 0xB0, 74, 0);   // binds the sustain level, armed last
+        append(take, playBlock(fx.get(), 256));
+        fx->synthCore().learnController(paramLowPass);
+        sendOne(fx.get(), 0, 0xB0, 71, 0);
+        sendOne(fx.get(), 3, 0x90, 57, 120);
+        append(take, playBlock(fx.get(), 256));
+        for (int block = 0; block < 120; ++block) {
+            MidiBatch batch;
+            for (int i = 0; i < 6; ++i) batch.add(40 * i + block % 7, 0xB0, i % 2 ? 71 : 74, uint8_t((block * 5 + i * 17) % 128));
+            batch.send(fx.get());
+            append(take, playBlock(fx.get(), 256));
+            if (level == kVstProcessLevelRealtime && block % 10 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        // The writers' copy ends on the last values either way (block 119,
+        // message 5: controller 71 at 40).
+        for (int i = 0; i < 500 && e->getParameter(e, paramLowPass) != 40.0f / 127.0f; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        valuesRead = {e->getParameter(e, paramLowPass), e->getParameter(e, paramAmpSustainLevel)};
+        audioThread = std::thread::id();
+    });
+    audio.join();
+    return take;
+}
+
+TEST(LearnedController, RealTimeRendersAsOffline) {
+    std::vector<float> offlineValues, liveValues;
+    const Take offline = renderLearnedStream(kVstProcessLevelOffline, offlineValues);
+    const Take live = renderLearnedStream(kVstProcessLevelRealtime, liveValues);
+    ASSERT_EQ(live.left.size(), offline.left.size());
+    EXPECT_TRUE(live.left == offline.left && live.right == offline.right);
+    EXPECT_EQ(liveValues, offlineValues);
+    EXPECT_EQ(offlineValues[0], 40.0f / 127.0f);
+}
+
 }  // namespace
