@@ -6,7 +6,8 @@
 // core/: set-up and tear-down in core_setup.cpp, the parameter conversions
 // in parameter_conversions.cpp, patch and program loads in
 // patch_operations.cpp, the audio path in event_rendering.cpp, the way
-// changes reach the audio thread in sound_changes.cpp and hand_over.cpp.
+// changes reach the audio thread in sound_changes.cpp and hand_over.cpp,
+// MIDI learning in controller_learning.cpp and learned_commands.cpp.
 // Writers (host threads, the editor) hold each other off with the writers'
 // lock and keep the writers' copy of the sound that every reader reads; the
 // audio thread alone touches the engine while the instance processes.
