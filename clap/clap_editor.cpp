@@ -131,7 +131,7 @@ void idle(ClapEditor& e) {
     const bool hostChanged = e.hostChanged.exchange(0) != 0;
     if (!e.window) return;
     if (hostChanged) invalidateEditorWindow(&e.handle);
-    followChosenZoom(e.session);
+    editorIdle(e.session);
     e.window->processEvents();
 }
 

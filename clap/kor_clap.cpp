@@ -115,6 +115,7 @@ bool takeParamEvent(KorClap& k, const clap_event_header* e) {
         const auto* v = coreEvent<clap_event_param_value>(e);
         if (!v || !isParam(v->param_id)) return false;
         const float x = lawOfParam(v->param_id).normalisedFromUnits(float(v->value));
+        k.core.learning.hostSent(int32_t(v->param_id));
         requestFromAudioThread(k, {RequestKind::parameter, int32_t(v->param_id), x});
         return true;
     }
@@ -167,6 +168,21 @@ void reportEndedNotes(KorClap& k, const clap_output_events* out, uint32_t lastFr
 }
 
 // ---- process
+
+// What learned controllers moved since the last block, as the host's own
+// values of the parameters: it records them and moves its controls.
+void reportLearnedEdits(KorClap& k, const clap_output_events* out, uint32_t time) {
+    if (!out) return;
+    k.core.learning.reportOwed([out, time](int32_t i, float x) {
+        clap_event_param_value event{};
+        event.header = {sizeof event, time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
+        event.param_id = clap_id(i);
+        event.note_id = -1;
+        event.port_index = event.channel = event.key = -1;
+        event.value = unitsOfNormalised(clap_id(i), x);
+        out->try_push(out, &event.header);
+    });
+}
 
 struct BlockRender {
     KorClap& k;
@@ -248,7 +264,13 @@ clap_process_status process(const clap_plugin* p, const clap_process* pr) {
         default: break;
         }
     }
+    const uint32_t learnedMoves = k.core.learning.moves;
     block.renderUpTo(frames);
+    reportLearnedEdits(k, pr->out_events, frames > 0 ? uint32_t(frames - 1) : 0);
+    // Offline a learned controller's change is made before the next block,
+    // so a render repeats exactly; in real time the worker makes it.
+    if (k.core.learning.moves != learnedMoves && k.offline.load(std::memory_order_relaxed))
+        k.requests.serve(performOffline, &k);
     // The voices are read with the engine claimed; while a writer holds it
     // the ends are reported after a later block.
     if (k.trackedNotes > 0 && k.core.beginRender()) {
@@ -277,6 +299,7 @@ bool init(const clap_plugin* p) {
         for (int32_t& id : channel) id = kNoNote;
     k.requestClient.context = &k;
     k.requestClient.requests = &k.requests;
+    k.core.learnedRequests = &k.requests;
     k.requestClient.serve = [](void* context) {
         auto* instance = static_cast<KorClap*>(context);
         return instance->requests.serve(performRealTime, instance);

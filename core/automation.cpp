@@ -6,6 +6,7 @@
 // have been applied meanwhile, and an older command must not undo it.
 #include <cstring>
 
+#include "audio_requests.h"
 #include "numeric.h"
 #include "synth_core.h"
 
@@ -16,15 +17,31 @@ namespace {
 constexpr uint32_t kEngineTookIt = 1;
 constexpr uint32_t kLastNumber = (1u << 31) - 1;
 
+uint32_t numberAutomation(HandOver& h, int32_t index) {
+    h.automations = h.automations >= kLastNumber ? 1 : h.automations + 1;
+    h.latestAutomation[index].store(h.automations, std::memory_order_relaxed);
+    return h.automations;
+}
+
 }  // namespace
 
 uint32_t SynthCore::automateParameter(int32_t index, float value) {
     if (!engine || !handOver || !modulatable(index)) return 0;
-    HandOver& h = *handOver;
-    h.automations = h.automations >= kLastNumber ? 1 : h.automations + 1;
-    const uint32_t number = h.automations;
-    h.latestAutomation[index].store(number, std::memory_order_relaxed);
+    const uint32_t number = numberAutomation(*handOver, index);
     if (!beginRender()) return number << 1;
+    applyAutomation(index, value);
+    endRender();
+    return number << 1 | kEngineTookIt;
+}
+
+uint32_t SynthCore::automateClaimed(int32_t index, float value) {
+    if (!engine || !handOver || !modulatable(index)) return 0;
+    const uint32_t number = numberAutomation(*handOver, index);
+    applyAutomation(index, value);
+    return number << 1 | kEngineTookIt;
+}
+
+void SynthCore::applyAutomation(int32_t index, float value) {
     SoundCommand command;
     std::memset(static_cast<void*>(&command), 0, sizeof command);
     command.kind = CommandKind::parameter;
@@ -34,8 +51,12 @@ uint32_t SynthCore::automateParameter(int32_t index, float value) {
     // when the change is made at once offline.
     applyWaitingCommands(true);
     applyCommand(command, true);
-    endRender();
-    return number << 1 | kEngineTookIt;
+}
+
+void SynthCore::moveLearnedParameter(int32_t index, float value) {
+    const uint32_t follows = automateClaimed(index, value);
+    learnedRequests->push({RequestKind::parameter, index, value, follows});
+    learning.owe(index, value);
 }
 
 bool SynthCore::engineHasAutomation(const SoundCommand& command) const {

@@ -60,6 +60,7 @@ void SynthCore::prepareForSetUp(const char* path, Handshake* exchange, float rat
     for (ChannelState& channel : channels) channel.reset();
     handshake = exchange;
     modulePath = path;
+    learning.forgetAll();
 }
 
 void SynthCore::setUp() {

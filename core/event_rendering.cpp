@@ -86,7 +86,16 @@ void SynthCore::handleMidiMessage(uint8_t status, uint8_t data1, uint8_t data2) 
         cs.noteVelocity[d1] = uint8_t(d2);
         engineNoteEvent(0x90, d1, d2);
         break;
-    case 0xB0:
+    case 0xB0: {
+        // A learned controller moves its control in place of whatever it
+        // does by design (the modulation wheel, the engine's controllers).
+        float learnedValue = 0.0f;
+        const uint8_t learned =
+            learnedRequests ? learning.receive(d1, d2, learnedValue) : ControllerLearning::none;
+        if (learned != ControllerLearning::none) {
+            moveLearnedParameter(learned, learnedValue);
+            break;
+        }
         switch (d1) {
         case 1: cs.modWheel = float(d2) * kInverse127; break;
         case 7: cs.volume = float(d2) * kInverse127; break;
@@ -109,6 +118,7 @@ void SynthCore::handleMidiMessage(uint8_t status, uint8_t data1, uint8_t data2) 
         }
         engineNoteEvent(0xB0, d1, d2);
         break;
+    }
     case 0xE0: {
         const int32_t v = (d2 << 7) | d1;
         const float range = cs.bendRange;

@@ -6,7 +6,8 @@
 // core/: set-up and tear-down in core_setup.cpp, the parameter conversions
 // in parameter_conversions.cpp, patch and program loads in
 // patch_operations.cpp, the audio path in event_rendering.cpp, the way
-// changes reach the audio thread in sound_changes.cpp and hand_over.cpp.
+// changes reach the audio thread in sound_changes.cpp and hand_over.cpp,
+// MIDI learning in controller_learning.cpp and learned_commands.cpp.
 // Writers (host threads, the editor) hold each other off with the writers'
 // lock and keep the writers' copy of the sound that every reader reads; the
 // audio thread alone touches the engine while the instance processes.
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include "channel_state.h"
 #include "control_node.h"
+#include "controller_learning.h"
 #include "counts.h"
 #include "engine_state.h"
 #include "hand_over.h"
@@ -48,6 +50,7 @@ struct EngineCallWatch {
     void (*renderSlice)(void* context, int32_t frames);
 };
 
+struct AudioRequests;
 struct SynthCore;
 using EditorCommandFn = void (*)(SynthCore* core, int32_t command, int32_t event);
 
@@ -163,6 +166,12 @@ struct SynthCore {
     WaveView waveViewRecord;
     // A host's modulation, owned with the engine (parameter_modulation.cpp).
     EngineModulation modulation;
+    // The learned MIDI controllers (controller_learning.h). A learned
+    // controller's change reaches the writers' copy of the sound through
+    // the shell's requests, as the host's automation on its audio thread
+    // does; without them (null) nothing is learned or moved.
+    ControllerLearning learning;
+    AudioRequests* learnedRequests;
 
     // Zero-fills the core and gives it what the plug-in instance sets before
     // set-up: the sample rate, the slice length, the event flags, default
@@ -339,6 +348,22 @@ struct SynthCore {
     // change); the mark says whether the engine took it (a writer may hold
     // the engine, and then the command makes the change).
     uint32_t automateParameter(int32_t index, float value);
+    // The same with the engine already the audio thread's (inside a render
+    // call).
+    uint32_t automateClaimed(int32_t index, float value);
+    void applyAutomation(int32_t index, float value);
+    // A learned controller moved parameter `index` to `value` (audio
+    // thread, inside a render call): the engine at once as automation, the
+    // writers' copy through a request, the host told later.
+    void moveLearnedParameter(int32_t index, float value);
+    // The editor's learning commands and the host state's view of the map
+    // (learned_commands.cpp): learnController arms learning for `parameter`
+    // (the next controller message binds it), forgetController unbinds it.
+    // Both false when there is nothing to learn or forget.
+    bool learnController(int32_t parameter);
+    bool forgetController(int32_t parameter);
+    void captureLearned(LearnedControllers& map) const;
+    void restoreLearned(const LearnedControllers& map);
     bool engineHasAutomation(const SoundCommand& command) const;
     // Whether a voice of `note` still sounds (see noteSoundsAtOutput); the
     // engine's owner.

@@ -3,7 +3,9 @@
 #include "editor_zoom.h"
 #include "handshake.h"
 #include "input.h"
+#include "learn_menu.h"
 #include "menu_view.h"
+#include "tooltip.h"
 
 // The writers mark the controls of what they change and read the editor's
 // window, so the layout is built and the window set or cleared with them
@@ -42,6 +44,7 @@ void endEditorSession(EditorSession& session, EditorWindowHandle& handle) {
         ++core.redrawCounter;
     }
     session.focusedNode = nullptr;
+    session.keyFocus = nullptr;
     releaseCapture(session);
     {
         WriterLock writers(core.handshake);
@@ -58,4 +61,10 @@ bool takeForeignRepaint(EditorSession& session, EditorWindowHandle& handle) {
     // The host changed the program or the chunk: everything is redrawn.
     if (session.core->redrawCounter < 1) session.core->redrawCounter = 1;
     return true;
+}
+
+void editorIdle(EditorSession& session) {
+    followChosenZoom(session);
+    followLearnedBindings(session);
+    followTooltip(session);
 }

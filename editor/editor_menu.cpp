@@ -7,6 +7,7 @@
 #include "editor_zoom.h"
 #include "handshake.h"
 #include "input.h"
+#include "learn_menu.h"
 #include "overlays.h"
 #include "parameter_table.h"
 #include "zoom.h"
@@ -20,6 +21,11 @@ void resetToDefault(EditorSession& session, void*, int32_t index) {
     beginParameterGesture(session, node);
     editControlValue(session, &node, core.defaultValues[index]);
     endParameterGesture(session, node);
+}
+
+// The learn entries carry the parameter and the action in one value.
+void learnAction(EditorSession& session, void*, int32_t value) {
+    chooseLearnEntry(session, value / 2, value % 2 == 0 ? LearnAction::learn : LearnAction::forget);
 }
 
 void undoAction(EditorSession& session, void*, int32_t) { undoEdit(session); }
@@ -41,6 +47,11 @@ void controlSection(EditorSession& session, Menu& menu, ControlNode& control) {
         now = controlValue(core, control);
     }
     menu.item(text, resetToDefault, nullptr, index).enable(now != core.defaultValues[index]);
+    LearnMenuEntry learn[kLearnMenuEntries];
+    const int32_t entries = learnMenuEntries(core, index, learn);
+    for (int32_t i = 0; i < entries; ++i)
+        menu.item(learn[i].text, learnAction, nullptr, index * 2 + (learn[i].action == LearnAction::learn ? 0 : 1))
+            .enable(learn[i].enabled);
 }
 
 void undoSection(EditorSession& session, Menu& menu) {

@@ -28,6 +28,13 @@ struct OpenMenu {
     std::unique_ptr<Menu> entries;
 };
 
+// The control the pointer rests on, since when, and the tooltip shown for it.
+struct TooltipState {
+    const ControlNode* restingOn = nullptr;
+    uint64_t sinceMs = 0;
+    bool shown = false;
+};
+
 // The editor's working state, apart from any window system: the core it
 // shows, the pointer state of a drag and the focused control. The window
 // services are set while the window is open.
@@ -41,6 +48,10 @@ struct EditorSession {
     int32_t lastY = 0;
     ControlNode* capturedNode = nullptr;
     ControlNode* focusedNode = nullptr;
+    // The control the keyboard's focus ring is on (keyboard.h), or null.
+    ControlNode* keyFocus = nullptr;
+    TooltipState tooltip;
+    OverlayBox drawnTooltip;
     // The control whose value is shown over it (dragged or under the pointer).
     const ControlNode* readoutNode = nullptr;
     OpenMenu menu;

@@ -14,6 +14,7 @@
 #include "editor_zoom.h"
 #include "menu_view.h"
 #include "overlays.h"
+#include "tooltip.h"
 #include "zoom.h"
 #include "parameter_table.h"
 #include "handshake.h"
@@ -279,6 +280,12 @@ ControlNode* hitTest(const SynthCore& core, int32_t px, int32_t py, bool command
 
 bool handleMouse(EditorSession& session, const MouseEvent& event) {
     if (!session.core) return false;
+    if (event.message == MouseMessage::move || event.message == MouseMessage::leave) {
+        const bool resting = event.message == MouseMessage::move && !session.capturedNode && !session.menu.open;
+        pointerForTooltip(session, resting ? hitTest(*session.core, event.x, event.y, false) : nullptr, false);
+    } else {
+        pointerForTooltip(session, nullptr, true);
+    }
     switch (event.message) {
     case MouseMessage::buttonDown: return buttonDown(session, event.x, event.y);
     case MouseMessage::move: return mouseMove(session, event.x, event.y);

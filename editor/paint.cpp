@@ -6,6 +6,8 @@
 #include "drawing.h"
 #include "handshake.h"
 #include "editor_zoom.h"
+#include "keyboard.h"
+#include "tooltip.h"
 #include "overlays.h"
 #include "zoom.h"
 
@@ -50,9 +52,11 @@ void paintEditor(EditorSession& session) {
                 }
                 for (ControlNode* node = core.controlList; node; node = node->next)
                     if (node->kind >= 0) drawControl(session, dc, *node);
+                session.drawnTooltip = OverlayBox{};
                 --core.redrawCounter;
             } else {
                 eraseOverlays(session, dc);
+                eraseTooltip(session, dc);
                 const float s = core.editorScale;
                 for (ControlNode* node = core.controlList; node; node = node->next) {
                     if (node->kind < 0 || !node->dirty) continue;
@@ -66,8 +70,10 @@ void paintEditor(EditorSession& session) {
                     node->dirty = 0;
                 }
             }
+            drawFocusRing(session, dc);
         }
         drawOverlays(session, dc);
+        drawTooltip(session, dc);
         dc.restoreObjects();
     }
     session.window->presentBackBuffer(width, height);

@@ -405,7 +405,7 @@ void portEvent(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t forma
 
 int idle(LV2UI_Handle handle) {
     KorLv2Ui& ui = *static_cast<KorLv2Ui*>(handle);
-    followChosenZoom(ui.session);
+    editorIdle(ui.session);
     if (ui.idlesUntilFull > 0) growToFrame(ui);
     ui.window->processEvents();
     reportChanges(ui);

@@ -18,6 +18,8 @@ public:
     bool open(void* parent, VstIntPtr value) override;
     void close() override;
     void idle() override;
+    // Keys the host passes on; 0 tells it the editor did not use one.
+    int32_t onKeyDown(int32_t character, VstIntPtr virtualKey, float modifiers) override;
 
 private:
     // The rectangle at the core's zoom.

@@ -48,6 +48,7 @@ korVst::korVst(AudioMasterCallback master) : AudioEffectX(master, 1, kParams) {
     core.host.parameterEdited = parameterEditedForHost;
     core.host.endEdit = endEditForHost;
     core.host.displayChanged = displayChangedForHost;
+    core.learnedRequests = &requests;
 
     if (core.numInputs > kMaxBuses) core.numInputs = kMaxBuses;
     if (core.numOutputs > kMaxBuses) core.numOutputs = kMaxBuses;
@@ -74,7 +75,9 @@ korVst::korVst(AudioMasterCallback master) : AudioEffectX(master, 1, kParams) {
     requestClient.requests = &requests;
     requestClient.serve = [](void* context) {
         auto* self = static_cast<korVst*>(context);
-        return self->requests.serve(performRealTime, self);
+        const bool served = self->requests.serve(performRealTime, self);
+        if (self->editorIdles.load(std::memory_order_acquire) == 0) self->reportLearnedEdits();
+        return served;
     };
     attachRequestClient(&requestClient);
 
@@ -168,13 +171,17 @@ void korVst::requestFromAudioThread(const AudioRequest& request, bool offline, c
 
 void korVst::performRequest(const AudioRequest& request, const uint8_t* bytes, ChangeBy by) {
     switch (request.kind) {
-    case RequestKind::parameter: core.changeParameter(request.number, request.value, by); break;
+    case RequestKind::parameter: core.changeParameter(request.number, request.value, by, request.follows); break;
     case RequestKind::program: invalidateEditorWindow(core.changeProgram(request.number, by).editorWindow); break;
     case RequestKind::chunk:
         invalidateEditorWindow(core.changeSound(bytes, request.number, by).editorWindow);
         break;
     default: break;
     }
+}
+
+void korVst::reportLearnedEdits() {
+    core.learning.reportOwed([this](int32_t index, float value) { tellHost(this, audioMasterAutomate, index, value); });
 }
 
 void korVst::performRealTime(void* context, const AudioRequest& request, const uint8_t* bytes) {

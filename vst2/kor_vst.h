@@ -77,6 +77,11 @@ public:
 
     SynthCore& synthCore() { return core; }
     AudioRequests& audioRequests() { return requests; }
+    // Edits made by learned controllers, told to the host as automation:
+    // from the editor's idle while it is open, from the request worker
+    // otherwise, never from the audio thread.
+    void reportLearnedEdits();
+    std::atomic<uint8_t> editorIdles{0};
     // Set once the constructor has finished; the editor waits for it.
     const uint8_t* constructedFlag() const { return &constructed; }
 

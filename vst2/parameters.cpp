@@ -36,6 +36,7 @@ void copyUserProgramName(char* dest, const SynthCore& core) {
 }  // namespace
 
 void korVst::setParameter(int32_t index, float value) {
+    core.learning.hostSent(index);
     const Caller caller = callerOfChange();
     if (caller == Caller::hostThread)
         core.changeParameter(index, value, ChangeBy::host);

@@ -100,6 +100,14 @@ void korVst::processReplacing(float** inputs, float** outputs, int32_t sampleFra
 
     // Events still queued when a suspension stops the block are dropped, so
     // the queue cannot grow from block to block.
+    const uint32_t learnedMoves = core.learning.moves;
     core.renderEvents(outputs, sampleFrames, eventQueue.events, eventQueue.count, &suspended);
     eventQueue.clear();
+    // Offline a learned controller's change is made before the next block,
+    // so an export repeats exactly; in real time the worker makes it.
+    if (core.learning.moves != learnedMoves && callerOfChange() == Caller::audioOffline) {
+        requests.serve(performOffline, this);
+        // The worker looks once more and tells the host, off this thread.
+        requests.waiting.store(1, std::memory_order_release);
+    }
 }

@@ -117,6 +117,7 @@ public:
         core.readBackValues();
         requestClient.context = this;
         requestClient.requests = &requests;
+        core.learnedRequests = &requests;
         requestClient.serve = [](void* context) {
             auto* instance = static_cast<KorVst3*>(context);
             return instance->requests.serve(performRealTime, instance);
@@ -416,10 +417,20 @@ private:
         }
     }
 
+    // Edits of learned controllers, as points of the block's output changes.
+    // TODO(output changes): one call into the output parameter path once
+    // that path reports every value; until then this is the whole of it.
+    void reportLearnedEdits(IParameterChanges* out, int32_t offset) {
+        if (!out) return;
+        core.learning.reportOwed([out, offset](int32_t i, float value) {
+            int32_t index = 0;
+            if (IParamValueQueue* queue = out->addParameterData(ParamID(i), index)) queue->addPoint(offset, value, index);
+        });
+    }
     void performRequest(const AudioRequest& request, ChangeBy by) {
         if (request.kind == RequestKind::parameter) {
             if (!namesAnotherSetting(request.number, request.value)) return;
-            if (core.changeParameter(request.number, request.value, by)) hostChanged.store(1);
+            if (core.changeParameter(request.number, request.value, by, request.follows)) hostChanged.store(1);
         } else if (request.kind == RequestKind::program) {
             invalidateEditorWindow(core.changeProgram(request.number, by).editorWindow);
             keepValuesToReport();
@@ -536,6 +547,7 @@ void KorVst3::takePoint(BlockRender& block, const Point& p) {
     if (isSetting(p.id)) {
         // The block is cut at the change: before it the old setting plays.
         block.renderUpTo(p.offset);
+        core.learning.hostSent(int32_t(p.id));
         requestFromAudioThread({RequestKind::parameter, int32_t(p.id), clampUnit(float(p.value))});
         return;
     }
@@ -593,6 +605,7 @@ tresult KorVst3::process(ProcessData& data) {
     while (p < pointCount) takePoint(block, points[p++]);
     block.renderUpTo(frames);
     reportValues(data.outputParameterChanges, frames > 0 ? frames - 1 : 0);
+    reportLearnedEdits(data.outputParameterChanges, frames > 0 ? frames - 1 : 0);
     return kResultOk;
 }
 

@@ -179,7 +179,7 @@ private:
         const bool changed = owner.hostChanged->exchange(0) != 0;
         if (!window) return;
         if (changed) invalidateEditorWindow(&handle);
-        followChosenZoom(session);
+        editorIdle(session);
         window->processEvents();
     }
 

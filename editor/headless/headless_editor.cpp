@@ -2,6 +2,7 @@
 
 #include "editor_lifecycle.h"
 #include "paint.h"
+#include "tooltip.h"
 
 HeadlessEditor::HeadlessEditor(SynthCore& core, const uint8_t* ownerConstructed) {
     session.core = &core;
@@ -85,6 +86,18 @@ bool HeadlessEditor::doubleClick(int32_t x, int32_t y) {
 }
 
 bool HeadlessEditor::leave() { return send(MouseMessage::leave, 0, 0, nullptr); }
+
+void HeadlessEditor::idle(uint64_t nowMs) {
+    followTooltip(session, nowMs);
+    settle();
+}
+
+bool HeadlessEditor::pressKey(EditorKey key) {
+    if (!window) return false;
+    const bool used = handleKey(session, key);
+    settle();
+    return used;
+}
 
 void HeadlessEditor::pressEditKey(EditKey key) {
     if (!window || !window->editBoxVisible()) return;

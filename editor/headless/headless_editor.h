@@ -4,6 +4,7 @@
 #include "editor_window.h"
 #include "headless/headless_window.h"
 #include "input.h"
+#include "keyboard.h"
 
 // The editor of one core on a headless window: opened, painted and worked
 // with the mouse and the keyboard as a user would, and its picture read back.
@@ -38,6 +39,11 @@ public:
     bool wheel(int32_t x, int32_t y, int32_t steps);
     bool doubleClick(int32_t x, int32_t y);
     bool leave();
+    // The host's idle at `nowMs` on the tooltips' clock, then settle().
+    void idle(uint64_t nowMs);
+    // A key as the window hands it to the editor; false for one it leaves
+    // to the host.
+    bool pressKey(EditorKey key);
     // Return or Escape in the open edit box.
     void pressEditKey(EditKey key);
     void setShift(bool down);

@@ -12,6 +12,7 @@
 #include "editor_zoom.h"
 #include "zoom.h"
 #include "input.h"
+#include "keyboard.h"
 #include "paint.h"
 
 namespace {
@@ -441,6 +442,32 @@ bool Win32EditorWindow::commandKey(WPARAM key) {
     }
 }
 
+namespace {
+
+LRESULT passToParent(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (HWND parent = GetParent(hwnd)) return SendMessageA(parent, message, wParam, lParam);
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+EditorKey editorKeyOf(WPARAM key) {
+    switch (key) {
+    case VK_TAB: return GetKeyState(VK_SHIFT) < 0 ? EditorKey::backTab : EditorKey::tab;
+    case VK_UP: return EditorKey::up;
+    case VK_DOWN: return EditorKey::down;
+    case VK_LEFT: return EditorKey::left;
+    case VK_RIGHT: return EditorKey::right;
+    case VK_PRIOR: return EditorKey::pageUp;
+    case VK_NEXT: return EditorKey::pageDown;
+    case VK_HOME: return EditorKey::home;
+    case VK_END: return EditorKey::end;
+    case VK_RETURN: return EditorKey::enter;
+    case VK_SPACE: return EditorKey::space;
+    default: return EditorKey::other;
+    }
+}
+
+}  // namespace
+
 LRESULT Win32EditorWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     HWND hwnd = window;
     switch (message) {
@@ -453,7 +480,16 @@ LRESULT Win32EditorWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lPa
             if (backDC) BitBlt(reinterpret_cast<HDC>(wParam), 0, 0, width, height, backDC, 0, 0, SRCCOPY);
             return 0;
         case WM_KEYDOWN:
-            return commandKey(wParam) ? 0 : DefWindowProcA(hwnd, message, wParam, lParam);
+            // The editor's keys are its own; every other key goes on to the
+            // host's window, as do the releases and characters of those.
+            if (commandKey(wParam) || handleKey(session, editorKeyOf(wParam))) return 0;
+            return passToParent(hwnd, message, wParam, lParam);
+        case WM_KEYUP:
+            if (session.keyFocus && editorKeyOf(wParam) != EditorKey::other) return 0;
+            return passToParent(hwnd, message, wParam, lParam);
+        case WM_CHAR:
+            if (session.keyFocus && (wParam == '\t' || wParam == '\r' || wParam == ' ')) return 0;
+            return passToParent(hwnd, message, wParam, lParam);
         case WM_TIMER:
             if (wParam == kIdleTimerId && idleFn) idleFn(idleContext);
             return 0;
@@ -491,6 +527,9 @@ LRESULT Win32EditorWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lPa
         }
         case WM_LBUTTONDOWN:
             SetCapture(hwnd);
+            // The keys follow the pointer into the editor; those it does not
+            // use go back to the host.
+            if (GetFocus() != hwnd) SetFocus(hwnd);
             break;
         case WM_LBUTTONUP:
             ReleaseCapture();

@@ -21,6 +21,7 @@
 #include "editor_lifecycle.h"
 #include "editor_undo.h"
 #include "input.h"
+#include "keyboard.h"
 #include "paint.h"
 #include "platform/platform_window.h"
 #include "platform_x11/desktop_file_dialog.h"
@@ -33,6 +34,8 @@ const PressClock* pressClock = nullptr;
 
 namespace {
 
+// Keys come only while the host gives this window the focus; the keyboard
+// is never grabbed, and keys the editor does not use go on to the parent.
 constexpr long kWindowEvents = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                                LeaveWindowMask | StructureNotifyMask | KeyPressMask;
 
@@ -76,6 +79,7 @@ private:
     void dispatch(XEvent& event);
     // A key the editor takes (the menu's, undo and redo); false for the rest.
     bool keyPressed(XKeyEvent& key);
+    void passKeyToParent(XEvent& event);
     // The drag-and-drop protocol's messages (a file dragged from a file
     // manager onto Save or Load) and the selection that carries the drop.
     void dropMessage(const XClientMessageEvent& message);
@@ -214,6 +218,51 @@ void X11Window::paintIfDue() {
     paintEditor(session);
 }
 
+namespace {
+
+EditorKey editorKeyOf(XKeyEvent& key) {
+    const bool shift = (key.state & ShiftMask) != 0;
+    switch (XLookupKeysym(&key, 0)) {
+    case XK_Tab:
+    case XK_ISO_Left_Tab: return shift ? EditorKey::backTab : EditorKey::tab;
+    case XK_Up:
+    case XK_KP_Up: return EditorKey::up;
+    case XK_Down:
+    case XK_KP_Down: return EditorKey::down;
+    case XK_Left:
+    case XK_KP_Left: return EditorKey::left;
+    case XK_Right:
+    case XK_KP_Right: return EditorKey::right;
+    case XK_Page_Up:
+    case XK_KP_Page_Up: return EditorKey::pageUp;
+    case XK_Page_Down:
+    case XK_KP_Page_Down: return EditorKey::pageDown;
+    case XK_Home:
+    case XK_KP_Home: return EditorKey::home;
+    case XK_End:
+    case XK_KP_End: return EditorKey::end;
+    case XK_Return:
+    case XK_KP_Enter: return EditorKey::enter;
+    case XK_space: return EditorKey::space;
+    default: return EditorKey::other;
+    }
+}
+
+}  // namespace
+
+// The host's window gets the key as if it had come to it.
+void X11Window::passKeyToParent(XEvent& event) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return;
+    if (children) XFree(children);
+    if (!parent || parent == root) return;
+    event.xkey.window = parent;
+    XSendEvent(display, parent, False, KeyPressMask, &event);
+    XFlush(display);
+}
+
 void X11Window::dispatch(XEvent& event) {
     if (editBox && event.xany.window == editBox->window()) {
         // Presses inside the edit box belong to it.
@@ -261,6 +310,11 @@ void X11Window::dispatch(XEvent& event) {
         }
         break;
     }
+    case KeyPress:
+        // Undo, redo and the open menu's keys first, then the focused
+        // control's; the host's window gets every other key.
+        if (!keyPressed(event.xkey) && !handleKey(session, editorKeyOf(event.xkey))) passKeyToParent(event);
+        break;
     case ButtonRelease:
         if (event.xbutton.button != Button1) break;
         shift = (event.xbutton.state & ShiftMask) != 0;
@@ -277,9 +331,6 @@ void X11Window::dispatch(XEvent& event) {
         }
         shift = (event.xmotion.state & ShiftMask) != 0;
         handleMouse(session, MouseEvent{MouseMessage::move, event.xmotion.x, event.xmotion.y, nullptr});
-        break;
-    case KeyPress:
-        keyPressed(event.xkey);
         break;
     case ClientMessage:
         dropMessage(event.xclient);

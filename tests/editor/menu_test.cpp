@@ -219,7 +219,7 @@ struct Added {
     }
     static void control(Menu& menu, const MenuTarget& target, void* self) {
         if (!target.control) return;
-        menu.item("Learn MIDI controller", run, self, target.control->index);
+        menu.item("A feature's control entry", run, self, target.control->index);
     }
     static void editor(Menu& menu, const MenuTarget&, void* self) {
         menu.section("Tuning");
@@ -244,7 +244,7 @@ TEST_F(MenuTest, OtherFeaturesAndTheOwnerAddSectionsThatRunTheirOwnActions) {
     ASSERT_TRUE(session.addMenuSection(MenuPlace::control, Added::control, &added)) << "once only";
 
     editor->rightPress(92, 110);
-    const int32_t learn = entry("Learn MIDI controller");
+    const int32_t learn = entry("A feature's control entry");
     ASSERT_GE(learn, 0);
     EXPECT_LT(learn, entry("Undo")) << "with the control's own entries";
     EXPECT_LT(entry("Zoom"), entry("Tuning"));
@@ -253,9 +253,9 @@ TEST_F(MenuTest, OtherFeaturesAndTheOwnerAddSectionsThatRunTheirOwnActions) {
     EXPECT_TRUE(entryNamed("Exact pitch").ticked);
     EXPECT_TRUE(entryNamed("3").ticked);
     EXPECT_EQ(entryNamed("3").parent, entry("MIDI channel"));
-    choose("Learn MIDI controller");
+    choose("A feature's control entry");
     editor->rightPress(240, 50);
-    EXPECT_LT(entry("Learn MIDI controller"), 0) << "not on the panel";
+    EXPECT_LT(entry("A feature's control entry"), 0) << "not on the panel";
     choose("16");
     editor->rightPress(240, 50);
     choose("Quit");
@@ -400,6 +400,24 @@ TEST(UndoHistory, KeepsTheLatestStepsAndDropsTheUndoneOnesAtANewStep) {
     EXPECT_FALSE(history->canRedo());
     EXPECT_EQ(history->count, 3);
     EXPECT_STREQ(history->steps[history->undoSlot()].what, "new");
+}
+
+// The control's own menu learns its controller, and forgets it again.
+TEST_F(MenuTest, AControlsMenuLearnsAndForgetsItsController) {
+    SynthCore& core = *editor->session.core;
+    editor->rightPress(92, 110);   // the Range knob
+    ASSERT_GE(entry("Learn MIDI controller"), 0);
+    EXPECT_LT(entry("Learn MIDI controller"), entry("Undo")) << "with the control's own entries";
+    choose("Learn MIDI controller");
+    EXPECT_EQ(core.learning.armed.load(), 6) << "the next controller binds the Range knob";
+
+    LearnedControllers map;
+    map.forgetAll();
+    map.parameterOf[21] = 6;
+    core.restoreLearned(map);
+    editor->rightPress(92, 110);
+    choose("Forget controller 21");
+    EXPECT_EQ(core.learning.controllerOf(6), -1);
 }
 
 }  // namespace

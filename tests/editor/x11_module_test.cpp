@@ -566,3 +566,51 @@ TEST_F(X11ModuleTest, TheHostHearsEveryEditInOrder) {
     EXPECT_NEAR(hostValue(6), 0.7f, 1e-5);
     EXPECT_NEAR(hostValue(5), 0.5f, 1e-5);
 }
+
+// Tab moves the focus through the controls and the arrows step the focused
+// knob, as the wheel does; the keys the editor does not use reach the host's
+// window. The keyboard is never grabbed: the keys come to the window under
+// the pointer, as the screen's focus gives them.
+TEST_F(X11ModuleTest, TabFocusesTheControlsAndTheArrowsStepTheFocusedOne) {
+    const Window editor = openEditor();
+    ASSERT_NE(editor, 0u);
+    XSelectInput(display, parent, KeyPressMask);
+    effect->setParameter(effect, 6, 0.5f);
+    pointerTo(250, 440);
+    // Every control on the way before the Range knob takes one Up too.
+    for (int i = 0; i < 80 && hostValue(6) == 0.5f; ++i) {
+        typeKey(XK_Tab);
+        typeKey(XK_Up);
+        idle(2);
+    }
+    EXPECT_NEAR(hostValue(6), 0.51f, 1e-5) << "Up on the focused Range knob";
+    typeKey(XK_Page_Up);
+    idleUntil([&] { return hostValue(6) > 0.6f; });
+    EXPECT_NEAR(hostValue(6), 0.61f, 1e-5);
+    typeWith(XK_Shift_L, XK_Tab);
+    typeKey(XK_Tab);
+    typeKey(XK_End);
+    idleUntil([&] { return hostValue(6) == 1.0f; });
+    EXPECT_EQ(hostValue(6), 1.0f) << "Shift+Tab and Tab come back to the knob";
+    typeKey(XK_Down);
+    idleUntil([&] { return hostValue(6) < 1.0f; });
+    EXPECT_NEAR(hostValue(6), 0.99f, 1e-5);
+
+    // The host's own key calls: virtual key 12 is Up, and a letter is not
+    // the editor's.
+    EXPECT_EQ(dispatch(effEditKeyDown, 0, 12, nullptr), 1);
+    EXPECT_NEAR(hostValue(6), 1.0f, 1e-5);
+    EXPECT_EQ(dispatch(effEditKeyDown, 'a', 0, nullptr), 0);
+
+    XEvent event;
+    while (XCheckTypedWindowEvent(display, parent, KeyPress, &event)) {
+    }
+    typeKey(XK_a);
+    bool passedOn = false;
+    idleUntil([&] {
+        while (XCheckTypedWindowEvent(display, parent, KeyPress, &event))
+            passedOn = passedOn || XLookupKeysym(&event.xkey, 0) == XK_a;
+        return passedOn;
+    });
+    EXPECT_TRUE(passedOn) << "a key the editor does not use goes to the host's window";
+}

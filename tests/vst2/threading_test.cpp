@@ -18,6 +18,7 @@
 #include "editor_session.h"
 #include "headless/headless_editor.h"
 #include "input.h"
+#include "parameter_table.h"
 #include "shell_test_support.h"
 
 namespace {
@@ -198,6 +199,64 @@ TEST(Threading, HostThreadsTheEditorAndTheAudioThreadTogether) {
     EXPECT_TRUE(finite);
     EXPECT_EQ(badChunks, 0);
     EXPECT_GT(hostReadBacks, 0);
+}
+
+// Learned controllers played on the audio thread while the editor learns
+// and forgets, a host thread saves and restores the map and sets the same
+// parameters, and the edits are reported from the worker.
+TEST(Threading, LearnedControllersWhileTheEditorLearnsAndTheHostRestores) {
+    std::unique_ptr<korVst> fx(new korVst(readingHost));
+    AEffect* e = fx->getAeffect();
+    e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
+    SynthCore& core = fx->synthCore();
+    const int32_t learnable[] = {paramForm, paramRange, paramLowPass, paramChorusDepth, paramAlias};
+    std::atomic<bool> done{false};
+    std::atomic<bool> finite{true};
+    std::thread audio([&] {
+        StereoBuffer out(128);
+        for (int block = 0; block < 400; ++block) {
+            MidiBatch batch;
+            if (block % 40 == 0) batch.add(0, 0x90, uint8_t(48 + block % 24), 100);
+            for (int i = 0; i < 4; ++i) batch.add(30 * i, 0xB0, uint8_t(1 + (block + i) % 8), uint8_t((block * 7 + i) % 128));
+            batch.send(fx.get());
+            out.render(fx.get(), 128);
+            for (float v : out.left)
+                if (!std::isfinite(v)) finite = false;
+        }
+        done = true;
+    });
+    std::thread editor([&] {
+        EditorSession session;
+        session.core = &core;
+        for (int step = 0; !done || step < 60; ++step) {
+            const int32_t parameter = learnable[step % 5];
+            if (step % 3 == 2) core.forgetController(parameter);
+            else core.learnController(parameter);
+            int32_t controller = 0, bound = 0;
+            core.learning.takeBinding(controller, bound);
+            std::this_thread::yield();
+        }
+    });
+    std::thread host([&] {
+        LearnedControllers map;
+        for (int step = 0; !done || step < 60; ++step) {
+            core.captureLearned(map);
+            if (step % 4 == 0) map.parameterOf[1 + step % 8] = uint8_t(learnable[step % 5]);
+            core.restoreLearned(map);
+            e->setParameter(e, learnable[step % 5], float(step % 9) / 8.0f);
+        }
+    });
+    audio.join();
+    editor.join();
+    host.join();
+    EXPECT_TRUE(finite);
+    LearnedControllers map;
+    core.captureLearned(map);
+    for (uint8_t p : map.parameterOf) {
+        if (p != LearnedControllers::none) {
+            EXPECT_LT(p, kParams);
+        }
+    }
 }
 
 // The open editor paints from the settings on its own thread while host

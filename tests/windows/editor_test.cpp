@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <shlobj.h>   // DROPFILES
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -571,4 +572,53 @@ TEST_F(WindowsEditor, ReturnAndEscapeEndTheTypingInTheNameField) {
     EXPECT_TRUE(boxHidden());
     HostWindow::click(child, 250, 300);   // elsewhere: nothing is taken from the box
     EXPECT_EQ(programName(), "Kept");
+}
+
+namespace {
+
+// Key messages the host's window got from the editor.
+std::vector<WPARAM> parentKeys;
+WNDPROC hostProcedure = nullptr;
+LRESULT CALLBACK recordingParent(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_KEYDOWN) parentKeys.push_back(wParam);
+    return CallWindowProcA(hostProcedure, hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
+// Tab and the arrows as window messages and as the host's key calls; the
+// keys the editor does not use go to the host's window, or back to the host.
+TEST_F(WindowsEditor, TabAndTheArrowsStepTheFocusedKnobAndOtherKeysGoToTheHost) {
+    HWND child = openEditor();
+    ASSERT_NE(child, nullptr);
+    hostProcedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(host.handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(recordingParent)));
+    parentKeys.clear();
+    effect->setParameter(effect, 6, 0.5f);
+    const auto key = [&](WPARAM vk) {
+        PostMessageA(child, WM_KEYDOWN, vk, 1);
+        PostMessageA(child, WM_KEYUP, vk, 0xC0000001);
+        HostWindow::pump();
+    };
+    for (int i = 0; i < 80 && parameter(6) == 0.5f; ++i) {
+        key(VK_TAB);
+        key(VK_UP);
+    }
+    EXPECT_NEAR(parameter(6), 0.51f, 1e-5) << "Up on the focused Range knob";
+    key(VK_HOME);
+    const float bottom = parameter(6);
+    EXPECT_LT(bottom, 0.01f);
+    // The host's own key calls (virtual key 12 is Up, 9 End).
+    EXPECT_EQ(dispatch(effEditKeyDown, 0, 12, nullptr, 0.0f), 1);
+    EXPECT_NEAR(parameter(6), bottom + 0.01f, 1e-5);
+    EXPECT_EQ(dispatch(effEditKeyDown, 0, 9, nullptr, 0.0f), 1);
+    EXPECT_EQ(parameter(6), 1.0f);
+    EXPECT_EQ(dispatch(effEditKeyDown, 'a', 0, nullptr, 0.0f), 0) << "not the editor's";
+
+    // Up on a button on the way is not the editor's either.
+    EXPECT_NE(std::find(parentKeys.begin(), parentKeys.end(), WPARAM(VK_UP)), parentKeys.end());
+    parentKeys.clear();
+    key('A');
+    EXPECT_EQ(parentKeys, std::vector<WPARAM>{WPARAM('A')});
+    SetWindowLongPtrA(host.handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(hostProcedure));
 }

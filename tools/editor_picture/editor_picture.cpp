@@ -1,7 +1,8 @@
 // Writes a picture of the editor, as a fresh instance shows it, to a PNG
-// file: editor_picture [output.png] [--wave] [--zoom PERCENT]
+// file: editor_picture [output.png] [--wave] [--zoom PERCENT] [--tab N]
 // --wave shows the waveform view in place of the Chorus knobs; --zoom draws
-// the panel at one of the editor's zoom steps (100, 125, 150, 200, 300).
+// the panel at one of the editor's zoom steps (100, 125, 150, 200, 300);
+// --tab presses Tab N times, so the focus ring is on the Nth control.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,9 +23,12 @@ int main(int argc, char** argv) {
     const char* output = "editor.png";
     bool wave = false;
     int32_t zoom = 100;
+    int32_t tabs = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--wave") == 0) {
             wave = true;
+        } else if (std::strcmp(argv[i], "--tab") == 0 && i + 1 < argc) {
+            tabs = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--zoom") == 0 && i + 1 < argc) {
             zoom = std::atoi(argv[++i]);
             if (!isZoomStep(zoom)) {
@@ -44,6 +48,7 @@ int main(int argc, char** argv) {
         editor.settle();
         // The "View" button, wherever the zoom puts it.
         if (wave) editor.click(scaledLength(490, zoomScale(zoom)), scaledLength(78, zoomScale(zoom)));
+        for (int32_t i = 0; i < tabs; ++i) editor.pressKey(EditorKey::tab);
         editor.paint();
         written = editor.writePng(output);
     }
