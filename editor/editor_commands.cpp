@@ -62,8 +62,11 @@ void loadPatchFrom(void* context, const char* path) {
     if (!readRegularFile(path, static_cast<size_t>(kMaxPatchFileBytes) + 1, bytes)) return;
     const size_t length = bytes.size();
     if (length < static_cast<size_t>(kRecordSize) || length > static_cast<size_t>(kMaxPatchFileBytes)) return;
-    if (core.changeSound(bytes.data(), static_cast<int32_t>(length), ChangeBy::editor).used)
-        core.host.reportDisplayChange();
+    if (!core.changeSound(bytes.data(), static_cast<int32_t>(length), ChangeBy::editor).used) return;
+    // The answer of a chooser that runs as a program of its own comes from
+    // an idle call, with no mouse event whose repaint would show the sound.
+    invalidateEditorWindow(core.editorWindow);
+    core.host.reportDisplayChange();
 }
 
 void setHidden(ControlNode& node, bool hidden) {
