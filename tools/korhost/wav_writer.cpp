@@ -1,6 +1,6 @@
-// WavWriter without the sound file library, for platforms that lack it (the
-// mingw-w64 build): a plain RIFF/WAVE writer for the two formats the host
-// offers. The header is written with zero sizes and completed at close.
+// WavWriter: a RIFF/WAVE writer for the two formats the host offers, the
+// same bytes on every platform (mingw-w64 has no sound file library). The
+// header is written with zero sizes and completed at close.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -30,11 +30,17 @@ void put32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
 
-// RIFF header, an extensible "fmt " (tools warn about float or 24-bit
-// samples in the plain one), "fact" and the "data" chunk header: 80 bytes.
-constexpr size_t kHeaderBytes = 80;
-constexpr size_t kRiffSizeAt = 4, kFactFramesAt = 68, kDataSizeAt = 76;
+// RIFF header, "fmt ", "fact" and the "data" chunk header. Float samples
+// take the plain IEEE float format with its empty extension (18 bytes of
+// "fmt "): sox warns about float samples in the extensible header, which
+// ends where it expects that extension. 24-bit samples take the extensible
+// header, as readers expect for integers wider than 16 bits.
+constexpr size_t kMaxHeaderBytes = 80;
+constexpr size_t kRiffSizeAt = 4;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
+
+size_t formatBytes(bool pcm24) { return pcm24 ? 40 : 18; }
+size_t headerBytes(bool pcm24) { return 12 + 8 + formatBytes(pcm24) + 12 + 8; }
 // The sub-format GUID after its first two bytes (the plain format code).
 constexpr uint8_t kSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                         0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
@@ -45,30 +51,39 @@ uint32_t speakerMask(int32_t channels) {
     return 0;                        // no positions claimed
 }
 
+// Fills headerBytes(pcm24) bytes.
 void fillHeader(uint8_t* h, int32_t rate, int32_t channels, bool pcm24, uint32_t dataBytes) {
     const uint16_t bytesPerSample = pcm24 ? 3 : 4;
     const uint16_t blockAlign = uint16_t(bytesPerSample * channels);
+    const size_t header = headerBytes(pcm24);
     std::memcpy(h, "RIFF", 4);
     // An odd-sized data chunk is followed by a pad byte that RIFF counts.
-    put32(h + kRiffSizeAt, uint32_t(kHeaderBytes - 8) + dataBytes + (dataBytes & 1));
+    put32(h + kRiffSizeAt, uint32_t(header - 8) + dataBytes + (dataBytes & 1));
     std::memcpy(h + 8, "WAVEfmt ", 8);
-    put32(h + 16, 40);
-    put16(h + 20, kFormatExtensible);
+    put32(h + 16, uint32_t(formatBytes(pcm24)));
+    put16(h + 20, pcm24 ? kFormatExtensible : kFormatFloat);
     put16(h + 22, uint16_t(channels));
     put32(h + 24, uint32_t(rate));
     put32(h + 28, uint32_t(rate) * blockAlign);
     put16(h + 32, blockAlign);
     put16(h + 34, uint16_t(bytesPerSample * 8));
-    put16(h + 36, 22);
-    put16(h + 38, uint16_t(bytesPerSample * 8));
-    put32(h + 40, speakerMask(channels));
-    put16(h + 44, pcm24 ? kFormatPcm : kFormatFloat);
-    std::memcpy(h + 46, kSubFormatTail, sizeof kSubFormatTail);
-    std::memcpy(h + 60, "fact", 4);
-    put32(h + 64, 4);
-    put32(h + kFactFramesAt, blockAlign ? dataBytes / blockAlign : 0);
-    std::memcpy(h + 72, "data", 4);
-    put32(h + kDataSizeAt, dataBytes);
+    uint8_t* p = h + 36;
+    if (pcm24) {
+        put16(p, 22);
+        put16(p + 2, uint16_t(bytesPerSample * 8));
+        put32(p + 4, speakerMask(channels));
+        put16(p + 8, kFormatPcm);
+        std::memcpy(p + 10, kSubFormatTail, sizeof kSubFormatTail);
+        p += 24;
+    } else {
+        put16(p, 0);   // no extension
+        p += 2;
+    }
+    std::memcpy(p, "fact", 4);
+    put32(p + 4, 4);
+    put32(p + 8, blockAlign ? dataBytes / blockAlign : 0);
+    std::memcpy(p + 12, "data", 4);
+    put32(p + 16, dataBytes);
 }
 
 }  // namespace
@@ -89,9 +104,9 @@ bool WavWriter::open(const std::string& path, int32_t sampleRate, int32_t channe
         error = "cannot write " + path;
         return false;
     }
-    uint8_t header[kHeaderBytes];
+    uint8_t header[kMaxHeaderBytes];
     fillHeader(header, sampleRate, channelCount, pcm24, 0);
-    if (std::fwrite(header, 1, sizeof header, stream) != sizeof header) {
+    if (std::fwrite(header, 1, headerBytes(pcm24), stream) != headerBytes(pcm24)) {
         std::fclose(stream);
         error = "cannot write " + path;
         return false;
@@ -143,10 +158,10 @@ bool WavWriter::close() {
     if (!wav) return true;
     bool ok = !wav->failed;
     if (wav->dataBytes & 1) ok = std::fputc(0, wav->stream) != EOF && ok;
-    uint8_t header[kHeaderBytes];
+    uint8_t header[kMaxHeaderBytes];
     fillHeader(header, wav->sampleRate, channels, wav->pcm24, uint32_t(wav->dataBytes));
     if (std::fseek(wav->stream, 0, SEEK_SET) != 0 ||
-        std::fwrite(header, 1, sizeof header, wav->stream) != sizeof header)
+        std::fwrite(header, 1, headerBytes(wav->pcm24), wav->stream) != headerBytes(wav->pcm24))
         ok = false;
     if (std::fclose(wav->stream) != 0) ok = false;
     delete wav;
