@@ -87,7 +87,7 @@ Session:save_state("")
 if handEdit then
     local saved = values()
     local line = "kor041-test: values"
-    for i = 1, 28 do line = line .. " " .. tostring(saved[i]) end
+    for i = 1, 27 do line = line .. " " .. tostring(saved[i]) end
     print(line)
 end
 print("kor041-test: saved")

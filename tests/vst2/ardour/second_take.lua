@@ -3,11 +3,12 @@
 local session = load_session(os.getenv("KOR_SESSION_DIR"), "take")
 if not session then print("kor041-test: the session did not open") return end
 -- With KOR_HAND_EDIT=1, the values the restored sound has, as
--- first_take.lua printed them when it saved (Form, automated, aside).
+-- first_take.lua printed them when it saved (Form, automated, and Names,
+-- which is no setting, aside).
 if os.getenv("KOR_HAND_EDIT") == "1" then
     local instrument = Session:route_by_name("Synth"):to_track():the_instrument()
     local line = "kor041-test: values"
-    for i = 1, 28 do line = line .. " " .. tostring(ARDOUR.LuaAPI.get_processor_param(instrument, i)) end
+    for i = 1, 27 do line = line .. " " .. tostring(ARDOUR.LuaAPI.get_processor_param(instrument, i)) end
     print(line)
 end
 local export = Session:simple_export()
