@@ -403,8 +403,15 @@ bool paramValue(const clap_plugin* p, clap_id id, double* value) {
     return true;
 }
 
-bool valueToText(const clap_plugin*, clap_id id, double value, char* text, uint32_t capacity) {
-    if (!isParam(id) || capacity == 0) return false;
+bool valueToText(const clap_plugin* p, clap_id id, double value, char* text, uint32_t capacity) {
+    if (capacity == 0 || id >= clap_id(kParams)) return false;
+    if (!isParam(id)) {
+        // "Names" stands for the sound's name, whatever its value.
+        KorClap& k = self(p);
+        WriterLock writers(&k.handshake);
+        std::snprintf(text, capacity, "%.*s", kNameCapacity - 1, k.core.engine ? k.core.sound.programName : "");
+        return true;
+    }
     const ConversionLaw& law = lawOfParam(id);
     char number[16] = {0};
     law.writeText(settingOf(law, law.normalisedFromUnits(float(value))), number);
@@ -444,10 +451,17 @@ void paramFlush(const clap_plugin* p, const clap_input_events* in, const clap_ou
 
 // ---- state
 
-// A whole new sound: an open editor paints it; true when the sound was taken.
-bool shown(const SoundChange& change) {
+// A whole new sound: an open editor paints it and the host reads every value
+// and text again (its "Names" text too); true when the sound was taken. The
+// host made the change itself, so its project is not marked as changed.
+bool shown(const KorClap& k, const SoundChange& change) {
     invalidateEditorWindow(change.editorWindow);
-    return change.used != 0;
+    if (change.used == 0) return false;
+    const auto* params = k.host && k.host->get_extension
+                             ? static_cast<const clap_host_params*>(k.host->get_extension(k.host, CLAP_EXT_PARAMS))
+                             : nullptr;
+    if (params && params->rescan) params->rescan(k.host, CLAP_PARAM_RESCAN_VALUES | CLAP_PARAM_RESCAN_TEXT);
+    return true;
 }
 
 bool saveState(const clap_plugin* p, const clap_ostream* stream) {
@@ -479,7 +493,7 @@ bool loadState(const clap_plugin* p, const clap_istream* stream) {
     }
     // The record is checked before a byte of it reaches the engine; a
     // rejected one changes nothing.
-    return shown(k.core.changeSound(bytes.data(), int32_t(bytes.size()), ChangeBy::host));
+    return shown(k, k.core.changeSound(bytes.data(), int32_t(bytes.size()), ChangeBy::host));
 }
 
 // ---- presets: factory programs by bank slot, patch files by path
@@ -490,7 +504,7 @@ bool loadPreset(const clap_plugin* p, uint32_t kind, const char* location, const
         char* end = nullptr;
         const long slot = key ? std::strtol(key, &end, 10) : -1;
         if (!key || end == key || *end || slot < 0 || slot >= k.core.numPrograms) return false;
-        return shown(k.core.changeProgram(int32_t(slot)));
+        return shown(k, k.core.changeProgram(int32_t(slot)));
     }
     if (kind != CLAP_PRESET_DISCOVERY_LOCATION_FILE || !location) return false;
     FILE* file = std::fopen(location, "rb");
@@ -498,7 +512,7 @@ bool loadPreset(const clap_plugin* p, uint32_t kind, const char* location, const
     uint8_t record[sizeof(PatchRecord) + 1];
     const size_t n = std::fread(record, 1, sizeof record, file);
     std::fclose(file);
-    return shown(k.core.changeSound(record, int32_t(n), ChangeBy::host));
+    return shown(k, k.core.changeSound(record, int32_t(n), ChangeBy::host));
 }
 
 // ---- the small extensions

@@ -57,11 +57,13 @@ int32_t SynthCore::loadProgram(int32_t slot) {
 
 void SynthCore::storeRecord(const PatchRecord& record) {
     sound = record;
-    // The loaded components become form preset 0, so Form reads 0 and a
-    // later sample-rate preparation rebuilds this patch's own wave; slot 0
+    // The loaded form becomes form preset 0, name and components, so Form
+    // reads 0, turning Form away and back brings this patch's own wave under
+    // its own name, and a later sample-rate preparation rebuilds it; slot 0
     // keeps the record's own form number.
     sound.form = 0;
     std::memcpy(engine->formBank.forms[0].components, record.components, sizeof record.components);
+    std::memcpy(engine->formBank.formNames[0], record.formName, kNameCapacity);
     parameterControls[paramModMode].text = const_cast<char*>(lawOf(convModMode).nameOf(record.modMode));
     ++redrawCounter;
 }

@@ -156,7 +156,10 @@ SoundChange SynthCore::changeSound(const uint8_t* record, int32_t length, Change
     SoundChange change{0, nullptr};
     PatchRecord accepted;
     if (engine && record && length > 0 && acceptRecord(record, length, accepted)) {
+        // The sound is the user program now, under its own name: a host
+        // showing the factory program selected before would name another sound.
         userProgram = accepted;
+        currentProgram = 0;
         handOverRecord(*this, accepted, by == ChangeBy::hostOnAudioThread);
         change.used = length;
     }

@@ -227,9 +227,10 @@ struct SynthCore {
     // The stored value of parameter `index` applied again, its controls
     // marked: the editor's refresh after a command or a focus change.
     void reapplyParameter(int32_t index);
-    // A whole sound from outside, a host's chunk or a patch file (loadPatch),
-    // or bank slot `slot` as a host's program (loadProgram; `slot` becomes
-    // currentProgram also when the slot is refused). After a host's change
+    // A whole sound from outside, a host's chunk or a patch file (loadPatch,
+    // and an accepted one makes the user program current), or bank slot
+    // `slot` as a host's program (loadProgram; `slot` becomes currentProgram
+    // also when the slot is refused). After a host's change
     // every parameter value is read back from the sound and an open editor
     // is asked for a full paint; the caller invalidates the window it gives
     // once this returns. The editor does both itself.

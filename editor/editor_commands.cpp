@@ -3,16 +3,20 @@
 #include "editor_commands.h"
 #include "handshake.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "editor_nodes.h"
+#include "editor_settings.h"
 #include "editor_window.h"
 #include "input.h"
 #include "parameter_table.h"
 #include "file_access.h"
+#include "platform/user_settings_file.h"
 #include "preset_paths.h"
 
 FileDialogHook fileDialogHook = nullptr;
@@ -21,17 +25,50 @@ namespace {
 
 constexpr int32_t kDialogPathCapacity = 260;
 
+// The dialog opens in the folder of the last patch saved or loaded while it
+// is still there, else in the user's own folder: never in the module's,
+// which is seldom the user's to write to.
+std::string dialogFolder() {
+    const EditorSettings settings = readEditorSettings();
+    if (settings.patchFolder[0] && isExistingFolder(settings.patchFolder)) return settings.patchFolder;
+    char folder[kPatchFolderCapacity];
+    return userPatchFolder(folder, sizeof folder) ? folder : "";
+}
+
+// Both separators count: a Windows path may have either.
+void rememberFolderOf(const char* path) {
+    const char* cut = nullptr;
+    for (const char* p = path; *p; ++p)
+        if (*p == '/' || *p == '\\') cut = p;
+    if (!cut) return;
+    // The root folder keeps its separator ("/", "C:\\").
+    size_t length = static_cast<size_t>(cut - path);
+    if (length == 0 || (length == 2 && path[1] == ':')) ++length;
+    EditorSettings settings = readEditorSettings();
+    if (length >= sizeof settings.patchFolder) return;
+    std::memcpy(settings.patchFolder, path, length);
+    settings.patchFolder[length] = 0;
+    writeEditorSettings(settings);
+}
+
 // Asks for a patch file and hands the answer (null for none) to
 // then(&core, path): at once, or from a later idle call where the chooser is
 // a program of its own (Linux), the editor working on meanwhile. A Save or
 // Load asked for while a dialog is still open is ignored.
 void askForPatchFile(SynthCore& core, const char* title, bool forSaving, FileChosenFn then) {
+    const std::string folder = dialogFolder();
+    char suggested[kNameCapacity + 8] = {};
+    if (forSaving) {
+        WriterLock writers(core.handshake);
+        patchFileName(core.sound.programName, suggested, sizeof suggested);
+    }
     FileDialogRequest request;
     request.title = title;
     request.filterDescription = "Patch file(*.bin)";
     request.filterPattern = "*.bin";
     request.defaultExtension = "bin";
-    request.initialDirectory = core.modulePath ? core.modulePath : "";
+    request.initialDirectory = folder.c_str();
+    request.suggestedName = suggested;
     request.forSaving = forSaving;
     if (fileDialogHook) {
         char path[kDialogPathCapacity] = {};
@@ -47,6 +84,7 @@ void askForPatchFile(SynthCore& core, const char* title, bool forSaving, FileCho
 void savePatchTo(void* context, const char* path) {
     auto& core = *static_cast<SynthCore*>(context);
     if (!path || !path[0] || !core.engine) return;
+    rememberFolderOf(path);
     PatchRecord record;
     core.captureRecord(record);
     writeRegularFile(path, reinterpret_cast<const uint8_t*>(&record), static_cast<size_t>(kRecordSize));
@@ -62,8 +100,18 @@ void loadPatchFrom(void* context, const char* path) {
     if (!readRegularFile(path, static_cast<size_t>(kMaxPatchFileBytes) + 1, bytes)) return;
     const size_t length = bytes.size();
     if (length < static_cast<size_t>(kRecordSize) || length > static_cast<size_t>(kMaxPatchFileBytes)) return;
-    if (core.changeSound(bytes.data(), static_cast<int32_t>(length), ChangeBy::editor).used)
-        core.host.reportDisplayChange();
+    if (!core.changeSound(bytes.data(), static_cast<int32_t>(length), ChangeBy::editor).used) return;
+    // The answer of a chooser that runs as a program of its own comes from
+    // an idle call, with no mouse event whose repaint would show the sound.
+    invalidateEditorWindow(core.editorWindow);
+    core.host.reportDisplayChange();
+}
+
+// The dialog's answer to Load; the folder is the one to open next time
+// (a file dropped on Load says nothing about where the user keeps patches).
+void loadChosenPatch(void* context, const char* path) {
+    if (path && path[0]) rememberFolderOf(path);
+    loadPatchFrom(context, path);
 }
 
 void setHidden(ControlNode& node, bool hidden) {
@@ -105,6 +153,29 @@ void showVolumes(SynthCore& core) {
 
 }  // namespace
 
+void patchFileName(const char* soundName, char* fileName, int32_t capacity) {
+    if (!fileName || capacity <= 0) return;
+    std::string name;
+    for (const char* p = soundName ? soundName : ""; *p && name.size() < size_t(kNameCapacity); ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        const bool forbidden = c < 0x20 || c == 0x7F || std::strchr("<>:\"/\\|?*", c) != nullptr;
+        name += forbidden ? '_' : static_cast<char>(c);
+    }
+    // Windows drops blanks and dots at the end, and a leading blank is
+    // easily missed.
+    while (!name.empty() && (name.back() == ' ' || name.back() == '.')) name.pop_back();
+    while (!name.empty() && name.front() == ' ') name.erase(name.begin());
+    if (name.empty()) name = "Patch";
+    // Device names are no file names on Windows, with any extension.
+    std::string upper;
+    for (char c : name) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const bool device = upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL" ||
+                        (upper.size() == 4 && (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0) &&
+                         upper[3] >= '1' && upper[3] <= '9');
+    if (device) name += '_';
+    std::snprintf(fileName, static_cast<size_t>(capacity), "%s.bin", name.c_str());
+}
+
 void runEditorCommand(SynthCore* core, int32_t command, int32_t event) {
     if (!core || !core->engine) return;
     // A file dropped on Load is loaded as if it had been chosen in the
@@ -117,7 +188,7 @@ void runEditorCommand(SynthCore* core, int32_t command, int32_t event) {
     if (event != eventRelease) return;
     switch (command) {
     case cmdSavePatch: askForPatchFile(*core, "Save Patch file", true, savePatchTo); break;
-    case cmdLoadPatch: askForPatchFile(*core, "Load Patch file", false, loadPatchFrom); break;
+    case cmdLoadPatch: askForPatchFile(*core, "Load Patch file", false, loadChosenPatch); break;
     case cmdKeep:
         // The kept sound is complete: the envelope, filter and chorus
         // settings reach the edit buffer only as the record is captured,

@@ -20,6 +20,12 @@ constexpr long kMaxPatchFileBytes = 64 * 1024;
 // other drops and unknown commands.
 void runEditorCommand(SynthCore* core, int32_t command, int32_t event);
 
+// The file name Save offers for a sound of this name: the name with every
+// character a file name cannot hold on Linux or Windows replaced by '_',
+// blanks and dots cut from its ends, and ".bin"; "Patch.bin" for a name
+// that leaves nothing (or names a Windows device, which gets a '_').
+void patchFileName(const char* soundName, char* fileName, int32_t capacity);
+
 // Answers the patch file dialog in place of the window system when set
 // (tests): return true with a path to choose it, false to cancel.
 using FileDialogHook = bool (*)(const FileDialogRequest& request, char* path, int32_t capacity);

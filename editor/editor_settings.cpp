@@ -1,6 +1,7 @@
 #include "editor_settings.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/user_settings_file.h"
 #include "zoom.h"
@@ -47,6 +48,16 @@ EditorSettings parseEditorSettings(const char* text, int32_t length) {
         if (equals < lineEnd && line[0] != '#' && keyIs(line, equals, "zoom") &&
             parseNumber(equals + 1, lineEnd, value) && isZoomStep(value))
             settings.zoomPercent = value;
+        // A folder is taken as written, blanks and all, but for the line end
+        // of a file edited on Windows.
+        if (equals < lineEnd && line[0] != '#' && keyIs(line, equals, "folder")) {
+            const char* folderEnd = lineEnd > equals + 1 && lineEnd[-1] == '\r' ? lineEnd - 1 : lineEnd;
+            const size_t folderLength = static_cast<size_t>(folderEnd - (equals + 1));
+            if (folderLength < sizeof settings.patchFolder) {
+                std::memcpy(settings.patchFolder, equals + 1, folderLength);
+                settings.patchFolder[folderLength] = 0;
+            }
+        }
         line = lineEnd + 1;
     }
     return settings;
@@ -54,12 +65,16 @@ EditorSettings parseEditorSettings(const char* text, int32_t length) {
 
 int32_t formatEditorSettings(const EditorSettings& settings, char* text, int32_t capacity) {
     if (!text || capacity <= 0) return 0;
-    int n = 0;
-    if (isZoomStep(settings.zoomPercent))
-        n = std::snprintf(text, static_cast<size_t>(capacity), "# kor041 editor\nzoom=%d\n",
-                          static_cast<int>(settings.zoomPercent));
-    else
-        n = std::snprintf(text, static_cast<size_t>(capacity), "# kor041 editor\n");
+    int n = std::snprintf(text, static_cast<size_t>(capacity), "# kor041 editor\n");
+    if (n >= 0 && n < capacity && isZoomStep(settings.zoomPercent))
+        n += std::snprintf(text + n, static_cast<size_t>(capacity - n), "zoom=%d\n",
+                           static_cast<int>(settings.zoomPercent));
+    // A folder whose name holds a line end cannot be written as one line.
+    const size_t folder = strnlen(settings.patchFolder, sizeof settings.patchFolder - 1);
+    if (n >= 0 && n < capacity && folder > 0 && !std::memchr(settings.patchFolder, '\n', folder) &&
+        !std::memchr(settings.patchFolder, '\r', folder))
+        n += std::snprintf(text + n, static_cast<size_t>(capacity - n), "folder=%.*s\n", static_cast<int>(folder),
+                           settings.patchFolder);
     if (n < 0) n = 0;
     if (n >= capacity) n = capacity - 1;
     return n;
@@ -73,7 +88,7 @@ EditorSettings readEditorSettings() {
 }
 
 bool writeEditorSettings(const EditorSettings& settings) {
-    char text[256];
+    char text[kSettingsFileLimit];
     const int32_t length = formatEditorSettings(settings, text, sizeof text);
     return storeSettingsFile(text, length);
 }

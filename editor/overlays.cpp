@@ -57,6 +57,18 @@ void eraseBox(SynthCore& core, DrawSurface& dc, const OverlayBox& box) {
     }
 }
 
+// The titles are the panel's own labels, fields and buttons: every visible
+// node that belongs to no parameter's control or caption.
+bool coversTitle(const SynthCore& core, const OverlayBox& box) {
+    const float s = core.editorScale;
+    for (const ControlNode& node : core.panelNodes) {
+        if (node.kind < 0 || node.width <= 0) continue;
+        const ScaledRect r = node.scaledRect(s);
+        if (overlaps(box, r.left, r.top, r.left + r.width + 1, r.top + r.height + 1)) return true;
+    }
+    return false;
+}
+
 OverlayBox drawReadout(const EditorSession& session, DrawSurface& dc) {
     const SynthCore& core = *session.core;
     const ControlNode* node = session.readoutNode;
@@ -71,10 +83,17 @@ OverlayBox drawReadout(const EditorSession& session, DrawSurface& dc) {
     int32_t width = extent.width + 2 * scaledLength(kReadoutPadding, s);
     if (width < r.width) width = r.width;
     const int32_t height = scaledLength(kReadoutHeight, s);
-    // Over the control, or under it where the panel's top edge is in the way.
-    int32_t top = r.top - scaledLength(kReadoutGap, s) - height;
-    if (top < lineWidth(s)) top = r.top + r.height + scaledLength(kReadoutGap, s);
-    const OverlayBox box = placeInside(core, r.left + (r.width - width) / 2, top, width, height);
+    const int32_t gap = scaledLength(kReadoutGap, s);
+    // Over the control, else under it, else across its middle: the first
+    // place inside the window that hides no title, so the musician still
+    // sees which section the value belongs to.
+    const int32_t left = r.left + (r.width - width) / 2;
+    const int32_t tops[] = {r.top - gap - height, r.top + r.height + gap, r.top + (r.height - height) / 2};
+    OverlayBox box;
+    for (int32_t top : tops) {
+        box = placeInside(core, left, top, width, height);
+        if (box.top == top && !coversTitle(core, box)) break;
+    }
     drawBevelBox(dc, core.outlineColour, box.left, box.top, box.right, box.bottom, node->faceColour, lineWidth(s));
     dc.selectFont(makeFont(scaledLength(kFontHeight, s), 0));
     drawCentredText(dc, box.left, box.top, box.right - box.left, box.bottom - box.top, text, node->inkColour);
@@ -95,11 +114,14 @@ void readoutText(const SynthCore& core, int32_t index, char* text, int32_t capac
         const_cast<SynthCore&>(core).readParameter(index, display);
     }
     display[sizeof display - 1] = 0;
-    const char* unit = parameterTable[index].label;
+    // Named as the hosts name the parameter, so the value can be found in
+    // their lists and automation lanes.
+    const ParameterRow& row = parameterTable[index];
+    const char* unit = row.label;
     if (unit && unit[0])
-        std::snprintf(text, static_cast<size_t>(capacity), "%s %s", display, unit);
+        std::snprintf(text, static_cast<size_t>(capacity), "%s %s %s", row.fullName, display, unit);
     else
-        std::snprintf(text, static_cast<size_t>(capacity), "%s", display);
+        std::snprintf(text, static_cast<size_t>(capacity), "%s %s", row.fullName, display);
 }
 
 bool hasReadout(const SynthCore& core, const ControlNode& node) {

@@ -7,7 +7,8 @@
 // drawn last by every paint; a partial paint first puts back what the last
 // ones covered.
 
-// The readout's text: the parameter's display text and its unit.
+// The readout's text: the parameter's full name, as the hosts show it, its
+// display text and its unit ("Amp Sustain Level 70 %").
 void readoutText(const SynthCore& core, int32_t index, char* text, int32_t capacity);
 // Whether a node shows a readout: a visible knob or slider of a parameter.
 bool hasReadout(const SynthCore& core, const ControlNode& node);

@@ -5,6 +5,7 @@
 
 #include "drawing.h"
 #include "editor_zoom.h"
+#include "overlays.h"
 #include "parameter_table.h"
 #include "zoom.h"
 
@@ -54,6 +55,9 @@ uint64_t tooltipClockMs() {
 const char* tooltipText(const SynthCore& core, const ControlNode& node) {
     const int8_t kind = node.kind;
     if (kind != kindKnob && kind != kindVSlider && kind != kindButton && kind != kindTextField) return "";
+    // A knob's or slider's readout names it in full as soon as the pointer
+    // is over it; a tooltip would only repeat it, in the same place.
+    if (hasReadout(core, node)) return "";
     if (!(node.style & styleCommand) && isParameterIndex(core, node.index)) return parameterTable[node.index].fullName;
     return node.text ? node.text : "";
 }

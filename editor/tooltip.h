@@ -1,6 +1,7 @@
 #pragma once
-// Every control's full name, shown in a small box under it once the pointer
-// has rested on it for a moment. The pointer's messages say which control it
+// The full name of every control without a readout (buttons, fields), shown
+// in a small box under it once the pointer has rested on it for a moment;
+// knobs and sliders name themselves in their readout. The pointer's messages say which control it
 // rests on; the editor's idle shows the box when the moment has passed; the
 // paint draws it last and a later paint puts back what it covered.
 #include <cstdint>

@@ -28,6 +28,8 @@ void displayChangedForHost(void* context) { tellHost(context, audioMasterUpdateD
 
 }  // namespace
 
+void korVst::updateHostDisplay() { displayChangedForHost(this); }
+
 korVst::korVst(AudioMasterCallback master) : AudioEffectX(master, 1, kParams) {
     sampleRate = 44100.0f;
     blockSize = 1024;

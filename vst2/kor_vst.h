@@ -61,6 +61,9 @@ public:
     void setParameter(int32_t index, float value) override;
     float getParameter(int32_t index) override;
     void getParameterDisplay(int32_t index, char* text) override;
+    bool canParameterBeAutomated(int32_t index) override;
+    // Asks the host to read the parameters and the program names again.
+    void updateHostDisplay();
     void getParameterName(int32_t index, char* text) override;
     void getParameterLabel(int32_t index, char* text) override;
     bool getParameterProperties(int32_t index, VstParameterProperties* properties) override;

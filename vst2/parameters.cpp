@@ -72,7 +72,14 @@ void korVst::getParameterDisplay(int32_t index, char* text) {
         displayCacheIndex = index;
         displayCacheValue = core.readParameter(index, displayText);
     }
-    copyHostText(text, displayText, parameterTextChars(core));
+    // "Names" has no setting to show: the sound's name is what it stands for.
+    const bool names = index < kParams && parameterTable[index].conversion == convNone;
+    copyHostText(text, names ? core.sound.programName : displayText, parameterTextChars(core));
+}
+
+// "Names" changes no sound, so there is nothing for a host to automate.
+bool korVst::canParameterBeAutomated(int32_t index) {
+    return index >= 0 && index < core.numParams && index < kParams && parameterTable[index].conversion != convNone;
 }
 
 void korVst::getParameterName(int32_t index, char* text) {
@@ -170,6 +177,9 @@ int32_t korVst::setChunk(void* data, int32_t byteSize, bool isPreset) {
     if (caller == Caller::hostThread) {
         const SoundChange change = core.changeSound(static_cast<const uint8_t*>(data), byteSize, ChangeBy::host);
         invalidateEditorWindow(change.editorWindow);
+        // The current program is the user program now, under the chunk's
+        // name, which the host reads again.
+        if (change.used) updateHostDisplay();
         return change.used;
     }
     // The record is checked when the change is made; the host hears the

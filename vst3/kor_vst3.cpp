@@ -397,8 +397,10 @@ private:
             const ConversionLaw& law = lawOfParam(ParamID(index));
             h->performEdit(ParamID(index), law.normalisedOf(settingOf(law, value)));
         };
+        // The values, the "Names" text and the program's title all changed.
         core.host.displayChanged = [](void* c) {
-            if (IComponentHandler* h = static_cast<KorVst3*>(c)->componentHandler) h->restartComponent(kParamValuesChanged);
+            if (IComponentHandler* h = static_cast<KorVst3*>(c)->componentHandler)
+                h->restartComponent(kParamValuesChanged | kParamTitlesChanged);
         };
         core.host.resize = [](void* c, int32_t width, int32_t height) {
             return resizeVst3View(static_cast<KorVst3*>(c)->view, width, height);
@@ -671,7 +673,11 @@ tresult KorVst3::getParamStringByValue(ParamID id, ParamValue x, String128 text)
         if (programCount() == 0) return kInvalidArgument;
         std::memcpy(shown, core.programSlot(programOf(x)).programName, kNameCapacity);
     } else if (id < ParamID(kParams)) {
-        return kResultFalse;
+        // "Names" stands for the sound's name, whatever its value.
+        if (!core.engine) return kResultFalse;
+        WriterLock writers(&handshake);
+        std::memcpy(shown, core.sound.programName, kNameCapacity);
+        shown[kNameCapacity - 1] = 0;
     } else {
         int32_t channel = 0;
         int16_t controller = 0;

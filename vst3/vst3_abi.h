@@ -349,7 +349,7 @@ struct ParameterInfo {
     int32_t flags;
 };
 
-enum RestartFlags : int32_t { kReloadComponent = 1, kParamValuesChanged = 1 << 2 };
+enum RestartFlags : int32_t { kReloadComponent = 1, kParamValuesChanged = 1 << 2, kParamTitlesChanged = 1 << 4 };
 
 class IComponentHandler : public FUnknown {
 public:

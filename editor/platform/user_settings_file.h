@@ -18,3 +18,10 @@ bool loadSettingsFile(char* buffer, int32_t capacity, int32_t& length);
 // Replaces the file with text in one step (a new file renamed over the old),
 // so another instance never reads half of it. Makes the folder if needed.
 bool storeSettingsFile(const char* text, int32_t length);
+
+// The folder the patch file dialog opens in before any patch was saved or
+// loaded: the user's home folder on Linux, the Documents folder on Windows.
+// False (folder empty) when there is none or it does not fit.
+bool userPatchFolder(char* folder, int32_t capacity);
+// Whether path names an existing folder.
+bool isExistingFolder(const char* path);

@@ -8,7 +8,8 @@ struct FileDialogRequest {
     const char* filterDescription;  // "Patch file(*.bin)"
     const char* filterPattern;      // "*.bin"
     const char* defaultExtension;   // "bin", added to a name typed without one
-    const char* initialDirectory;   // the module's path
+    const char* initialDirectory;   // the folder it opens in; empty for the dialog's own choice
+    const char* suggestedName;      // the file name offered for saving ("Warm Pad.bin"); empty for none
     bool forSaving;                 // a name that does not exist yet may be chosen
 };
 

@@ -1,8 +1,10 @@
 // The settings file on Windows: %APPDATA%\kor041\settings, read and written
 // through wide paths so a user name of any script works.
 #include <windows.h>
+#include <shlobj.h>
 
 #include <atomic>
+#include <cstring>
 #include <string>
 
 #include "platform/user_settings_file.h"
@@ -42,6 +44,23 @@ bool loadSettingsFile(char* buffer, int32_t capacity, int32_t& length) {
     length = static_cast<int32_t>(got);
     buffer[length] = 0;
     return true;
+}
+
+bool userPatchFolder(char* folder, int32_t capacity) {
+    if (!folder || capacity <= 0) return false;
+    folder[0] = 0;
+    char documents[MAX_PATH] = {};
+    if (SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, documents) != S_OK) return false;
+    const size_t length = std::strlen(documents);
+    if (length == 0 || length >= static_cast<size_t>(capacity)) return false;
+    std::memcpy(folder, documents, length + 1);
+    return true;
+}
+
+bool isExistingFolder(const char* path) {
+    if (!path || !path[0]) return false;
+    const DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 bool storeSettingsFile(const char* text, int32_t length) {

@@ -350,13 +350,21 @@ bool Win32EditorWindow::chooseFile(const FileDialogRequest& request, FileChosenF
     const char* path = runOpenFileDialog(request) ? lastChosenFile : nullptr;
     choosingFile = false;
     chosen(context, path);
+    // What the answer changed is painted now, as the dialog closes: the
+    // invalidation alone would wait for the host's loop to fetch the paint,
+    // and a host that does not fetch it soon (or only with its next input)
+    // would go on showing the sound before.
+    if (window) UpdateWindow(window);
     return true;
 }
 
 // The modal dialog: while it is open its own loop delivers this thread's
 // messages, the host's included. The chosen path lands in lastChosenFile.
 bool Win32EditorWindow::runOpenFileDialog(const FileDialogRequest& request) {
+    // The name offered for saving is the buffer's first content.
     lastChosenFile[0] = 0;
+    const char* offered = request.forSaving && request.suggestedName ? request.suggestedName : "";
+    if (std::strlen(offered) < sizeof lastChosenFile) std::strcpy(lastChosenFile, offered);
     // One filter entry: description NUL pattern NUL, and a closing NUL.
     char filter[128];
     std::memset(filter, 0, sizeof filter);
@@ -373,7 +381,7 @@ bool Win32EditorWindow::runOpenFileDialog(const FileDialogRequest& request) {
     dialog.lpstrFilter = filter[0] ? filter : nullptr;
     dialog.lpstrFile = lastChosenFile;
     dialog.nMaxFile = sizeof lastChosenFile;
-    dialog.lpstrInitialDir = request.initialDirectory;
+    dialog.lpstrInitialDir = request.initialDirectory && request.initialDirectory[0] ? request.initialDirectory : nullptr;
     dialog.lpstrTitle = request.title;
     dialog.Flags = OFN_PATHMUSTEXIST;
     dialog.lpstrDefExt = request.defaultExtension;

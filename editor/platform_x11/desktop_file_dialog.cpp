@@ -43,23 +43,25 @@ Chooser findChooser() {
     return Chooser::none;
 }
 
-// The folder the dialog opens in: the one holding the module.
-std::string startFolder(const char* modulePath) {
-    std::string folder = modulePath ? modulePath : "";
-    const size_t cut = folder.rfind('/');
-    folder = cut == std::string::npos ? std::string() : folder.substr(0, cut + 1);
-    return folder;
+// Where the chooser starts: the folder, with the file name to offer for
+// saving. Both choosers take a path that ends in '/' as a folder alone.
+std::string startPath(const FileDialogRequest& request) {
+    std::string path = request.initialDirectory ? request.initialDirectory : "";
+    if (!path.empty() && path.back() != '/') path += '/';
+    const char* name = request.forSaving && request.suggestedName ? request.suggestedName : "";
+    if (!path.empty() && name[0] && !std::strchr(name, '/')) path += name;
+    return path;
 }
 
 std::vector<std::string> chooserArguments(Chooser chooser, const FileDialogRequest& request) {
-    const std::string folder = startFolder(request.initialDirectory);
+    const std::string start = startPath(request);
     const std::string pattern = request.filterPattern ? request.filterPattern : "*";
     const std::string description = request.filterDescription ? request.filterDescription : "";
     std::vector<std::string> args;
     if (chooser == Chooser::zenity) {
         args = {"zenity", "--file-selection", std::string("--title=") + request.title,
                 "--file-filter=" + description + " | " + pattern};
-        if (!folder.empty()) args.push_back("--filename=" + folder);
+        if (!start.empty()) args.push_back("--filename=" + start);
         if (request.forSaving) {
             args.push_back("--save");
             args.push_back("--confirm-overwrite");
@@ -67,7 +69,7 @@ std::vector<std::string> chooserArguments(Chooser chooser, const FileDialogReque
     } else {
         args = {"kdialog", "--title", request.title,
                 request.forSaving ? "--getsavefilename" : "--getopenfilename",
-                folder.empty() ? std::string(".") : folder, pattern + "|" + description};
+                start.empty() ? std::string(".") : start, pattern + "|" + description};
     }
     return args;
 }

@@ -72,6 +72,21 @@ bool loadSettingsFile(char* buffer, int32_t capacity, int32_t& length) {
     return true;
 }
 
+bool userPatchFolder(char* folder, int32_t capacity) {
+    if (!folder || capacity <= 0) return false;
+    folder[0] = 0;
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/' || std::strlen(home) >= static_cast<size_t>(capacity) || !isExistingFolder(home))
+        return false;
+    std::strcpy(folder, home);
+    return true;
+}
+
+bool isExistingFolder(const char* path) {
+    struct stat info;
+    return path && path[0] && stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 bool storeSettingsFile(const char* text, int32_t length) {
     std::string folder;
     if (!text || length < 0 || !settingsFolder(folder) || !makeFolder(folder)) return false;

@@ -138,6 +138,16 @@ TEST_F(ClapGuiTest, HostScaleTwoOpensAtTwoHundredPercent) {
     EXPECT_TRUE(instance.timers.empty());
 }
 
+// A change of the whole sound in the editor (Keep here; Load and a drop
+// alike) has the host read every value and text again.
+TEST_F(ClapGuiTest, AWholeSoundChangedInTheEditorAsksTheHostToRescan) {
+    ASSERT_NE(open(), 0u);
+    instance.rescans.clear();
+    clickAt(490, 56);   // Keep
+    idleUntil([&] { return !instance.rescans.empty(); });
+    EXPECT_EQ(instance.rescans, std::vector<uint32_t>{CLAP_PARAM_RESCAN_VALUES | CLAP_PARAM_RESCAN_TEXT});
+}
+
 TEST_F(ClapGuiTest, ADragReachesTheHostAsGestureAndValueEvents) {
     instance.flush({clapParamEvent(CLAP_EVENT_PARAM_VALUE, 0, 6, 50.0)});   // Range at 50 %
     ASSERT_NE(open(), 0u);

@@ -97,6 +97,12 @@ TEST(ClapModule, StateThroughPartialStreamsRestoresTheSoundExactly) {
     Session restored;
     restored.instance.streamChunk = 1;
     ASSERT_TRUE(restored.instance.loadState(state));
+    // The host reads every value and text again, "Names" the restored name.
+    EXPECT_EQ(restored.instance.rescans,
+              std::vector<uint32_t>{CLAP_PARAM_RESCAN_VALUES | CLAP_PARAM_RESCAN_TEXT});
+    char name[64] = {};
+    ASSERT_TRUE(restored.instance.params->value_to_text(restored.instance.plugin, 28, 0.0, name, sizeof name));
+    EXPECT_STREQ(name, reinterpret_cast<const char*>(state.data() + 28));
     playPhrase(restored);
     EXPECT_EQ(restored.left, original.left);
     EXPECT_EQ(restored.right, original.right);
@@ -107,6 +113,7 @@ TEST(ClapModule, StateThroughPartialStreamsRestoresTheSoundExactly) {
     broken[4] ^= 0x20;   // the magic
     EXPECT_FALSE(refused.instance.loadState(broken));
     EXPECT_FALSE(refused.instance.loadState(std::vector<uint8_t>(state.begin(), state.begin() + 200)));
+    EXPECT_TRUE(refused.instance.rescans.empty());
     playPhrase(untouched);
     playPhrase(refused);
     EXPECT_EQ(refused.left, untouched.left);
@@ -353,6 +360,10 @@ TEST(ClapModule, ParametersInTheMusiciansUnits) {
         EXPECT_STREQ(again, text) << info.name;
         EXPECT_NEAR(back, info.default_value, 1e-4 * (info.max_value - info.min_value)) << info.name;
     }
+    // "Names" changes no sound: hidden, read-only, never automated.
+    clap_param_info names{};
+    ASSERT_TRUE(p.get_info(s.instance.plugin, 28, &names));
+    EXPECT_EQ(names.flags, uint32_t(CLAP_PARAM_IS_HIDDEN | CLAP_PARAM_IS_READONLY));
     char text[64];
     ASSERT_TRUE(p.value_to_text(s.instance.plugin, 23, 250.0, text, sizeof text));
     EXPECT_STREQ(text, "250 Hz");

@@ -37,6 +37,7 @@ TEST_F(PatchRecordTest, CaptureThenLoadRestoresTheSound) {
     a.core.applyParameter(24, 0.5f);
     a.core.applyParameter(26, 0.5f);
     std::snprintf(a.core.sound.programName, kNameCapacity, "Round trip");
+    std::snprintf(a.core.sound.formName, kNameCapacity, "Round wave");
     a.core.capturePatch();
     const PatchRecord saved = a.core.sound;
 
@@ -55,7 +56,7 @@ TEST_F(PatchRecordTest, CaptureThenLoadRestoresTheSound) {
     EXPECT_EQ(b.core.readParameter(0, text), 0.0f);
     const EngineState& e = b.engine();
     EXPECT_EQ(0, std::memcmp(e.formBank.forms[0].components, saved.components, sizeof saved.components));
-    EXPECT_STREQ(e.formBank.formNames[0], "Sine");   // the preset keeps its name
+    EXPECT_STREQ(e.formBank.formNames[0], "Round wave");   // preset 0 is the patch's form, name and all
     EXPECT_STREQ(b.core.sound.programName, "Round trip");
     EXPECT_STREQ(b.core.parameterControls[5].text, "3:Tri");
     EXPECT_EQ(0, std::memcmp(&b.core.userProgram, &saved, sizeof saved));   // slot 0 keeps form 0 too
@@ -63,6 +64,14 @@ TEST_F(PatchRecordTest, CaptureThenLoadRestoresTheSound) {
 
     // A later sample-rate preparation rebuilds the loaded wave, not preset 0's.
     b.core.prepareSampleRate(44100.0f);
+    for (int i = 0; i < e.tableLength; ++i) ASSERT_EQ(e.waveTable[i], a.engine().waveTable[i]) << i;
+
+    // Form turned away and back: the patch's own wave under its own name.
+    b.core.applyParameter(0, 1.0f / 63.0f);
+    EXPECT_STREQ(b.core.sound.formName, "Other");
+    b.core.applyParameter(0, 0.0f);
+    EXPECT_STREQ(b.core.sound.formName, "Round wave");
+    EXPECT_EQ(0, std::memcmp(b.core.sound.components, saved.components, sizeof saved.components));
     for (int i = 0; i < e.tableLength; ++i) ASSERT_EQ(e.waveTable[i], a.engine().waveTable[i]) << i;
 }
 

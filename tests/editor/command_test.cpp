@@ -15,15 +15,20 @@
 
 #include "editor_commands.h"
 #include "editor_fixture.h"
+#include "editor_settings.h"
+#include "platform/user_settings_file.h"
 
 namespace {
 
 // What the scripted dialog answers next: a path, or a cancel when empty.
 std::string dialogAnswer;
 std::vector<std::string> dialogTitles;
+// Where each dialog opened and the file name it offered.
+std::vector<std::pair<std::string, std::string>> dialogStarts;
 
 bool scriptedDialog(const FileDialogRequest& request, char* path, int32_t capacity) {
     dialogTitles.push_back(request.title);
+    dialogStarts.emplace_back(request.initialDirectory, request.suggestedName);
     if (dialogAnswer.empty() || dialogAnswer.size() >= size_t(capacity)) return false;
     std::strcpy(path, dialogAnswer.c_str());
     return true;
@@ -51,6 +56,23 @@ constexpr int kSaveY = 12, kLoadY = 34, kKeepY = 56, kViewY = 78;
 
 }  // namespace
 
+// Sets an environment variable for the life of the object.
+struct ScopedVariable {
+    ScopedVariable(const char* variable, const std::string& value) : name(variable) {
+        const char* old = std::getenv(name);
+        had = old != nullptr;
+        if (old) before = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedVariable() {
+        if (had) setenv(name, before.c_str(), 1);
+        else unsetenv(name);
+    }
+    const char* name;
+    bool had = false;
+    std::string before;
+};
+
 class CommandTest : public EditorTest {
 protected:
     void SetUp() override {
@@ -58,11 +80,16 @@ protected:
         fileDialogHook = scriptedDialog;
         dialogAnswer.clear();
         dialogTitles.clear();
+        dialogStarts.clear();
     }
     void TearDown() override {
         fileDialogHook = nullptr;
         EditorTest::TearDown();
     }
+    // The user's home and settings folders are the test's own.
+    ScratchFolder home, config;
+    ScopedVariable homeVariable{"HOME", home.path};
+    ScopedVariable configVariable{"XDG_CONFIG_HOME", config.path};
     void savePatchTo(const std::string& path) {
         dialogAnswer = path;
         editor->click(kButtonX, kSaveY);
@@ -104,6 +131,80 @@ TEST_F(CommandTest, SaveWritesARecordThatLoadBringsBack) {
     EXPECT_FLOAT_EQ(hostValue(0), 0.0f) << "after a load Form reads 0";
     EXPECT_EQ(std::memcmp(&core().userProgram, saved.data(), 436), 0) << "copied to the user slot";
     EXPECT_NEAR(core().paramValues[9], 0.5f, 1e-4) << "the full paint after the load shows it";
+}
+
+// The dialog opens in the folder of the last patch saved or loaded, kept in
+// the settings file, else in the user's home, and Save offers the sound's
+// name as the file name.
+TEST_F(CommandTest, TheDialogOpensWhereTheLastPatchWasAndOffersTheSoundsName) {
+    std::strcpy(core().sound.programName, "Warm/Pad?");
+    savePatchTo(folder.file("first.bin"));
+    ASSERT_EQ(dialogStarts.size(), 1u);
+    EXPECT_EQ(dialogStarts[0].first, home.path) << "nothing used before: the home folder";
+    EXPECT_EQ(dialogStarts[0].second, "Warm_Pad_.bin");
+    EXPECT_EQ(readEditorSettings().patchFolder, folder.path);
+
+    loadPatchFrom(folder.file("first.bin"));
+    EXPECT_EQ(dialogStarts[1].first, folder.path) << "the folder of the last save";
+    EXPECT_EQ(dialogStarts[1].second, "") << "Load offers no name";
+
+    // Loading from elsewhere moves it; a cancel keeps it.
+    ScratchFolder other;
+    savePatchTo(other.file("second.bin"));
+    loadPatchFrom(other.file("second.bin"));
+    loadPatchFrom("");
+    savePatchTo("");
+    EXPECT_EQ(dialogStarts.back().first, other.path);
+    EXPECT_EQ(dialogStarts.back().second, "Warm_Pad_.bin");
+
+    // A folder that has gone since: the home folder again.
+    EditorSettings settings = readEditorSettings();
+    std::strcpy(settings.patchFolder, (folder.path + "/gone").c_str());
+    ASSERT_TRUE(writeEditorSettings(settings));
+    savePatchTo("");
+    EXPECT_EQ(dialogStarts.back().first, home.path);
+}
+
+TEST(PatchFileName, HoldsOnlyWhatAFileNameCanHoldOnBothSystems) {
+    const struct {
+        const char* sound;
+        const char* file;
+    } cases[] = {
+        {"Warm Pad", "Warm Pad.bin"},
+        {"a/b\\c:d*e?f\"g<h>i|j", "a_b_c_d_e_f_g_h_i_j.bin"},
+        {"Tab\there\x7f", "Tab_here_.bin"},
+        {"  Lead. . ", "Lead.bin"},
+        {"", "Patch.bin"},
+        {"...", "Patch.bin"},
+        {"con", "con_.bin"},
+        {"COM3", "COM3_.bin"},
+        {"Console", "Console.bin"},
+        {"Ünïcode Pad", "Ünïcode Pad.bin"},
+    };
+    for (const auto& c : cases) {
+        char file[64];
+        patchFileName(c.sound, file, sizeof file);
+        EXPECT_STREQ(file, c.file) << c.sound;
+    }
+    char small[8];
+    patchFileName("Warm Pad", small, sizeof small);
+    EXPECT_STREQ(small, "Warm Pa") << "cut to the buffer";
+}
+
+TEST(EditorSettingsText, KeepsTheFolderAsWrittenBesideTheZoom) {
+    EditorSettings settings;
+    settings.zoomPercent = 150;
+    std::strcpy(settings.patchFolder, "/home/me/my patches=old ");
+    char text[kSettingsFileLimit];
+    const int32_t length = formatEditorSettings(settings, text, sizeof text);
+    const EditorSettings back = parseEditorSettings(text, length);
+    EXPECT_EQ(back.zoomPercent, 150);
+    EXPECT_STREQ(back.patchFolder, "/home/me/my patches=old ");
+    const char windows[] = "zoom=200\r\nfolder=C:\\Users\\me\\Documents\r\n";
+    EXPECT_STREQ(parseEditorSettings(windows, sizeof windows - 1).patchFolder, "C:\\Users\\me\\Documents");
+    std::strcpy(settings.patchFolder, "/two\nlines");
+    EXPECT_EQ(std::string(text, size_t(formatEditorSettings(settings, text, sizeof text))).find("folder"),
+              std::string::npos) << "a name with a line end is not written";
 }
 
 TEST_F(CommandTest, LoadRefusesFilesThatAreNotOneRecordAndChangesNothing) {

@@ -16,7 +16,8 @@ FileDialogRequest request(bool forSaving) {
     r.filterDescription = "Patch file(*.bin)";
     r.filterPattern = "*.bin";
     r.defaultExtension = "bin";
-    r.initialDirectory = "/opt/plugins/kor041_x64.so";
+    r.initialDirectory = "/home/me/patches";
+    r.suggestedName = "Warm Pad.bin";
     r.forSaving = forSaving;
     return r;
 }
@@ -36,7 +37,7 @@ TEST(DesktopFileDialog, AnswersThroughPollingAndTakesOneDialogAtATime) {
     ASSERT_TRUE(dialog.start(request(true)));
     ASSERT_TRUE(chooser.waitForStart());
     EXPECT_NE(chooser.starts().find("--title=Save Patch file --file-filter=Patch file(*.bin) | *.bin "
-                                    "--filename=/opt/plugins/ --save --confirm-overwrite"),
+                                    "--filename=/home/me/patches/Warm Pad.bin --save --confirm-overwrite"),
               std::string::npos) << chooser.starts();
     std::string chosen = "left over";
     for (int i = 0; i < 5; ++i) EXPECT_FALSE(dialog.poll(chosen)) << "nothing answered yet";
@@ -63,6 +64,9 @@ TEST(DesktopFileDialog, CancelsAndOddAnswersGiveNoPath) {
         FakeChooser chooser;
         DesktopFileDialog dialog;
         ASSERT_TRUE(dialog.start(request(false))) << c.what;
+        ASSERT_TRUE(chooser.waitForStart()) << c.what;
+        EXPECT_NE(chooser.starts().find("--filename=/home/me/patches/\n"), std::string::npos)
+            << "Load opens in the folder and offers no name: " << chooser.starts();
         chooser.answer(c.text, c.status);
         std::string chosen = "x";
         ASSERT_TRUE(pollUntilAnswered(dialog, chosen)) << c.what;

@@ -3,6 +3,7 @@
 // the focused one alone, the arrows and the page keys stepping it as the
 // wheel does, Home and End, Return on a button, and every other key left to
 // the host.
+#include <algorithm>
 #include <set>
 
 #include "editor_fixture.h"
@@ -139,8 +140,9 @@ protected:
         const ScaledRect r = node.scaledRect(core().editorScale);
         const int32_t w = editorPixelWidth(core());
         int32_t n = 0;
-        for (int32_t y = r.top + r.height; y < r.top + r.height + 24; ++y)
-            for (int32_t x = r.left - 40; x < r.left + r.width + 40; ++x)
+        const int32_t h = editorPixelHeight(core());
+        for (int32_t y = r.top + r.height; y < r.top + r.height + 24 && y < h; ++y)
+            for (int32_t x = std::max(r.left - 40, 0); x < r.left + r.width + 40 && x < w; ++x)
                 n += editor->pixel(x, y) != withoutTooltip[size_t(y * w + x)];
         return n;
     }
@@ -150,37 +152,46 @@ protected:
 }  // namespace
 
 TEST_F(TooltipTest, EveryControlNamesItselfAfterThePointerRests) {
+    const ControlNode* button = nullptr;
     for (const ControlNode* node = core().controlList; node; node = node->next) {
         if (node->hidden() || !(node->kind == kindKnob || node->kind == kindVSlider || node->kind == kindButton))
             continue;
+        if (hasReadout(core(), *node)) {
+            // Named in full by the readout the moment the pointer is over it.
+            char text[64];
+            readoutText(core(), node->index, text, sizeof text);
+            EXPECT_EQ(std::string(text).rfind(parameterTable[node->index].fullName, 0), 0u) << text;
+            EXPECT_STREQ(tooltipText(core(), *node), "");
+            continue;
+        }
         const bool command = (node->style & styleCommand) != 0;
         EXPECT_STREQ(tooltipText(core(), *node), command ? node->text : parameterTable[node->index].fullName);
         EXPECT_NE(tooltipText(core(), *node)[0], 0);
+        if (command && !button) button = node;
     }
+    ASSERT_NE(button, nullptr);
 
     settleFully();
-    const ControlNode& knob = core().parameterControls[paramLowPass];
-    const ScaledRect r = knob.scaledRect(core().editorScale);
+    const ControlNode& control = *button;
+    const ScaledRect r = control.scaledRect(core().editorScale);
     editor->moveTo(2, 2);   // the panel's corner: no control
     withoutTooltip = picture();
     editor->moveTo(r.left + r.width / 2, r.top + r.height / 2);
     const uint64_t rested = tooltipClockMs();
     editor->idle(rested + 100);
-    EXPECT_EQ(tooltipPixelsUnder(knob), 0) << "not yet";
+    EXPECT_EQ(tooltipPixelsUnder(control), 0) << "not yet";
     editor->idle(rested + kTooltipDelayMs + 10);
-    EXPECT_GT(tooltipPixelsUnder(knob), 100);
+    EXPECT_GT(tooltipPixelsUnder(control), 100);
     // Moving within the control keeps it; a press or leaving the control
     // takes it away, and the panel is as it was.
     editor->moveTo(r.left + r.width / 2 + 1, r.top + r.height / 2);
     editor->idle(rested + kTooltipDelayMs + 20);
-    EXPECT_GT(tooltipPixelsUnder(knob), 100);
+    EXPECT_GT(tooltipPixelsUnder(control), 100);
     editor->moveTo(2, 2);
     editor->idle(rested + 5000);
-    EXPECT_EQ(tooltipPixelsUnder(knob), 0);
+    EXPECT_EQ(tooltipPixelsUnder(control), 0);
     EXPECT_TRUE(picture() == withoutTooltip);
     editor->moveTo(r.left + r.width / 2, r.top + r.height / 2);
     editor->idle(tooltipClockMs() + kTooltipDelayMs + 10);
-    EXPECT_GT(tooltipPixelsUnder(knob), 100);
-    editor->wheel(r.left + r.width / 2, r.top + r.height / 2, 1);
-    EXPECT_EQ(tooltipPixelsUnder(knob), 0);
+    EXPECT_GT(tooltipPixelsUnder(control), 100);
 }

@@ -136,6 +136,16 @@ protected:
         effect->getParameter(effect, index);
         return effect->getParameter(effect, index);
     }
+    // The colours of a rectangle of the window, row by row.
+    std::vector<uint32_t> pixels(Window w, int x, int y, int width, int height) {
+        std::vector<uint32_t> colours;
+        XImage* image = XGetImage(display, w, x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+        if (!image) return colours;
+        for (int j = 0; j < height; ++j)
+            for (int i = 0; i < width; ++i) colours.push_back(colourOf(XGetPixel(image, i, j)));
+        XDestroyImage(image);
+        return colours;
+    }
     unsigned childCount(Window w) {
         Window root, up, *children = nullptr;
         unsigned n = 0;
@@ -527,6 +537,50 @@ TEST_F(X11ModuleTest, TheFileChooserLeavesTheEditorWorking) {
     chooser.answer(file + "\n", 0);
     idleUntil([&] { return hostValue(6) > 0.69f; });
     EXPECT_NEAR(hostValue(6), 0.7f, 1e-5);
+    std::remove(file.c_str());
+}
+
+// A sound loaded through the chooser is shown at once, with no mouse event to
+// bring the paint, as a fresh editor shows it; and the host hears that its
+// current program is now the user program, under the sound's own name.
+TEST_F(X11ModuleTest, ALoadedSoundIsShownAtOnceAndBecomesTheUserProgram) {
+    FakeChooser chooser;
+    const Window editor = openEditor();
+    ASSERT_NE(editor, 0u);
+    char* chunk = nullptr;
+    ASSERT_EQ(dispatch(effGetChunk, 0, 0, &chunk), 436);
+    std::string record(chunk, 436);
+    std::memset(&record[28], 0, 32);
+    std::memcpy(&record[28], "Loaded sound", 12);
+    const std::string file = chooser.dir + "/loaded.bin";
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(record.data(), 1, record.size(), out);
+    std::fclose(out);
+    dispatch(effSetProgram, 0, 3, nullptr);
+    idle(10);
+    const std::vector<uint32_t> before = pixels(editor, 288, 2, 176, 20);
+
+    clickAt(490, 34);   // Load
+    ASSERT_TRUE(chooser.waitForStart());
+    pointerTo(1050, 950);   // off the editor: no event of the mouse's brings a paint
+    idle(10);
+    editReports.clear();
+    chooser.answer(file + "\n", 0);
+    idleUntil([&] { return !editReports.empty(); });
+    idle(10);
+    EXPECT_EQ(editReports, std::vector<std::string>{"display"});
+    EXPECT_EQ(dispatch(effGetProgram, 0, 0, nullptr), 0);
+    char name[64] = {};
+    dispatch(effGetProgramName, 0, 0, name);
+    EXPECT_STREQ(name, "Loaded sound");
+    const std::vector<uint32_t> shown = pixels(editor, 288, 2, 176, 20);
+    EXPECT_TRUE(shown != before) << "the name field shows the loaded name";
+
+    dispatch(effEditClose, 0, 0, nullptr);
+    const Window reopened = openEditor();
+    ASSERT_NE(reopened, 0u);
+    EXPECT_TRUE(pixels(reopened, 288, 2, 176, 20) == shown) << "as a full paint of the loaded sound shows it";
     std::remove(file.c_str());
 }
 

@@ -202,9 +202,9 @@ TEST_F(ZoomInputTest, TheValueShowsOverAKnobOrSliderWhileDraggedOrPointedAt) {
     const std::vector<Colour> before = screenPixels(*editor);
     char text[64];
     readoutText(core(), 6, text, sizeof text);
-    EXPECT_STREQ(text, "0 %");
+    EXPECT_STREQ(text, "Mod Range 0 %") << "named as the host names it";
     readoutText(core(), 0, text, sizeof text);
-    EXPECT_STREQ(text, "0") << "no unit, no space";
+    EXPECT_STREQ(text, "Form 0") << "no unit, no space";
 
     // Pointing at the Range knob: a tag in the knob's colours over it, as
     // wide as the knob at least.
@@ -220,7 +220,7 @@ TEST_F(ZoomInputTest, TheValueShowsOverAKnobOrSliderWhileDraggedOrPointedAt) {
     editor->press(92, 110);
     editor->moveTo(92, 70);
     readoutText(core(), 6, text, sizeof text);
-    EXPECT_STREQ(text, "20 %");
+    EXPECT_STREQ(text, "Mod Range 20 %");
     EXPECT_EQ(editor->session.readoutNode, &core().parameterControls[6]);
     editor->release(92, 70);   // released off the knob: the readout goes
     EXPECT_EQ(editor->session.readoutNode, nullptr);
@@ -243,6 +243,35 @@ TEST_F(ZoomInputTest, TheValueShowsOverAKnobOrSliderWhileDraggedOrPointedAt) {
     editor->leave();
     EXPECT_EQ(editor->session.readoutNode, nullptr);
     EXPECT_TRUE(screenPixels(*editor) == before) << "the panel is back as it was";
+}
+
+// Wherever the pointer finds a value, its readout names the parameter as
+// hosts do and hides none of the panel's titles, fields and buttons.
+TEST_F(ZoomInputTest, EveryReadoutCoversNoTitle) {
+    hostSetValue(7, 0.7f);
+    settleFully();
+    char text[64];
+    readoutText(core(), 7, text, sizeof text);
+    EXPECT_STREQ(text, "Amp Sustain Level 70 %");
+    for (const ControlNode& node : core().parameterControls) {
+        if (!hasReadout(core(), node)) continue;
+        editor->moveTo(node.x + node.width / 2, node.y + node.height / 2);
+        ASSERT_EQ(editor->session.readoutNode, &node) << node.index;
+        const OverlayBox box = editor->session.drawnReadout;
+        ASSERT_FALSE(box.empty()) << node.index;
+        EXPECT_GE(box.left, 0) << node.index;
+        EXPECT_GE(box.top, 0) << node.index;
+        EXPECT_LE(box.right, editorPixelWidth(core())) << node.index;
+        EXPECT_LE(box.bottom, editorPixelHeight(core())) << node.index;
+        for (const ControlNode& title : core().panelNodes) {
+            if (title.kind < 0 || title.width <= 0) continue;
+            const bool covered = box.left < title.x + title.width && title.x < box.right &&
+                                 box.top < title.y + title.height && title.y < box.bottom;
+            EXPECT_FALSE(covered) << "the readout of " << node.index << " covers "
+                                  << (title.text ? title.text : "a panel node") << " at " << title.x << ", "
+                                  << title.y;
+        }
+    }
 }
 
 TEST_F(ZoomInputTest, TheWheelMovesAKnobOrSliderOneStepAsOneEdit) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -158,7 +159,9 @@ TEST(KorhostCli, SilenceIsReportedAsSilence) {
     EXPECT_NE(run.output.find(", silent, "), std::string::npos) << run.output;
 }
 
-TEST(KorhostCli, FloatFilesCarryTheExtensibleHeader) {
+// The float file in the plain IEEE float header that every reader takes
+// without a word: sox warns about float samples in the extensible one.
+TEST(KorhostCli, FloatFilesCarryThePlainFloatHeaderThatSoxReadsWithoutAWarning) {
     TrackBytes t;
     t.event(0, {0x90, 60, 100}).event(48, {0x80, 60, 0}).end(0);
     Bytes file = smfFile(0, 480, {t});
@@ -168,11 +171,23 @@ TEST(KorhostCli, FloatFilesCarryTheExtensibleHeader) {
                              wavFile.path + " --tail 0 --quiet");
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string bytes = fileBytes(wavFile.path);
-    ASSERT_GT(bytes.size(), 60u);
-    // "fmt " of 40 bytes, format tag 0xFFFE, and the float sub-format code.
-    EXPECT_EQ(bytes.substr(12, 8), std::string("fmt \x28\0\0\0", 8));
-    EXPECT_EQ(bytes.substr(20, 2), "\xFE\xFF");
-    EXPECT_EQ(bytes.substr(44, 2), std::string("\x03\0", 2));
+    ASSERT_GT(bytes.size(), 58u);
+    // "fmt " of 18 bytes, format tag 3 (IEEE float), an empty extension,
+    // then "fact" and "data".
+    EXPECT_EQ(bytes.substr(12, 8), std::string("fmt \x12\0\0\0", 8));
+    EXPECT_EQ(bytes.substr(20, 2), std::string("\x03\0", 2));
+    EXPECT_EQ(bytes.substr(36, 2), std::string("\0\0", 2));
+    EXPECT_EQ(bytes.substr(38, 4), "fact");
+    EXPECT_EQ(bytes.substr(50, 4), "data");
+    if (std::system("command -v sox >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox is not installed";
+    std::string said;
+    if (std::FILE* out = popen(("sox --i '" + wavFile.path + "' 2>&1").c_str(), "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, out)) said += line;
+        pclose(out);
+    }
+    EXPECT_NE(said.find("32-bit Floating Point PCM"), std::string::npos) << said;
+    EXPECT_EQ(said.find("WARN"), std::string::npos) << said;
 }
 
 TEST(KorhostCli, RefusesAChunkTheModuleDoesNotTake) {

@@ -77,7 +77,16 @@ TEST_F(ParameterInterface, NamesLabelsAndTexts) {
     EXPECT_EQ(e->getParameter(e, 29), 0.0f);
     EXPECT_EQ(e->getParameter(e, -5), 0.0f);
     e->setParameter(e, 40, 0.5f);   // ignored
-    EXPECT_EQ(dispatch(effCanBeAutomated, 3), 1);
+    // Every setting can be automated; "Names", which changes no sound,
+    // cannot, and its text is the sound's name, not what the query before
+    // it left behind.
+    for (int32_t i = 0; i < 28; ++i) EXPECT_EQ(dispatch(effCanBeAutomated, i), 1) << i;
+    EXPECT_EQ(dispatch(effCanBeAutomated, 28), 0);
+    EXPECT_EQ(dispatch(effCanBeAutomated, 29), 0);
+    std::strcpy(core().sound.programName, "A rather long name");
+    EXPECT_EQ(text(effGetParamDisplay, 24), "20000");
+    EXPECT_EQ(text(effGetParamDisplay, 28), "A rathe") << "cut to the standard's 8-byte text";
+    EXPECT_EQ(text(effGetParamDisplay, 28), "A rathe") << "a second query, from the cache";
 }
 
 TEST_F(ParameterInterface, HostValuesOutsideTheRangeAreClamped) {
@@ -119,11 +128,23 @@ TEST_F(ParameterInterface, TheUserProgramChangesOnlyByAChunkAndKeepsItsName) {
     dispatch(effSetProgram, 0, 0);   // an empty user slot loads nothing
     EXPECT_EQ(dispatch(effGetProgram), 0);
 
-    // A host's chunk becomes the user program, with its own name.
+    // A host's chunk becomes the user program, with its own name, and the
+    // current program: the host is told to read both again.
     fillSlot(1, "restored", 777);
     PatchRecord chunk = core().programSlot(1);
+    dispatch(effSetProgram, 0, 5);
+    const int updatesBefore = hostDisplayUpdates();
     ASSERT_EQ(dispatch(effSetChunk, 0, kRecordSize, &chunk), kRecordSize);
     EXPECT_EQ(text(effGetProgramNameIndexed, 0), "restored");
+    EXPECT_EQ(dispatch(effGetProgram), 0);
+    EXPECT_EQ(text(effGetProgramName), "restored");
+    EXPECT_EQ(hostDisplayUpdates(), updatesBefore + 1);
+    PatchRecord refused = chunk;
+    refused.zeroWord = 1;
+    dispatch(effSetProgram, 0, 5);
+    EXPECT_EQ(dispatch(effSetChunk, 0, kRecordSize, &refused), 0);
+    EXPECT_EQ(dispatch(effGetProgram), 5) << "a refused chunk changes nothing";
+    EXPECT_EQ(hostDisplayUpdates(), updatesBefore + 1);
     for (int32_t program : {5, 3, 1, 5}) dispatch(effSetProgram, 0, program);
     EXPECT_EQ(core().sound.ampAttackMs, 1200);
     EXPECT_STREQ(core().userProgram.programName, "restored") << "browsing leaves the user program";

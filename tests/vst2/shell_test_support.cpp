@@ -23,7 +23,13 @@ const EngineCallWatch kRecorder = {
 };
 }  // namespace
 
+int& hostDisplayUpdates() {
+    static int updates = 0;
+    return updates;
+}
+
 VstIntPtr testHostCallback(AEffect*, int32_t opcode, int32_t, VstIntPtr, void*, float) {
+    if (opcode == audioMasterUpdateDisplay) ++hostDisplayUpdates();
     return opcode == audioMasterVersion ? kVstVersion : 0;
 }
 

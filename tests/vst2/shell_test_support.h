@@ -27,6 +27,8 @@ std::vector<EngineCall>& engineCalls();
 void recordEngineCalls(bool on);
 
 VstIntPtr testHostCallback(AEffect*, int32_t opcode, int32_t, VstIntPtr, void*, float);
+// How often an instance asked testHostCallback to read its display again.
+int& hostDisplayUpdates();
 
 // A resumed instance made the way the entry point makes one.
 korVst* makeInstance();

@@ -183,6 +183,19 @@ TEST_F(Vst3GuiTest, ADragReachesTheHostAsBeginPerformAndEndEdit) {
     EXPECT_NEAR(instance.controller->getParamNormalized(6), 0.7, 1e-6);
 }
 
+// A change of the whole sound in the editor (Keep here; Load and a drop
+// alike) has the host read the values and the titles again: the program's
+// name and the "Names" text changed with it.
+TEST_F(Vst3GuiTest, AWholeSoundChangedInTheEditorRestartsValuesAndTitles) {
+    ASSERT_NE(open(), 0u);
+    instance.handler.calls.clear();
+    clickAt(490, 56);   // Keep
+    idleUntil([&] { return !instance.handler.calls.empty(); });
+    ASSERT_EQ(instance.handler.calls.size(), 1u);
+    EXPECT_EQ(instance.handler.calls[0].kind, 'r');
+    EXPECT_EQ(instance.handler.calls[0].id, ParamID(kParamValuesChanged | kParamTitlesChanged));
+}
+
 }  // namespace
 
 namespace {

@@ -92,6 +92,12 @@ void selectProgram(Session& s, int32_t program) {
     s.play(0);
 }
 
+std::string text(const char16* s) {
+    char out[128];
+    copyText(out, 128, s);
+    return out;
+}
+
 TEST(Vst3Module, StateThroughPartialStreamsRestoresTheSoundExactly) {
     Session original;
     selectProgram(original, 12);
@@ -104,6 +110,10 @@ TEST(Vst3Module, StateThroughPartialStreamsRestoresTheSoundExactly) {
     Session restored;
     restored.instance.streamChunk = 1;
     ASSERT_TRUE(restored.instance.loadState(state));
+    // "Names" reads as the restored sound's name, whatever its value.
+    String128 name;
+    ASSERT_EQ(restored.instance.controller->getParamStringByValue(28, 0.5, name), kResultOk);
+    EXPECT_EQ(text(name), std::string(reinterpret_cast<const char*>(state.data() + 28)));
     playPhrase(restored);
     EXPECT_EQ(restored.left, original.left);
     EXPECT_EQ(restored.right, original.right);
@@ -202,12 +212,6 @@ TEST(Vst3Module, ProcessingRefusesWhatTheOtherStandardsRefuse) {
     EXPECT_EQ(instance.component->getBusCount(kAudio, kInput), 0);
     instance.destroy();
     module.close();
-}
-
-std::string text(const char16* s) {
-    char out[128];
-    copyText(out, 128, s);
-    return out;
 }
 
 TEST(Vst3Module, ParametersThroughTheLaws) {

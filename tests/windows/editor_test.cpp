@@ -4,7 +4,7 @@
 // picture of the same state.
 #include <gtest/gtest.h>
 #include <windows.h>
-#include <shlobj.h>   // DROPFILES
+#include <shlobj.h>   // DROPFILES, SHGetFolderPathA
 
 #include <algorithm>
 #include <cstdio>
@@ -145,6 +145,19 @@ protected:
     }
     // The instance keeps the last query in a one-entry cache that the next
     // query of the same index returns: another index first makes it read anew.
+    // The sound's name, as a host's chunk brings it.
+    void renameSound(const char* name) {
+        void* chunk = nullptr;
+        ASSERT_EQ(dispatch(effGetChunk, 0, 0, &chunk), 436);
+        std::string record(static_cast<const char*>(chunk), 436);
+        std::memset(&record[28], 0, 32);
+        std::memcpy(&record[28], name, std::strlen(name));
+        ASSERT_EQ(dispatch(effSetChunk, 0, 436, &record[0]), 436);
+    }
+    static bool sameFolder(const std::string& a, const std::string& b) {
+        std::error_code error;
+        return !a.empty() && fs::equivalent(fs::path(a), fs::path(b), error);
+    }
     float parameter(int32_t index) {
         effect->getParameter(effect, index == 0 ? 1 : 0);
         return effect->getParameter(effect, index);
@@ -315,13 +328,19 @@ TEST_F(WindowsEditor, SaveAndLoadGoThroughTheFileDialog) {
     fs::remove_all(folder, ignored);
     fs::create_directories(folder);
     effect->setParameter(effect, 23, 0.25f);
+    renameSound("Warm: Pad");
+    char documents[MAX_PATH] = {};
+    ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, documents), S_OK);
     {
         // A new file: the open dialog lets it be named, as the path exists.
+        // Nothing saved before: it opens in Documents, offering the sound's name.
         FileDialogAnswer answer((folder / "saved.bin").string());
         HostWindow::click(child, 490, 12);   // "Save"
         ASSERT_EQ(answer.titles.size(), 1u);
         EXPECT_EQ(answer.titles[0], "Save Patch file");
         EXPECT_EQ(answer.fileTypes[0], "Patch file(*.bin)");
+        EXPECT_TRUE(sameFolder(answer.folders[0], documents)) << answer.folders[0] << " against " << documents;
+        EXPECT_EQ(answer.offeredNames[0], "Warm_ Pad.bin");
     }
     const std::string saved = readAll(folder / "saved.bin");
     ASSERT_EQ(saved.size(), 436u);
@@ -340,10 +359,43 @@ TEST_F(WindowsEditor, SaveAndLoadGoThroughTheFileDialog) {
     {
         FileDialogAnswer answer((folder / "saved.bin").string());
         HostWindow::click(child, 490, 34);
-        EXPECT_EQ(answer.titles.size(), 1u);
+        ASSERT_EQ(answer.titles.size(), 1u);
+        EXPECT_TRUE(sameFolder(answer.folders[0], folder.string())) << "where the last patch was saved";
+        EXPECT_EQ(answer.offeredNames[0], "") << "Load offers no name";
     }
     EXPECT_NEAR(parameter(23), 0.25f, 0.01f) << "the loaded file's high-pass setting";
     fs::remove_all(folder, ignored);
+}
+
+// The dialog's answer is on screen as the dialog closes: a host that fetches
+// no message for a while after the click still shows the loaded sound.
+TEST_F(WindowsEditor, ALoadedSoundIsPaintedAsTheDialogCloses) {
+    HWND child = openEditor();
+    ASSERT_NE(child, nullptr);
+    const fs::path file = fs::temp_directory_path() / "kor041 painted.bin";
+    void* chunk = nullptr;
+    ASSERT_EQ(dispatch(effGetChunk, 0, 0, &chunk), 436);
+    std::string record(static_cast<const char*>(chunk), 436);
+    std::memset(&record[28], 0, 32);
+    std::memcpy(&record[28], "From the dialog", 15);
+    std::ofstream(file, std::ios::binary).write(record.data(), std::streamsize(record.size()));
+    const Picture before = captureByBitBlt(child, kWidth, kHeight);
+    {
+        FileDialogAnswer answer(file.string());
+        HostWindow::post(child, WM_LBUTTONDOWN, 490, 34);   // "Load"
+        // The release as a host's loop hands it over, and no message fetched after it.
+        SendMessageA(child, WM_LBUTTONUP, 0, MAKELPARAM(490, 34));
+        ASSERT_EQ(answer.titles.size(), 1u);
+    }
+    const Picture closed = captureByBitBlt(child, kWidth, kHeight);
+    std::string first;
+    const Box nameField{"name field", 288, 2, 176, 20};
+    EXPECT_GT(differingPixels(before, closed, nameField, first), 0) << "the loaded name is shown";
+    HostWindow::pump();
+    EXPECT_EQ(differingPixels(closed, captureByBitBlt(child, kWidth, kHeight), nameField, first), 0)
+        << "as every later paint shows it, first at " << first;
+    std::error_code ignored;
+    fs::remove(file, ignored);
 }
 
 TEST_F(WindowsEditor, AFileDroppedOnSaveIsRememberedAndNothingIsSaved) {

@@ -1,5 +1,6 @@
 #include "win32_host_window.h"
 
+#include <commdlg.h>
 #include <dlgs.h>
 
 #include <cstdio>
@@ -176,6 +177,12 @@ void CALLBACK answerDialog(HWND, UINT, UINT_PTR timer, DWORD) {
         SendDlgItemMessageA(dialog, cmb1, CB_GETLBTEXTLEN, WPARAM(selected), 0) < LRESULT(sizeof fileType))
         SendDlgItemMessageA(dialog, cmb1, CB_GETLBTEXT, WPARAM(selected), reinterpret_cast<LPARAM>(fileType));
     activeAnswer->fileTypes.push_back(fileType);
+    char folder[MAX_PATH] = {};
+    SendMessageA(dialog, CDM_GETFOLDERPATH, sizeof folder, reinterpret_cast<LPARAM>(folder));
+    activeAnswer->folders.push_back(folder);
+    char offered[MAX_PATH] = {};
+    if (!GetDlgItemTextA(dialog, cmb13, offered, sizeof offered)) GetDlgItemTextA(dialog, edt1, offered, sizeof offered);
+    activeAnswer->offeredNames.push_back(offered);
     if (activeAnswer->fileName.empty()) {
         PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
         return;

@@ -61,6 +61,8 @@ public:
 
     std::vector<std::string> titles;   // of the dialogs answered, in order
     std::vector<std::string> fileTypes;   // what each offered in its file type box
+    std::vector<std::string> folders;     // the folder each opened in
+    std::vector<std::string> offeredNames;   // what each held in its file name box
     std::string fileName;
 
 private:

@@ -10,7 +10,8 @@ ClapInstance& instanceOf(const clap_host* host) { return *static_cast<ClapInstan
 // event loop (a test's) reads what was registered from the instance.
 const void* hostExtension(const clap_host*, const char* extension) {
     static const clap_host_params params = {
-        [](const clap_host*, uint32_t) {}, [](const clap_host*, clap_id, uint32_t) {},
+        [](const clap_host* h, uint32_t flags) { instanceOf(h).rescans.push_back(flags); },
+        [](const clap_host*, clap_id, uint32_t) {},
         [](const clap_host* h) { instanceOf(h).flushRequested = true; }};
     static const clap_host_timer_support timers = {
         [](const clap_host* h, uint32_t period, clap_id* id) {

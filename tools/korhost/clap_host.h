@@ -40,6 +40,8 @@ struct ClapInstance {
     std::vector<std::pair<clap_id, uint32_t>> timers;
     std::vector<int> watchedFds;
     std::vector<std::pair<uint32_t, uint32_t>> resizeRequests;
+    // The flags of every params rescan the plug-in asked for.
+    std::vector<uint32_t> rescans;
     // What the plug-in sent in the last process or flush call.
     std::vector<ClapEventStore> outputEvents;
     // Longest run a stream call moves: a test sets 1 to see every byte go

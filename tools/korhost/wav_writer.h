@@ -5,7 +5,7 @@
 #include <vector>
 
 struct WavWriter {
-    void* file = nullptr;         // the sound file library's handle
+    void* file = nullptr;         // the open file and what its header needs
     int32_t channels = 0;
     std::vector<float> interleaved;
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # kor041 in Ardour 7's headless session tool (Debian's ardour package):
 #  - the first pick of a factory preset (Warm Pad) loads it;
-#  - a session with that program, which uses the LFO and the chorus, with
-#    Form automated over the take, exports the same samples after it is
-#    saved and reopened.
+#  - a session with that program, which uses the LFO and the chorus, edited
+#    by hand and with Form automated over the take, exports the same samples
+#    after it is saved and reopened, and reopens with the saved values (no
+#    program is selected over the restored sound).
 #   ardour_session_test.sh <kor041_x64.so> <preset-folder> <kor_wav_compare>
 # Ardour itself now and then aborts while saving a session, with any
 # plug-in: a failed round is run once more before the test fails. Without
@@ -32,12 +33,20 @@ LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 "$scanner" -f -q "$work/vst/kor041/k
 
 round() {
   local n=$1
-  export KOR_SESSION_DIR=$work/session-$n KOR_TAKE_DIR=$work/takes-$n KOR_AUTOMATE_FORM=1
+  export KOR_SESSION_DIR=$work/session-$n KOR_TAKE_DIR=$work/takes-$n KOR_AUTOMATE_FORM=1 KOR_HAND_EDIT=1
   mkdir -p "$KOR_TAKE_DIR/first" "$KOR_TAKE_DIR/second"
   timeout 120 ardour7-lua "$here/first_take.lua" </dev/null >"$work/first-$n.log" 2>&1
   timeout 120 ardour7-lua "$here/second_take.lua" </dev/null >"$work/second-$n.log" 2>&1
   if ! grep -q 'kor041-test: first pick ok' "$work/first-$n.log"; then
     echo "round $n: the first pick of a factory preset did not load it"; grep 'kor041-test' "$work/first-$n.log"
+    return 1
+  fi
+  local savedValues restoredValues
+  savedValues=$(grep 'kor041-test: values' "$work/first-$n.log")
+  restoredValues=$(grep 'kor041-test: values' "$work/second-$n.log")
+  if [ -z "$savedValues" ] || [ "$savedValues" != "$restoredValues" ]; then
+    echo "round $n: the reopened session has other values than the saved one"
+    echo "  saved:    $savedValues"; echo "  reopened: $restoredValues"
     return 1
   fi
   local first second

@@ -2,6 +2,7 @@
 -- preset must load it, then a take with two notes is exported and the
 -- session saved. Environment: KOR_SESSION_DIR, KOR_TAKE_DIR,
 -- KOR_PLUGIN=lv2 for the LV2 plug-in in place of the VST module, and
+-- KOR_HAND_EDIT=1 for a hand edit after the pick, and
 -- KOR_AUTOMATE_FORM=1 for Form automation over the take (Ardour sets the
 -- parameter on its process thread before each block, in playback and in
 -- export alike, and answers no process level).
@@ -51,6 +52,11 @@ if same(first, again) and not same(first, fresh) then
 else
     print("kor041-test: the first pick of Warm Pad did not load it")
 end
+-- With KOR_HAND_EDIT=1 a hand edit follows, so the saved sound is no
+-- program of the bank: a restore that selected a program over it would
+-- lose the edit.
+local handEdit = os.getenv("KOR_HAND_EDIT") == "1"
+if handEdit then ARDOUR.LuaAPI.set_processor_param(instrument, 24, 0.3) end
 
 -- The notes: the empty track bounced up to the instrument gives a MIDI
 -- region to fill.
@@ -78,5 +84,11 @@ export:set_folder(takes .. "/first")
 export:set_name("take")
 if export:run_export() then print("kor041-test: exported") end
 Session:save_state("")
+if handEdit then
+    local saved = values()
+    local line = "kor041-test: values"
+    for i = 1, 27 do line = line .. " " .. tostring(saved[i]) end
+    print(line)
+end
 print("kor041-test: saved")
 close_session()

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # kor041.vst3 in Ardour 7: its VST3 scanner accepts the bundle, and in the
 # headless session tool the plug-in loads as a VST3 instrument, the first
-# pick of a factory program (Warm Pad) loads it, and a take exports the
-# samples of the VST module's take, again after the session is saved and
-# reopened.
+# pick of a factory program (Warm Pad) loads it, and a take of it, edited by
+# hand, exports the samples of the VST module's take, again after the
+# session is saved and reopened, which brings back the saved values (no
+# program is selected over the restored sound).
 #   ardour_session_test.sh <kor041.vst3> <kor041_x64.so> <preset-folder> <kor_wav_compare> <vst2-ardour-dir>
 # The VST module's export formats and the second take's script are those of
 # its own Ardour test. Ardour itself now and then aborts while saving a
@@ -40,13 +41,21 @@ LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 "$vst_scanner" -f -q "$work/vst/kor0
 # take <name> <plugin>: first take, then the reopened session's take.
 take() {
   local name=$1
-  export KOR_PLUGIN=$2 KOR_SESSION_DIR=$work/session-$name KOR_TAKE_DIR=$work/takes-$name
+  export KOR_PLUGIN=$2 KOR_SESSION_DIR=$work/session-$name KOR_TAKE_DIR=$work/takes-$name KOR_HAND_EDIT=1
   rm -rf "$KOR_SESSION_DIR" "$KOR_TAKE_DIR"
   mkdir -p "$KOR_TAKE_DIR/first" "$KOR_TAKE_DIR/second"
   timeout 120 ardour7-lua "$here/first_take.lua" </dev/null >"$work/first-$name.log" 2>&1
   timeout 120 ardour7-lua "$shared/second_take.lua" </dev/null >"$work/second-$name.log" 2>&1
   if ! grep -q 'kor041-test: first pick ok' "$work/first-$name.log"; then
     echo "$name: the first pick of a factory program did not load it"; grep 'kor041-test' "$work/first-$name.log"
+    return 1
+  fi
+  local saved reopened
+  saved=$(grep 'kor041-test: values' "$work/first-$name.log")
+  reopened=$(grep 'kor041-test: values' "$work/second-$name.log")
+  if [ -z "$saved" ] || [ "$saved" != "$reopened" ]; then
+    echo "$name: the reopened session has other values than the saved one"
+    echo "  saved:    $saved"; echo "  reopened: $reopened"
     return 1
   fi
   for part in first second; do

@@ -2,7 +2,10 @@
 -- KOR_PLUGIN=vst2, the VST module, for the take to compare with): the
 -- factory programs must be listed as presets and the first pick must load
 -- one, then a take with two notes is exported and the session saved.
--- Environment: KOR_SESSION_DIR, KOR_TAKE_DIR, KOR_PLUGIN, KOR_VST3_UID.
+-- Environment: KOR_SESSION_DIR, KOR_TAKE_DIR, KOR_PLUGIN, KOR_VST3_UID, and
+-- KOR_HAND_EDIT=1 for a hand edit after the pick, so the saved sound is no
+-- program of the bank (a restore that selected a program over it would lose
+-- the edit).
 local dir = os.getenv("KOR_SESSION_DIR")
 local takes = os.getenv("KOR_TAKE_DIR")
 local vst2 = os.getenv("KOR_PLUGIN") == "vst2"
@@ -62,6 +65,13 @@ if picked and same(first, again) and not same(first, fresh) then
 else
     print("kor041-test: the first pick of Warm Pad did not load it")
 end
+local handEdit = os.getenv("KOR_HAND_EDIT") == "1"
+if handEdit then
+    -- Amp Attack 500 ms: the VST module takes the normalised value, the
+    -- VST3 plug-in the musician's units.
+    ARDOUR.LuaAPI.set_processor_param(instrument, 9, vst2 and 0.5 or 500)
+    ARDOUR.LuaAPI.usleep(200000)
+end
 
 local length = 48000 * 4
 local region = track:bounce_range(0, length, ARDOUR.InterThreadInfo(), instrument, false, "notes", false)
@@ -79,5 +89,10 @@ export:set_folder(takes .. "/first")
 export:set_name("take")
 if export:run_export() then print("kor041-test: exported") end
 Session:save_state("")
+if handEdit then
+    local line = "kor041-test: values"
+    for i = 1, 27 do line = line .. " " .. tostring(ARDOUR.LuaAPI.get_processor_param(instrument, i)) end
+    print(line)
+end
 print("kor041-test: saved")
 close_session()
