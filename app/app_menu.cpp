@@ -1,0 +1,39 @@
+#include "app_menu.h"
+
+#include "app_window.h"
+
+std::vector<AppMenuEntry> appMenuEntries(AppInstance& app, AudioSystem& audio, const std::function<void()>& quit) {
+    std::vector<AppMenuEntry> entries;
+    AudioSystem* system = &audio;
+    AppInstance* instance = &app;
+    for (const DeviceChoice& device : audio.audioDevices()) {
+        const std::string name = device.name;
+        entries.push_back({"Audio: " + name, device.chosen, true, [system, name] { system->chooseAudioDevice(name); }});
+    }
+    const std::vector<DeviceChoice> sources = audio.midiSources();
+    if (sources.empty()) entries.push_back({"MIDI: no source", false, false, nullptr});
+    for (const DeviceChoice& source : sources) {
+        const std::string name = source.name;
+        entries.push_back({"MIDI: " + name, source.chosen, true, [system, name] { system->toggleMidiSource(name); }});
+    }
+    const int32_t channel = app.midiChannel.load();
+    for (int32_t c = 0; c <= 16; ++c)
+        entries.push_back({c == 0 ? std::string("MIDI channel: omni") : "MIDI channel: " + std::to_string(c),
+                           channel == c, true, [instance, c] { instance->midiChannel.store(c); }});
+    const int32_t frames = audio.bufferSize();
+    for (int32_t size : audio.bufferSizes())
+        entries.push_back({"Buffer: " + std::to_string(size) + " frames", size == frames, true,
+                           [system, size] { system->chooseBufferSize(size); }});
+    entries.push_back({"Xruns: " + std::to_string(app.xruns.load()), false, false, nullptr});
+    entries.push_back({"Quit", false, true, quit});
+    return entries;
+}
+
+std::string windowTitle(SynthCore& core) {
+    char name[kNameCapacity + 1] = {};
+    {
+        WriterLock writers(core.handshake);
+        for (int i = 0; i < kNameCapacity && core.sound.programName[i]; ++i) name[i] = core.sound.programName[i];
+    }
+    return name[0] ? std::string(name) + " - kor041" : std::string("kor041");
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The application's window: a top-level frame titled with the sound's name,
+// the editor inside it, sized to the editor's zoom. The frame's close button
+// quits. One per run, on the main thread.
+#include <memory>
+#include <string>
+
+#include "app_instance.h"
+
+class AppWindow {
+public:
+    virtual ~AppWindow() = default;
+    // False with the reason when no window can be made (no display).
+    virtual bool open(AppInstance& app, std::string& error) = 0;
+    // The window's work for up to `ms` milliseconds; false once the user
+    // has closed it.
+    virtual bool run(int ms) = 0;
+    virtual void setTitle(const std::string& title) = 0;
+    virtual void close() = 0;
+};
+
+std::unique_ptr<AppWindow> createAppWindow();
+
+// "<sound name> - kor041".
+std::string windowTitle(SynthCore& core);
