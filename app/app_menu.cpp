@@ -35,5 +35,5 @@ std::string windowTitle(SynthCore& core) {
         WriterLock writers(core.handshake);
         for (int i = 0; i < kNameCapacity && core.sound.programName[i]; ++i) name[i] = core.sound.programName[i];
     }
-    return name[0] ? std::string(name) + " - kor041" : std::string("kor041");
+    return (name[0] ? std::string(name) : std::string("Untitled sound")) + " - kor041";
 }

@@ -21,5 +21,5 @@ public:
 
 std::unique_ptr<AppWindow> createAppWindow();
 
-// "<sound name> - kor041".
+// "<sound name> - kor041", "Untitled sound - kor041" for a sound without a name.
 std::string windowTitle(SynthCore& core);

@@ -23,7 +23,7 @@ scripts/install-deps.sh windows
 # they are the same bytes as the Linux ones, so the Linux build supplies
 # them and the Windows build only its module and host.
 cmake -S . -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$linux_build" -j "$jobs" --target kor041 kor041_clap kor041_vst3 factory_presets korhost
+cmake --build "$linux_build" -j "$jobs" --target kor041 kor041_clap kor041_vst3 kor041_app factory_presets korhost
 cmake -S . -B "$win_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-posix.cmake" -DKOR_LINUX_BUILD_DIR="$linux_build" </dev/null >/dev/null
 cmake --build "$win_build" -j "$jobs" --target kor041 kor041_clap kor041_vst3 korhost </dev/null
@@ -42,6 +42,8 @@ stage "$win_build" clap windows
 # from the Linux one, as the other modules do.
 stage "$linux_build" vst3 linux
 stage "$win_build" vst3 windows
+# The application (Linux): it finds preset/ beside itself in the archive.
+stage "$linux_build" app linux-app
 linux_dir=$work/linux/$(sed -n 's/^KOR_INSTALL_DIR:[A-Z]*=//p' "$linux_build/CMakeCache.txt")
 windows_dir=$work/windows/$(sed -n 's/^KOR_INSTALL_DIR:[A-Z]*=//p' "$win_build/CMakeCache.txt")
 linux_clap=$work/linux/$(sed -n 's/^KOR_CLAP_INSTALL_DIR:[A-Z]*=//p' "$linux_build/CMakeCache.txt")/kor041.clap
@@ -60,6 +62,10 @@ for platform in linux windows; do
   cp -r "$vst3" "$folder/"
   cp -r "$linux_dir/preset" "$folder/"
   cp packaging/README.txt "$folder/README.txt"
+  if [ "$platform" = linux ]; then
+    cp "$work/linux-app/bin/kor041" "$work/linux-app/share/applications/kor041.desktop" \
+      "$work/linux-app/share/icons/hicolor/scalable/apps/kor041.svg" "$folder/"
+  fi
 done
 rm -f "$out/kor041-linux-x64.tar.gz" "$out/kor041-windows-x64.zip"
 (cd "$work/linux-archive" && tar -czf "$out/kor041-linux-x64.tar.gz" --owner=0 --group=0 kor041)
