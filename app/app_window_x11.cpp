@@ -5,6 +5,8 @@
 #include <X11/Xutil.h>
 #include <poll.h>
 
+#include <utility>
+
 #include "app_window.h"
 #include "editor_lifecycle.h"
 #include "editor_zoom.h"
@@ -17,8 +19,9 @@ class X11AppWindow final : public AppWindow {
 public:
     ~X11AppWindow() override { close(); }
 
-    bool open(AppInstance& owner, std::string& error) override {
+    bool open(AppInstance& owner, MenuEntries entries, std::string& error) override {
         app = &owner;
+        menuEntries = std::move(entries);
         display = XOpenDisplay(nullptr);
         if (!display) {
             error = "no X display to open the window on (use --no-gui to run without one)";
@@ -116,6 +119,7 @@ private:
     }
 
     AppInstance* app = nullptr;
+    MenuEntries menuEntries;   // for the editor's right-click menu
     Display* display = nullptr;
     Window frame = 0;
     Atom deleteAtom = 0;

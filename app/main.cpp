@@ -6,6 +6,9 @@
 #include <csignal>
 #include <cstdio>
 #include <thread>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "app_window.h"
 #include "audio_system.h"
@@ -60,6 +63,14 @@ struct SessionKeeper {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // A window program has no console of its own; started from one, it
+    // writes its messages there.
+    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+        std::freopen("CONOUT$", "w", stdout);
+        std::freopen("CONOUT$", "w", stderr);
+    }
+#endif
     Options options;
     std::string problem;
     if (!options.parse(argc, argv, problem)) return fail(problem, 2);
@@ -106,10 +117,15 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, requestStop);
     std::signal(SIGTERM, requestStop);
 
+    bool quitPicked = false;
     std::unique_ptr<AppWindow> window;
     if (!options.noGui) {
         window = createAppWindow();
-        if (!window->open(app, problem)) {
+        AudioSystem* system = audio.get();
+        const auto entries = [system, &quitPicked] {
+            return appMenuEntries(app, *system, [&quitPicked] { quitPicked = true; });
+        };
+        if (!window->open(app, entries, problem)) {
             window.reset();
             audio->close();
             app.stop();
@@ -119,7 +135,7 @@ int main(int argc, char** argv) {
     if (read == SessionRead::loaded && !damaged) keeper.written = keeper.current(app, *audio).encode();
     uint32_t titled = ~0u;
     bool lost = false;
-    while (!stopRequested) {
+    while (!stopRequested && !quitPicked) {
         if (window) {
             if (!window->run(20)) break;
             const uint32_t changes = app.programChanges.load(std::memory_order_acquire) + app.core.redrawCounter.load();
