@@ -83,6 +83,10 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // From here on a stop request ends the run the ordinary way, session saved.
+    std::signal(SIGINT, requestStop);
+    std::signal(SIGTERM, requestStop);
+
     SessionKeeper keeper;
     keeper.path = options.statePath.empty() ? defaultSessionPath() : options.statePath;
     Session session;
@@ -114,9 +118,6 @@ int main(int argc, char** argv) {
         app.stop();
         return fail(problem, 1);
     }
-    std::signal(SIGINT, requestStop);
-    std::signal(SIGTERM, requestStop);
-
     bool quitPicked = false;
     std::unique_ptr<AppWindow> window;
     if (!options.noGui) {
