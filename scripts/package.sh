@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Makes the two release archives, each a folder kor041/ with the stripped
 # modules (VST 2.4, CLAP and the VST3 bundle, which holds its own presets),
-# their preset folder and a short read-me:
-#   dist/kor041-linux-x64.tar.gz    kor041_x64.so, kor041.clap, kor041.vst3/
-#   dist/kor041-windows-x64.zip     kor041_x64.dll, kor041.clap, kor041.vst3/
+# their preset folder, the application and a short read-me:
+#   dist/kor041-linux-x64.tar.gz    kor041_x64.so, kor041.clap, kor041.vst3/, kor041 (+ .desktop, .svg)
+#   dist/kor041-windows-x64.zip     kor041_x64.dll, kor041.clap, kor041.vst3/, kor041.exe
 # then unpacks both and loads each module with the command-line host (the
 # Windows one under Wine when the prefix of scripts/test-windows.sh exists,
 # else only its DLL tables are checked).
@@ -26,7 +26,7 @@ cmake -S . -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$linux_build" -j "$jobs" --target kor041 kor041_clap kor041_vst3 kor041_app factory_presets korhost
 cmake -S . -B "$win_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-posix.cmake" -DKOR_LINUX_BUILD_DIR="$linux_build" </dev/null >/dev/null
-cmake --build "$win_build" -j "$jobs" --target kor041 kor041_clap kor041_vst3 korhost </dev/null
+cmake --build "$win_build" -j "$jobs" --target kor041 kor041_clap kor041_vst3 kor041_app korhost </dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -42,8 +42,9 @@ stage "$win_build" clap windows
 # from the Linux one, as the other modules do.
 stage "$linux_build" vst3 linux
 stage "$win_build" vst3 windows
-# The application (Linux): it finds preset/ beside itself in the archive.
+# The application: it finds preset/ beside itself in the archive.
 stage "$linux_build" app linux-app
+stage "$win_build" app windows-app
 linux_dir=$work/linux/$(sed -n 's/^KOR_INSTALL_DIR:[A-Z]*=//p' "$linux_build/CMakeCache.txt")
 windows_dir=$work/windows/$(sed -n 's/^KOR_INSTALL_DIR:[A-Z]*=//p' "$win_build/CMakeCache.txt")
 linux_clap=$work/linux/$(sed -n 's/^KOR_CLAP_INSTALL_DIR:[A-Z]*=//p' "$linux_build/CMakeCache.txt")/kor041.clap
@@ -65,6 +66,8 @@ for platform in linux windows; do
   if [ "$platform" = linux ]; then
     cp "$work/linux-app/bin/kor041" "$work/linux-app/share/applications/kor041.desktop" \
       "$work/linux-app/share/icons/hicolor/scalable/apps/kor041.svg" "$folder/"
+  else
+    cp "$work/windows-app/kor041.exe" "$folder/"
   fi
 done
 rm -f "$out/kor041-linux-x64.tar.gz" "$out/kor041-windows-x64.zip"
