@@ -158,9 +158,3 @@ void AppInstance::render(float* left, float* right, int32_t frames) {
     for (; i < frames; ++i) left[i] = right[i] = 0.0f;
     outputFrame += frames;
 }
-
-void AppInstance::pickProgram(int32_t program) {
-    if (program < 0 || program >= core.numPrograms) return;
-    invalidateEditorWindow(core.changeProgram(program, ChangeBy::host).editorWindow);
-    programChanges.fetch_add(1, std::memory_order_release);
-}

@@ -89,10 +89,6 @@ struct AppInstance {
     // The engine renders up to frame `end`, stopping at a program change
     // until it is made; bank selects pick the bank of the next change.
     void renderEngine(int64_t end);
-
-    // A program picked by the user (the menu, a key): through the same
-    // request as a program change from MIDI would take.
-    void pickProgram(int32_t program);
 };
 
 // The program a program change asks for after the bank select `msb`, `lsb`:

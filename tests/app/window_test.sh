@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The application's window on an Xvfb screen: it opens titled with the
-# sound's name, a drag on a knob changes the sound, and the close button
-# ends the program cleanly with the changed sound saved.
+# sound's name, a drag on a knob changes the sound, which the session file
+# has a few seconds later, and the close button ends the program cleanly
+# with that sound saved.
 #   window_test.sh APP DRIVER
 KOR_APP=$1 driver=$2
 . "$(dirname "$0")/jack_session.sh"
@@ -35,10 +36,10 @@ cp "$scratch/session" "$scratch/before"
 
 run_window
 "$driver" drag 92 110 0 -60     # the Range knob, upwards
-sleep 0.3
+# The running program saves a change within a few seconds.
+for _ in $(seq 50); do cmp -s "$scratch/before" "$scratch/session" || break; sleep 0.1; done
+cmp -s "$scratch/before" "$scratch/session" && { echo "the drag was not saved within 5 s"; exit 1; }
+cp "$scratch/session" "$scratch/while-running"
 finish_window
-if cmp -s "$scratch/before" "$scratch/session"; then
-  echo "the drag changed nothing in the saved session"
-  exit 1
-fi
+cmp -s "$scratch/while-running" "$scratch/session" || { echo "the session saved at exit is not the one saved after the drag"; exit 1; }
 echo "window opened as \"$title\", the drag changed the sound, the close button saved it"
