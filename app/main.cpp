@@ -39,7 +39,10 @@ struct SessionKeeper {
 
     Session current(AppInstance& app, AudioSystem& audio) const {
         Session s;
-        s.program = app.core.currentProgram;
+        {
+            WriterLock writers(app.core.handshake);   // the worker changes it
+            s.program = app.core.currentProgram;
+        }
         s.midiChannel = app.midiChannel.load();
         s.audioDevice = audio.audioDeviceName();
         s.bufferFrames = audio.bufferSizes().empty() ? 0 : audio.bufferSize();
@@ -103,7 +106,10 @@ int main(int argc, char** argv) {
     }
     if (!damaged && !session.state.empty()) {
         damaged = !restoreHostState(app.core, session.state.data(), session.state.size());
-        if (!damaged && session.program < app.core.numPrograms) app.core.currentProgram = session.program;
+        if (!damaged && session.program < app.core.numPrograms) {
+            WriterLock writers(app.core.handshake);
+            app.core.currentProgram = session.program;
+        }
     }
     if (damaged) {
         std::fprintf(stderr, "kor041: %s is damaged (%s); starting with the default sound\n", keeper.path.c_str(),
