@@ -38,6 +38,9 @@ public:
     virtual std::vector<int32_t> bufferSizes() = 0;   // empty: the program cannot choose
     virtual int32_t bufferSize() = 0;
     virtual bool chooseBufferSize(int32_t frames) = 0;
+    // Whether the buffer size is the program's own, kept with the session
+    // (WASAPI), or the audio system's, shared with other programs (JACK).
+    virtual bool ownsBufferSize() const = 0;
     virtual std::vector<DeviceChoice> midiSources() = 0;
     virtual bool toggleMidiSource(const std::string& name) = 0;
 };

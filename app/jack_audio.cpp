@@ -99,6 +99,8 @@ public:
         return client && frames > 0 && jack_set_buffer_size(client, jack_nframes_t(frames)) == 0;
     }
 
+    bool ownsBufferSize() const override { return false; }
+
     std::vector<DeviceChoice> midiSources() override {
         std::vector<DeviceChoice> out;
         if (client) {

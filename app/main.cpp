@@ -45,7 +45,7 @@ struct SessionKeeper {
         }
         s.midiChannel = app.midiChannel.load();
         s.audioDevice = audio.audioDeviceName();
-        s.bufferFrames = audio.bufferSizes().empty() ? 0 : audio.bufferSize();
+        s.bufferFrames = audio.ownsBufferSize() ? audio.bufferSize() : 0;
         s.state = captureHostState(app.core);
         return s;
     }
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
         session = Session();
     }
     app.midiChannel.store(options.channel >= 0 ? options.channel : session.midiChannel);
-    if (session.bufferFrames > 0 && !audio->bufferSizes().empty() && read == SessionRead::loaded && !damaged)
+    if (session.bufferFrames > 0 && audio->ownsBufferSize() && read == SessionRead::loaded && !damaged)
         audio->chooseBufferSize(session.bufferFrames);
     if (!audio->start(app, options, problem)) {
         audio->close();
@@ -163,6 +163,8 @@ int main(int argc, char** argv) {
     if (window) window->close();
     audio->close();
     app.stop();
+    if (const uint32_t late = app.lateFrames.load())
+        std::fprintf(stderr, "kor041: %u frames were played as silence, waiting for program changes\n", late);
     if (lost) return fail("the JACK server stopped", 1);
     return 0;
 }

@@ -122,6 +122,8 @@ public:
         return chooseAudioDevice(wantedDevice);
     }
 
+    bool ownsBufferSize() const override { return true; }
+
     std::vector<DeviceChoice> midiSources() override { return midi.sources(); }
     bool toggleMidiSource(const std::string& name) override { return midi.choose(name); }
 

@@ -23,6 +23,7 @@ struct FakeAudio : AudioSystem {
     std::vector<int32_t> bufferSizes() override { return ownBuffer ? std::vector<int32_t>{128, 256} : std::vector<int32_t>{}; }
     int32_t bufferSize() override { return buffer; }
     bool chooseBufferSize(int32_t frames) override { return buffer = frames, true; }
+    bool ownsBufferSize() const override { return ownBuffer; }
     std::vector<DeviceChoice> midiSources() override { return {{"Keys", true}, {"Pads", false}}; }
     bool toggleMidiSource(const std::string& name) override { return toggled.push_back(name), true; }
 };

@@ -11,7 +11,7 @@ rate=44100 period=256
 start_jack $rate $period
 "$korhost" render "$module" "$demo" "$scratch/demo.wav" --rate $rate --block $period --quiet
 start_app --state "$scratch/session"
-"$player" "$demo" "$scratch/demo.wav"
+"$player" "$demo" "$scratch/demo.wav" || { stop_app; cat "$scratch/app.log"; exit 1; }
 stop_app
 [ "$app_status" -eq 0 ] || { echo "the application exited with $app_status"; cat "$scratch/app.log"; exit 1; }
 grep -aq '^program 7$' "$scratch/session" || { echo "the session does not keep the last program (7)"; exit 1; }
@@ -41,7 +41,7 @@ tail -c 436 "$scratch/session" >"$scratch/state.bin"
 "$korhost" render "$module" "$scratch/phrase.mid" "$scratch/phrase.wav" --rate $rate --block $period \
   --chunk "$scratch/state.bin" --quiet
 start_app --state "$scratch/session"
-"$player" "$scratch/phrase.mid" "$scratch/phrase.wav"
+"$player" "$scratch/phrase.mid" "$scratch/phrase.wav" || { stop_app; cat "$scratch/app.log"; exit 1; }
 stop_app
 [ "$app_status" -eq 0 ] || { echo "the restored application exited with $app_status"; exit 1; }
 grep -aq '^program 7$' "$scratch/session" || { echo "the restored session lost its program"; exit 1; }
