@@ -13,6 +13,7 @@ packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev
           libsndfile1-dev libcairo2-dev libx11-dev libxtst-dev xvfb x11-xserver-utils xdotool
           fonts-liberation clang libclang-rt-14-dev
           lv2-dev liblilv-dev lilv-utils sordi libsuil-dev jalv jackd2
+          libjack-jackd2-dev libasound2-dev
           zenity ardour qtractor sox)
 if [ "${1:-}" = windows ] || [ "${1:-}" = all ]; then
   # googletest: the sources the cross build compiles GoogleTest from.

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Makes the two release archives, each a folder kor041/ with the stripped
 # modules (VST 2.4, CLAP and the VST3 bundle, which holds its own presets;
-# on Linux also the LV2 bundle), their preset folder and a short read-me that
-# names the version (with Windows line ends in the Windows archive):
-#   dist/kor041-VERSION-linux-x64.tar.gz  kor041_x64.so, kor041.clap, kor041.vst3/, kor041.lv2/
-#   dist/kor041-VERSION-windows-x64.zip   kor041_x64.dll, kor041.clap, kor041.vst3/
+# on Linux also the LV2 bundle), their preset folder, the application and a
+# short read-me that names the version (with Windows line ends in the
+# Windows archive):
+#   dist/kor041-VERSION-linux-x64.tar.gz  kor041_x64.so, kor041.clap, kor041.vst3/, kor041.lv2/, kor041 (+ .desktop, .svg)
+#   dist/kor041-VERSION-windows-x64.zip   kor041_x64.dll, kor041.clap, kor041.vst3/, kor041.exe
 # then unpacks both, checks what they list, and loads each module with the
 # command-line host (the Windows one under Wine when the prefix of
 # scripts/test-windows.sh exists, else only its DLL tables are checked).
@@ -24,10 +25,10 @@ scripts/install-deps.sh windows
 # they are the same bytes as the Linux ones, so the Linux build supplies
 # them and the Windows build only its module and host.
 cmake -S . -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$linux_build" -j "$jobs" --target kor041 kor041_clap kor041_vst3 kor041_lv2_bundle factory_presets korhost
+cmake --build "$linux_build" -j "$jobs" --target kor041 kor041_clap kor041_vst3 kor041_lv2_bundle kor041_app factory_presets korhost
 cmake -S . -B "$win_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-posix.cmake" -DKOR_LINUX_BUILD_DIR="$linux_build" </dev/null >/dev/null
-cmake --build "$win_build" -j "$jobs" --target kor041 kor041_clap kor041_vst3 korhost </dev/null
+cmake --build "$win_build" -j "$jobs" --target kor041 kor041_clap kor041_vst3 kor041_app korhost </dev/null
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$linux_build/CMakeCache.txt")
 [ -n "$version" ] || { echo "package: no project version in $linux_build"; exit 1; }
@@ -49,6 +50,9 @@ stage "$win_build" clap windows
 stage "$linux_build" vst3 linux
 stage "$win_build" vst3 windows
 stage "$linux_build" lv2 linux
+# The application: it finds preset/ beside itself in the archive.
+stage "$linux_build" app linux-app
+stage "$win_build" app windows-app
 linux_dir=$work/linux/$(sed -n 's/^KOR_INSTALL_DIR:[A-Z]*=//p' "$linux_build/CMakeCache.txt")
 windows_dir=$work/windows/$(sed -n 's/^KOR_INSTALL_DIR:[A-Z]*=//p' "$win_build/CMakeCache.txt")
 linux_clap=$work/linux/$(sed -n 's/^KOR_CLAP_INSTALL_DIR:[A-Z]*=//p' "$linux_build/CMakeCache.txt")/kor041.clap
@@ -68,6 +72,12 @@ for platform in linux windows; do
   cp -r "$vst3" "$folder/"
   cp -r "$linux_dir/preset" "$folder/"
   sed "s/@VERSION@/$version/" packaging/README.txt >"$folder/README.txt"
+  if [ "$platform" = linux ]; then
+    cp "$work/linux-app/bin/kor041" "$work/linux-app/share/applications/kor041.desktop" \
+      "$work/linux-app/share/icons/hicolor/scalable/apps/kor041.svg" "$folder/"
+  else
+    cp "$work/windows-app/kor041.exe" "$folder/"
+  fi
 done
 cp -r "$linux_lv2" "$work/linux-archive/kor041/"
 # Notepad and the other Windows editors want CR LF.
@@ -96,10 +106,10 @@ tar -tzf "$out/$linux_archive" >"$work/linux-list.txt"
 for entry in kor041/kor041_x64.so kor041/kor041.clap kor041/kor041.vst3/Contents/x86_64-linux/kor041.so \
              kor041/kor041.lv2/manifest.ttl kor041/kor041.lv2/kor041.ttl kor041/kor041.lv2/presets.ttl \
              kor041/kor041.lv2/kor041.so kor041/kor041.lv2/kor041_ui.so kor041/kor041.lv2/preset/form.txt \
-             kor041/preset/form.txt kor041/README.txt; do
+             kor041/kor041 kor041/kor041.desktop kor041/kor041.svg kor041/preset/form.txt kor041/README.txt; do
   grep -qx "$entry" "$work/linux-list.txt" || { echo "package: $linux_archive lacks $entry"; exit 1; }
 done
-echo "package: $linux_archive lists the VST, CLAP and VST3 modules and the LV2 bundle"
+echo "package: $linux_archive lists the VST, CLAP and VST3 modules, the LV2 bundle and the application"
 tar -xzf "$out/$linux_archive" -C "$work/unpacked-linux"
 grep -q "$version" "$work/unpacked-linux/kor041/README.txt" || { echo "package: the Linux read-me names no version"; exit 1; }
 if grep -q $'\r' "$work/unpacked-linux/kor041/README.txt"; then echo "package: the Linux read-me has CR LF line ends"; exit 1; fi

@@ -6,6 +6,7 @@
 #   lv2     ->  editor, core, engine, common (the shells know nothing of each other)
 #   clap    ->  editor, core, engine, common
 #   vst3    ->  editor, core, engine, common
+#   app     ->  editor, core, engine, common (the application, a shell too)
 #   editor  ->  core, engine, common
 #   core    ->  engine, common
 #   engine  ->  common
@@ -22,7 +23,7 @@ set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
 cd "$root"
 
-layers=(common engine core editor vst2 lv2 clap vst3 tools)
+layers=(common engine core editor vst2 lv2 clap vst3 app tools)
 declare -A allowed=(
   [common]="common"
   [engine]="common engine"
@@ -32,10 +33,11 @@ declare -A allowed=(
   [lv2]="common engine core editor lv2"
   [clap]="common engine core editor clap"
   [vst3]="common engine core editor vst3"
+  [app]="common engine core editor app"
   [tools]="common engine core editor vst2 lv2 clap vst3 tools"
 )
 # The folders a layer's libraries name as include folders.
-roots=(common engine core editor vst2 lv2 clap vst3)
+roots=(common engine core editor vst2 lv2 clap vst3 app)
 for d in tools/*/; do [ -d "$d" ] && roots+=("${d%/}"); done
 
 layer_of() {   # path relative to the root -> its layer, or nothing
