@@ -27,6 +27,9 @@ namespace korvst3 {
 namespace {
 
 constexpr int32_t kMaxStateBytes = 1 << 20;
+// What one block takes of a host's lists at most; a count beyond is not believed.
+constexpr int32_t kMaxEventsTaken = 1 << 16;
+constexpr int32_t kMaxQueuesTaken = 1 << 12;
 // Values closer than this to the one shown are the host's echo of it.
 constexpr float kSameValue = 1e-6f;
 
@@ -147,8 +150,8 @@ tresult KorVst3::getState(IBStream* stream) {
     int32_t written = 0;
     while (written < int32_t(sizeof record)) {
         int32_t n = 0;
-        if (stream->write(bytes + written, int32_t(sizeof record) - written, &n) != kResultOk || n <= 0)
-            return kResultFalse;
+        const int32_t asked = int32_t(sizeof record) - written;
+        if (stream->write(bytes + written, asked, &n) != kResultOk || n <= 0 || n > asked) return kResultFalse;
         written += n;
     }
     return kResultOk;
@@ -159,7 +162,9 @@ bool KorVst3::readAll(IBStream* stream, std::vector<uint8_t>& bytes) {
     uint8_t buffer[1024];
     for (;;) {
         int32_t n = 0;
-        if (stream->read(buffer, int32_t(sizeof buffer), &n) != kResultOk || n < 0) return false;
+        // A stream that claims more than it was asked for is broken, not generous.
+        if (stream->read(buffer, int32_t(sizeof buffer), &n) != kResultOk || n < 0 || n > int32_t(sizeof buffer))
+            return false;
         if (n == 0) return true;
         bytes.insert(bytes.end(), buffer, buffer + n);
         if (int32_t(bytes.size()) > kMaxStateBytes) return false;
@@ -262,11 +267,6 @@ struct KorVst3::BlockRender {
     // Renders up to `frame` with the queued events, each at its frame.
     void renderUpTo(int32_t frame) {
         if (frame < done) frame = done;
-        if (!outputs[0]) {
-            done = frame;
-            count = 0;
-            return;
-        }
         float* shifted[2] = {outputs[0] + done, outputs[1] + done};
         k.core.renderEvents(shifted, frame - done, k.events, count, &k.suspended);
         done = frame;
@@ -281,16 +281,18 @@ struct KorVst3::BlockRender {
 // Every point of the block, ordered by offset (a queue's own order kept).
 int32_t KorVst3::gatherPoints(IParameterChanges* changes, int32_t frames) {
     int32_t n = 0;
-    const int32_t queues = changes ? changes->getParameterCount() : 0;
-    for (int32_t q = 0; q < queues; ++q) {
+    int32_t queues = changes ? changes->getParameterCount() : 0;
+    if (queues > kMaxQueuesTaken) queues = kMaxQueuesTaken;
+    for (int32_t q = 0; q < queues && n < kMaxPoints; ++q) {
         IParamValueQueue* queue = changes->getParameterData(q);
         if (!queue) continue;
         const ParamID id = queue->getParameterId();
         const int32_t count = queue->getPointCount();
-        for (int32_t i = 0; i < count && n < kMaxPoints; ++i) {
+        for (int32_t i = 0; i < count && i < kMaxPoints && n < kMaxPoints; ++i) {
             int32_t offset = 0;
             double value = 0.0;
-            if (queue->getPoint(i, offset, value) != kResultOk) continue;
+            // A value that names no number is no change; one beyond the range is its end.
+            if (queue->getPoint(i, offset, value) != kResultOk || std::isnan(value)) continue;
             offset = offset < 0 ? 0 : offset > frames ? frames : offset;
             int32_t at = n++;
             while (at > 0 && points[at - 1].offset > offset) {
@@ -335,17 +337,27 @@ tresult KorVst3::process(ProcessData& data) {
     if (data.numOutputs > 0 && data.outputs && data.outputs[0].numChannels >= 2 && data.outputs[0].channelBuffers32) {
         left = data.outputs[0].channelBuffers32[0];
         right = data.outputs[0].channelBuffers32[1];
+    }
+    // Frames to render need both channels; a block of none (a host's flush
+    // of values) needs neither. The buffers are as long as numSamples says,
+    // also beyond the set-up's maximum: the core renders any length in
+    // slices of its own.
+    float nothing[1] = {0.0f};
+    if (!left || !right) {
+        if (frames > 0) return kInvalidArgument;
+        left = right = nothing;   // its events and values still take effect
+    } else {
         data.outputs[0].silenceFlags = 0;
-    } else if (frames > 0) {
-        return kInvalidArgument;
     }
     BlockRender block{*this, {left, right}, frames};
     const int32_t pointCount = gatherPoints(data.inputParameterChanges, frames);
-    const int32_t eventCount = data.inputEvents ? data.inputEvents->getEventCount() : 0;
+    int32_t eventCount = data.inputEvents ? data.inputEvents->getEventCount() : 0;
+    if (eventCount > kMaxEventsTaken) eventCount = kMaxEventsTaken;
     int32_t p = 0;
     // Events arrive ordered by offset; at one offset the controllers and
     // values come before the notes, as a host's all-notes-off before the
-    // notes of a new take.
+    // notes of a new take. One out of order plays at the frame already
+    // reached, as the core plays an event behind its current frame.
     for (int32_t i = 0; i < eventCount; ++i) {
         Event e{};
         if (data.inputEvents->getEvent(i, e) != kResultOk || e.busIndex != 0) continue;
