@@ -7,8 +7,10 @@
 #   ardour_session_test.sh <kor041.vst3> <kor041_x64.so> <preset-folder> <kor_wav_compare> <vst2-ardour-dir>
 # The VST module's export formats and the second take's script are those of
 # its own Ardour test. Ardour itself now and then aborts while saving a
-# session: a failed round is run once more before the test fails. Without
-# ardour7-lua the test is skipped (exit 77).
+# session under load: a round in which an ardour7-lua run ended on a signal
+# or its time limit is run once more; a round that fails with Ardour intact
+# (a pick that never takes, a take of other samples) fails the test at once.
+# Without ardour7-lua the test is skipped (exit 77).
 set -uo pipefail
 bundle=$(readlink -f "$1") module=$(readlink -f "$2") presets=$(readlink -f "$3") compare=$(readlink -f "$4")
 shared=$(readlink -f "$5")
@@ -37,14 +39,26 @@ grep -qs 'category="Instrument|Synth"' "$work"/cache/ardour7/vst/*.v3i ||
 LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 "$vst_scanner" -f -q "$work/vst/kor041/kor041_x64.so" \
   </dev/null >"$work/vst-scan.log" 2>&1 || { echo "the VST scanner failed:"; cat "$work/vst-scan.log"; exit 1; }
 
+# lua <script> <log>: one run of the session tool; `stopped` is raised
+# when Ardour did not end by itself (a signal, or the time limit's 124).
+stopped=0
+lua() {
+  timeout 120 ardour7-lua "$1" </dev/null >"$2" 2>&1
+  local status=$?
+  [ $status -eq 0 ] && return 0
+  echo "ardour7-lua $(basename "$1") ended with status $status"
+  [ $status -ge 124 ] && stopped=1
+  return 0
+}
+
 # take <name> <plugin>: first take, then the reopened session's take.
 take() {
   local name=$1
   export KOR_PLUGIN=$2 KOR_SESSION_DIR=$work/session-$name KOR_TAKE_DIR=$work/takes-$name
   rm -rf "$KOR_SESSION_DIR" "$KOR_TAKE_DIR"
   mkdir -p "$KOR_TAKE_DIR/first" "$KOR_TAKE_DIR/second"
-  timeout 120 ardour7-lua "$here/first_take.lua" </dev/null >"$work/first-$name.log" 2>&1
-  timeout 120 ardour7-lua "$shared/second_take.lua" </dev/null >"$work/second-$name.log" 2>&1
+  lua "$here/first_take.lua" "$work/first-$name.log"
+  lua "$shared/second_take.lua" "$work/second-$name.log"
   if ! grep -q 'kor041-test: first pick ok' "$work/first-$name.log"; then
     echo "$name: the first pick of a factory program did not load it"; grep 'kor041-test' "$work/first-$name.log"
     return 1
@@ -71,4 +85,8 @@ round() {
   same "VST3 take against the VST module's" "$a" "$c" && same "VST3 take after save and reopen" "$a" "$b"
 }
 
-round || round
+round && exit 0
+[ $stopped -eq 1 ] || exit 1
+echo "Ardour broke the round off: once more"
+stopped=0
+round
