@@ -330,6 +330,7 @@ void KorVst3::takePoint(BlockRender& block, const Point& p) {
 }
 
 tresult KorVst3::process(ProcessData& data) {
+    if (!core.engine) return kNotInitialized;
     if (data.symbolicSampleSize != kSample32) return kInvalidArgument;
     const int32_t frames = data.numSamples > 0 ? data.numSamples : 0;
     float* left = nullptr;

@@ -400,6 +400,17 @@ TEST(Vst3Module, ProcessingRefusesWhatTheOtherStandardsRefuse) {
     module.close();
 }
 
+// A host that goes on processing after terminate (the engine gone) is refused.
+TEST(Vst3Module, ProcessingAfterTerminateIsRefused) {
+    Session s;
+    s.note(true, 0, 60);
+    s.instance.changes.add(24, 0, 0.3);
+    s.instance.changes.add(1000, 0, 0.5);   // the program
+    ASSERT_EQ(s.instance.component->terminate(), kResultOk);
+    EXPECT_EQ(s.playRaw(64), kNotInitialized);
+    EXPECT_EQ(s.playRaw(0), kNotInitialized);
+}
+
 std::string text(const char16* s) {
     char out[128];
     copyText(out, 128, s);
