@@ -232,7 +232,8 @@ bool KorVst3::namesAnotherSetting(int32_t index, float value) {
 void KorVst3::keepValuesToReport() {
     WriterLock writers(&handshake);
     for (int32_t i = 0; i < kParams; ++i)
-        if (isSetting(ParamID(i))) outputChanges.keep(i, lawOfParam(ParamID(i)).normalisedOf(parameterSetting(core.sound, i)));
+        if (isSetting(ParamID(i)))
+            outputChanges.keep(i, lawOfParam(ParamID(i)).normalisedOf(parameterSetting(core.sound, i)));
 }
 
 void KorVst3::performRealTime(void* context, const AudioRequest& request, const uint8_t*) {

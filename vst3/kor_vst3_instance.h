@@ -102,7 +102,9 @@ public:
         return vst3::kResultFalse;
     }
     vst3::UnitID getSelectedUnit() override { return vst3::kRootUnitId; }
-    tresult selectUnit(vst3::UnitID id) override { return id == vst3::kRootUnitId ? vst3::kResultOk : vst3::kResultFalse; }
+    tresult selectUnit(vst3::UnitID id) override {
+        return id == vst3::kRootUnitId ? vst3::kResultOk : vst3::kResultFalse;
+    }
     tresult getUnitByBus(int32_t, int32_t, int32_t, int32_t, vst3::UnitID& unit) override;
     tresult setUnitProgramData(int32_t, int32_t, vst3::IBStream*) override { return vst3::kNotImplemented; }
 

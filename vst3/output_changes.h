@@ -51,14 +51,18 @@ struct OutputChanges {
         pending[index].store(0, std::memory_order_relaxed);
         points[count++] = {offset, vst3::ParamID(index), value};
     }
-    // At the end of process: the block's points, then the kept values at
-    // `lastFrame`, each queue in the order of its offsets. Without a list of
-    // the host's the block's points are lost and the kept values wait.
+    // At the end of process: the block's points (none beyond `lastFrame`),
+    // then the kept values at `lastFrame`, each queue in the order of its
+    // offsets. Without a list of the host's the block's points are lost and
+    // the kept values wait.
     void flush(vst3::IParameterChanges* out, int32_t lastFrame) {
         const int32_t n = count;
         count = 0;
         if (!out) return;
-        for (int32_t i = 0; i < n; ++i) addTo(out, points[i].id, points[i].offset, points[i].value);
+        for (int32_t i = 0; i < n; ++i) {
+            const Point& p = points[i];
+            addTo(out, p.id, p.offset < 0 ? 0 : p.offset > lastFrame ? lastFrame : p.offset, p.value);
+        }
         if (!anyPending.exchange(0, std::memory_order_acquire)) return;
         for (int32_t i = 0; i < kParams; ++i)
             if (pending[i].exchange(0, std::memory_order_acquire))

@@ -20,7 +20,9 @@ static_assert(kMappedCount <= kMidiSlots, "a channel's ids in its block of 16");
 constexpr int32_t kParameterCount = kParams + 1 + kChannels * kMappedCount;
 
 inline const ConversionLaw& lawOfParam(vst3::ParamID id) { return parameterTable[id].law(); }
-inline bool isSetting(vst3::ParamID id) { return id < vst3::ParamID(kParams) && parameterTable[id].conversion != convNone; }
+inline bool isSetting(vst3::ParamID id) {
+    return id < vst3::ParamID(kParams) && parameterTable[id].conversion != convNone;
+}
 
 inline float settingOf(const ConversionLaw& law, float x) {
     return law.whole ? float(law.wholeSettingFor(x)) : law.settingFor(x);

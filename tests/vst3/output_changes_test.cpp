@@ -38,11 +38,12 @@ TEST(OutputChanges, EachChangeReachesTheHostOnceInTheOrderOfItsFrames) {
     changes.add(10, 5, 0.1);
     changes.add(10, 6, 0.1);
     changes.add(300, 5, 0.2);
+    changes.add(512, 6, 0.3);   // at the block's end, after its last frame
     changes.keep(6, 0.4);
     changes.add(20, kParams, 0.5);   // no setting
     changes.flush(&out, 511);
     EXPECT_EQ(pointsOf(out, 5), (Points{{10, 0.1}, {300, 0.2}}));
-    EXPECT_EQ(pointsOf(out, 6), (Points{{10, 0.1}, {511, 0.4}}));
+    EXPECT_EQ(pointsOf(out, 6), (Points{{10, 0.1}, {511, 0.3}, {511, 0.4}}));
     EXPECT_EQ(out.used, 2);
     out.clear();
 

@@ -177,7 +177,8 @@ TEST(Vst3Module, BrokenStreamsAreRefusedAndChangeNothing) {
     ASSERT_TRUE(source.instance.saveState(state));
     Session untouched;
     playPhrase(untouched);
-    for (BrokenStream::Fault fault : {BrokenStream::claimsMore, BrokenStream::failsMidway, BrokenStream::negativeCount}) {
+    using F = BrokenStream::Fault;
+    for (F fault : {F::claimsMore, F::failsMidway, F::negativeCount}) {
         Session s;
         BrokenStream stream(fault);
         stream.bytes = state;
@@ -276,11 +277,19 @@ TEST(Vst3Module, HostileProcessDataIsTakenAsItsSafeEquivalent) {
              s.instance.changes.add(lowPass, 100, 1.0), s.instance.changes.add(resonance, 50, 0.0), s.play(512);
          }},
         {"points out of order",
-         [&](Session& s) { s.instance.changes.add(lowPass, 300, 0.1), s.instance.changes.add(lowPass, 100, 0.9), s.play(512); },
-         [&](Session& s) { s.instance.changes.add(lowPass, 100, 0.9), s.instance.changes.add(lowPass, 300, 0.1), s.play(512); }},
+         [&](Session& s) {
+             s.instance.changes.add(lowPass, 300, 0.1), s.instance.changes.add(lowPass, 100, 0.9), s.play(512);
+         },
+         [&](Session& s) {
+             s.instance.changes.add(lowPass, 100, 0.9), s.instance.changes.add(lowPass, 300, 0.1), s.play(512);
+         }},
         {"points outside the block",
-         [&](Session& s) { s.instance.changes.add(resonance, -50, 0.7), s.instance.changes.add(lowPass, 9999, 0.1), s.play(512); },
-         [&](Session& s) { s.instance.changes.add(resonance, 0, 0.7), s.play(512), s.instance.changes.add(lowPass, 0, 0.1); }},
+         [&](Session& s) {
+             s.instance.changes.add(resonance, -50, 0.7), s.instance.changes.add(lowPass, 9999, 0.1), s.play(512);
+         },
+         [&](Session& s) {
+             s.instance.changes.add(resonance, 0, 0.7), s.play(512), s.instance.changes.add(lowPass, 0, 0.1);
+         }},
         {"a change list that overstates its count",
          [&](Session& s) {
              OverstatedChanges changes;
