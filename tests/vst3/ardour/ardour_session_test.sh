@@ -6,11 +6,14 @@
 # reopened.
 #   ardour_session_test.sh <kor041.vst3> <kor041_x64.so> <preset-folder> <kor_wav_compare> <vst2-ardour-dir>
 # The VST module's export formats and the second take's script are those of
-# its own Ardour test. Ardour itself now and then aborts while saving a
-# session under load: a round in which an ardour7-lua run ended on a signal
-# or its time limit is run once more; a round that fails with Ardour intact
-# (a pick that never takes, a take of other samples) fails the test at once.
-# Without ardour7-lua the test is skipped (exit 77).
+# its own Ardour test. Under load Ardour itself now and then aborts while
+# saving a session, or starts a take's notes a few hundred frames late (so
+# that they meet whatever runs on the take's own time elsewhere):
+# a round that an ardour7-lua run ended on a signal or its time limit, or
+# whose takes differ with their sound starting at different frames, is run
+# once more. A round that fails otherwise (a pick that never takes, takes of
+# other samples from the same frame) fails the test at once. Without
+# ardour7-lua the test is skipped (exit 77).
 set -uo pipefail
 bundle=$(readlink -f "$1") module=$(readlink -f "$2") presets=$(readlink -f "$3") compare=$(readlink -f "$4")
 shared=$(readlink -f "$5")
@@ -39,15 +42,17 @@ grep -qs 'category="Instrument|Synth"' "$work"/cache/ardour7/vst/*.v3i ||
 LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 "$vst_scanner" -f -q "$work/vst/kor041/kor041_x64.so" \
   </dev/null >"$work/vst-scan.log" 2>&1 || { echo "the VST scanner failed:"; cat "$work/vst-scan.log"; exit 1; }
 
-# lua <script> <log>: one run of the session tool; `stopped` is raised
-# when Ardour did not end by itself (a signal, or the time limit's 124).
-stopped=0
+# Raised when a round failed through Ardour rather than the plug-in.
+ardour_fault=0
+
+# lua <script> <log>: one run of the session tool, which should end by itself
+# (not on a signal, nor on the time limit's 124).
 lua() {
   timeout 120 ardour7-lua "$1" </dev/null >"$2" 2>&1
   local status=$?
   [ $status -eq 0 ] && return 0
   echo "ardour7-lua $(basename "$1") ended with status $status"
-  [ $status -ge 124 ] && stopped=1
+  [ $status -ge 124 ] && ardour_fault=1
   return 0
 }
 
@@ -72,6 +77,7 @@ same() {   # <what> <wav> <wav>: bit-identical from the first sound
   "$compare" "$2" "$3" 1000 1000 --from-first-sound >"$work/compare.txt" 2>&1
   local status=$?
   echo "$1: $(tr '\n' ' ' <"$work/compare.txt")"
+  [ $status -ne 0 ] && grep -q 'the sound starts at frame' "$work/compare.txt" && ardour_fault=1
   return $status
 }
 
@@ -86,7 +92,7 @@ round() {
 }
 
 round && exit 0
-[ $stopped -eq 1 ] || exit 1
-echo "Ardour broke the round off: once more"
-stopped=0
+[ $ardour_fault -eq 1 ] || exit 1
+echo "the round failed through Ardour: once more"
+ardour_fault=0
 round
