@@ -2,7 +2,8 @@
 // The VST3 plug-in: one object that is component, audio processor and edit
 // controller at once (the single-component form), over the same core the
 // other shells drive. The module's entry and factory live in vst3_entry.cpp,
-// the object in kor_vst3.cpp.
+// the object in kor_vst3_instance.h: its component and processor sides in
+// kor_vst3.cpp, its controller side in vst3_controller.cpp.
 #include "vst3_abi.h"
 
 // The class this module offers.

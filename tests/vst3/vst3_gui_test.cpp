@@ -160,7 +160,7 @@ TEST_F(Vst3GuiTest, HostScaleTwoOpensAtTwoHundredPercentAndSizesSnapToTheZoomSte
     EXPECT_EQ(windowSize(editor), (std::pair<int, int>{774, 684}));
 }
 
-TEST_F(Vst3GuiTest, ADragReachesTheHostAsBeginPerformAndEndEdit) {
+TEST_F(Vst3GuiTest, ADragReachesTheHostAsBeginPerformAndEndEditOnly) {
     instance.changes.add(6, 0, 0.5);   // Range at 50 %
     ASSERT_TRUE(instance.activate(48000.0, 256));
     instance.startProcessing();
@@ -181,6 +181,12 @@ TEST_F(Vst3GuiTest, ADragReachesTheHostAsBeginPerformAndEndEdit) {
     for (size_t i = 1; i + 1 < calls.size(); ++i) EXPECT_EQ(calls[i].kind, 'p');
     EXPECT_NEAR(calls[calls.size() - 2].value, 0.7, 1e-6);
     EXPECT_NEAR(instance.controller->getParamNormalized(6), 0.7, 1e-6);
+    // The handler alone told the host: the blocks after bring no output
+    // change of it, which a host would record a second time.
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(instance.process(left.data(), right.data(), 256));
+        EXPECT_EQ(instance.outputChanges.used, 0);
+    }
 }
 
 // A change of the whole sound in the editor (Keep here; Load and a drop

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -73,6 +75,36 @@ struct Session {
     void note(bool on, int32_t offset, int16_t pitch, float velocity = 0.8f) {
         instance.events.events.push_back(vst3NoteEvent(on, offset, 0, pitch, velocity));
     }
+    // One block as the host gives it: `numSamples` as it stands, the lists
+    // given (the instance's own when null), and buffers for what it claims,
+    // without a right channel's when `rightMissing`.
+    tresult playRaw(int32_t numSamples, IEventList* eventList = nullptr, IParameterChanges* changeList = nullptr,
+                    bool rightMissing = false) {
+        const size_t frames = numSamples > 0 ? size_t(numSamples) : 0;
+        std::vector<float> l(frames), r(frames);
+        float* channels[2] = {l.data(), rightMissing ? nullptr : r.data()};
+        AudioBusBuffers out{};
+        out.numChannels = 2;
+        out.channelBuffers32 = channels;
+        ProcessData data{};
+        data.processMode = kOffline;
+        data.symbolicSampleSize = kSample32;
+        data.numSamples = numSamples;
+        data.numOutputs = frames > 0 ? 1 : 0;
+        data.outputs = frames > 0 ? &out : nullptr;
+        data.inputEvents = eventList ? eventList : &instance.events;
+        data.inputParameterChanges = changeList ? changeList : &instance.changes;
+        data.outputParameterChanges = &instance.outputChanges;
+        instance.outputChanges.clear();
+        const tresult result = instance.processor->process(data);
+        instance.events.events.clear();
+        instance.changes.clear();
+        if (result == kResultOk) {
+            left.insert(left.end(), l.begin(), l.end());
+            right.insert(right.end(), r.begin(), r.end());
+        }
+        return result;
+    }
 };
 
 // Two held notes and their release, in blocks of 512 frames.
@@ -129,6 +161,47 @@ TEST(Vst3Module, StateThroughPartialStreamsRestoresTheSoundExactly) {
     EXPECT_EQ(refused.left, untouched.left);
 }
 
+// Streams that answer against the rules: each refuses the state, changes
+// nothing and is read no further than what it holds.
+struct BrokenStream : MemoryStream {
+    enum Fault { claimsMore, failsMidway, negativeCount, writesMore } fault;
+    explicit BrokenStream(Fault f) : fault(f) {}
+    tresult read(void* buffer, int32_t n, int32_t* done) override {
+        const tresult result = MemoryStream::read(buffer, n < 100 ? n : 100, done);
+        if (fault == failsMidway && at > 200) return kResultFalse;
+        if (fault == claimsMore && done) *done = n + 64;
+        if (fault == negativeCount && done) *done = -1;
+        return result;
+    }
+    tresult write(void* buffer, int32_t n, int32_t* done) override {
+        const tresult result = MemoryStream::write(buffer, n, done);
+        if (fault == writesMore && done) *done = n + 1;
+        return result;
+    }
+};
+
+TEST(Vst3Module, BrokenStreamsAreRefusedAndChangeNothing) {
+    Session source;
+    selectProgram(source, 12);
+    std::vector<uint8_t> state;
+    ASSERT_TRUE(source.instance.saveState(state));
+    Session untouched;
+    playPhrase(untouched);
+    using F = BrokenStream::Fault;
+    for (F fault : {F::claimsMore, F::failsMidway, F::negativeCount}) {
+        Session s;
+        BrokenStream stream(fault);
+        stream.bytes = state;
+        EXPECT_EQ(s.instance.component->setState(&stream), kResultFalse) << fault;
+        stream.at = 0;
+        EXPECT_EQ(s.instance.controller->setComponentState(&stream), kResultFalse) << fault;
+        playPhrase(s);
+        EXPECT_EQ(s.left, untouched.left) << fault;
+    }
+    BrokenStream out(BrokenStream::writesMore);
+    EXPECT_EQ(source.instance.component->getState(&out), kResultFalse);
+}
+
 // Offline, a value takes effect at its offset inside the block: the same as
 // the block cut there by the host, with the value at the second part's start.
 TEST(Vst3Module, ParameterValueTakesEffectAtItsOffset) {
@@ -153,6 +226,138 @@ TEST(Vst3Module, ParameterValueTakesEffectAtItsOffset) {
     for (int i = 0; i < 6; ++i) unchanged.play(512);
     EXPECT_TRUE(std::equal(unchanged.left.begin(), unchanged.left.begin() + 712, inside.left.begin()));
     EXPECT_NE(unchanged.left, inside.left);
+}
+
+// Lists that claim more than they hold.
+struct OverstatedEvents : HostEventList {
+    int32_t getEventCount() override { return int32_t(events.size()) + 1000; }
+};
+struct OverstatedChanges : HostParameterChanges {
+    int32_t getParameterCount() override { return used + 1000; }
+};
+struct OverstatedQueue : HostValueQueue {
+    int32_t getPointCount() override { return std::numeric_limits<int32_t>::max(); }
+};
+struct OneQueueChanges : Counted<IParameterChanges> {
+    OverstatedQueue queue;
+    OneQueueChanges() : Counted(iidParameterChanges) {}
+    int32_t getParameterCount() override { return 1; }
+    IParamValueQueue* getParameterData(int32_t index) override { return index == 0 ? &queue : nullptr; }
+    IParamValueQueue* addParameterData(const ParamID&, int32_t&) override { return nullptr; }
+};
+
+// What a host sends against the rules: each row plays a block of it, and
+// the block it must be taken as, after the same held note; from there the
+// two instances sound the same, and nothing is read or written beyond what
+// the host gave (run under AddressSanitizer too).
+TEST(Vst3Module, HostileProcessDataIsTakenAsItsSafeEquivalent) {
+    const ParamID lowPass = 24, resonance = 23;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Row {
+        const char* what;
+        std::function<void(Session&)> hostile, safe;
+    } rows[] = {
+        {"a note before the block's start", [](Session& s) { s.note(true, -7, 64), s.play(512); },
+         [](Session& s) { s.note(true, 0, 64), s.play(512); }},
+        {"a note beyond the block's end", [](Session& s) { s.note(true, 100000, 64), s.play(512); },
+         [](Session& s) { s.play(512), s.note(true, 0, 64); }},
+        {"notes out of order", [](Session& s) { s.note(true, 300, 64), s.note(true, 100, 67), s.play(512); },
+         [](Session& s) { s.note(true, 300, 64), s.note(true, 300, 67), s.play(512); }},
+        {"notes of no channel or key",
+         [](Session& s) {
+             for (auto [channel, pitch] : {std::pair<int16_t, int16_t>{16, 60}, {-1, 60}, {0, 128}, {0, -1}})
+                 s.instance.events.events.push_back(vst3NoteEvent(true, 10, channel, pitch, 0.9f));
+             s.play(512);
+         },
+         [](Session& s) { s.play(512); }},
+        {"an event list that overstates its count",
+         [](Session& s) {
+             OverstatedEvents events;
+             events.events.push_back(vst3NoteEvent(true, 10, 0, 64, 0.8f));
+             EXPECT_EQ(s.playRaw(512, &events), kResultOk);
+         },
+         [](Session& s) { s.note(true, 10, 64), s.play(512); }},
+        {"a value that is not a number", [&](Session& s) { s.instance.changes.add(lowPass, 100, nan), s.play(512); },
+         [](Session& s) { s.play(512); }},
+        {"values beyond the range",
+         [&](Session& s) {
+             s.instance.changes.add(lowPass, 100, 7.0), s.instance.changes.add(resonance, 50, -3.0), s.play(512);
+         },
+         [&](Session& s) {
+             s.instance.changes.add(lowPass, 100, 1.0), s.instance.changes.add(resonance, 50, 0.0), s.play(512);
+         }},
+        {"points out of order",
+         [&](Session& s) {
+             s.instance.changes.add(lowPass, 300, 0.1), s.instance.changes.add(lowPass, 100, 0.9), s.play(512);
+         },
+         [&](Session& s) {
+             s.instance.changes.add(lowPass, 100, 0.9), s.instance.changes.add(lowPass, 300, 0.1), s.play(512);
+         }},
+        {"points outside the block",
+         [&](Session& s) {
+             s.instance.changes.add(resonance, -50, 0.7), s.instance.changes.add(lowPass, 9999, 0.1), s.play(512);
+         },
+         [&](Session& s) {
+             s.instance.changes.add(resonance, 0, 0.7), s.play(512), s.instance.changes.add(lowPass, 0, 0.1);
+         }},
+        {"a change list that overstates its count",
+         [&](Session& s) {
+             OverstatedChanges changes;
+             changes.add(lowPass, 100, 0.1);
+             EXPECT_EQ(s.playRaw(512, nullptr, &changes), kResultOk);
+         },
+         [&](Session& s) { s.instance.changes.add(lowPass, 100, 0.1), s.play(512); }},
+        {"a queue that overstates its points",
+         [&](Session& s) {
+             OneQueueChanges changes;
+             changes.queue.id = lowPass;
+             changes.queue.points = {{100, 0.1}};
+             EXPECT_EQ(s.playRaw(512, nullptr, &changes), kResultOk);
+         },
+         [&](Session& s) { s.instance.changes.add(lowPass, 100, 0.1), s.play(512); }},
+        {"parameters that do not exist",
+         [](Session& s) {
+             // The read-only name, past the settings and program, a slot and a
+             // channel past the MIDI mapping's (from 2000, 16 a channel).
+             for (ParamID id : {28u, 32u, 2015u, 2256u, 0x7FFFFFFFu})
+                 s.instance.changes.add(id, 10, 0.5);
+             s.play(512);
+         },
+         [](Session& s) { s.play(512); }},
+        {"a block of no frames and no buffers",
+         [](Session& s) {
+             s.note(true, 0, 64);
+             EXPECT_EQ(s.playRaw(0), kResultOk);
+             s.play(512);
+         },
+         [](Session& s) { s.note(true, 0, 64), s.play(512); }},
+        {"a block of fewer than no frames", [](Session& s) {
+             s.note(true, 0, 64);
+             EXPECT_EQ(s.playRaw(-5), kResultOk);
+         },
+         [](Session& s) { s.note(true, 0, 64); }},
+        {"a block longer than the set-up's longest", [](Session& s) { s.note(true, 700, 64), s.play(2000); },
+         [](Session& s) { s.play(500), s.note(true, 200, 64), s.play(500), s.play(500), s.play(500); }},
+        {"a missing channel buffer",
+         [](Session& s) {
+             s.note(true, 0, 64);
+             EXPECT_EQ(s.playRaw(512, nullptr, nullptr, true), kInvalidArgument);
+         },
+         [](Session&) {}},
+    };
+    for (const Row& row : rows) {
+        Session hostile, safe;
+        for (Session* s : {&hostile, &safe}) {
+            s->note(true, 0, 60);
+            s->play(512);
+        }
+        row.hostile(hostile);
+        row.safe(safe);
+        for (Session* s : {&hostile, &safe})
+            for (int i = 0; i < 3; ++i) s->play(512);
+        ASSERT_EQ(hostile.left.size(), safe.left.size()) << row.what;
+        EXPECT_TRUE(hostile.left == safe.left && hostile.right == safe.right) << row.what;
+    }
 }
 
 // A program change tells the host every new value in the block's output
@@ -212,6 +417,17 @@ TEST(Vst3Module, ProcessingRefusesWhatTheOtherStandardsRefuse) {
     EXPECT_EQ(instance.component->getBusCount(kAudio, kInput), 0);
     instance.destroy();
     module.close();
+}
+
+// A host that goes on processing after terminate (the engine gone) is refused.
+TEST(Vst3Module, ProcessingAfterTerminateIsRefused) {
+    Session s;
+    s.note(true, 0, 60);
+    s.instance.changes.add(24, 0, 0.3);
+    s.instance.changes.add(1000, 0, 0.5);   // the program
+    ASSERT_EQ(s.instance.component->terminate(), kResultOk);
+    EXPECT_EQ(s.playRaw(64), kNotInitialized);
+    EXPECT_EQ(s.playRaw(0), kNotInitialized);
 }
 
 TEST(Vst3Module, ParametersThroughTheLaws) {

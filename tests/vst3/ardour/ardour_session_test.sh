@@ -7,9 +7,15 @@
 # program is selected over the restored sound).
 #   ardour_session_test.sh <kor041.vst3> <kor041_x64.so> <preset-folder> <kor_wav_compare> <vst2-ardour-dir>
 # The VST module's export formats and the second take's script are those of
-# its own Ardour test. Ardour itself now and then aborts while saving a
-# session: a failed round is run once more before the test fails. Without
-# ardour7-lua the test is skipped (exit 77).
+# its own Ardour test. Ardour itself now and then crashes while saving or
+# reopening a session (a corrupted heap in its own session code, with either
+# module): a take whose ardour7-lua run ended on a signal or its time limit
+# is made again, up to three times. Under load it may also start a take's
+# notes a few hundred frames late, so that they meet whatever runs on the
+# take's own time elsewhere: takes that differ with their sound starting at
+# different frames make the round run once more. Anything else (a pick that
+# never takes, takes of other samples from the same frame) fails the test at
+# once. Without ardour7-lua the test is skipped (exit 77).
 set -uo pipefail
 bundle=$(readlink -f "$1") module=$(readlink -f "$2") presets=$(readlink -f "$3") compare=$(readlink -f "$4")
 shared=$(readlink -f "$5")
@@ -38,14 +44,41 @@ grep -qs 'category="Instrument|Synth"' "$work"/cache/ardour7/vst/*.v3i ||
 LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 "$vst_scanner" -f -q "$work/vst/kor041/kor041_x64.so" \
   </dev/null >"$work/vst-scan.log" 2>&1 || { echo "the VST scanner failed:"; cat "$work/vst-scan.log"; exit 1; }
 
-# take <name> <plugin>: first take, then the reopened session's take.
+# Raised when an ardour7-lua run did not end by itself (a signal, or the
+# time limit's 124), and when two takes' sounds start at different frames.
+ardour_fault=0
+late_start=0
+
+# lua <script> <log>: one run of the session tool.
+lua() {
+  timeout 120 ardour7-lua "$1" </dev/null >"$2" 2>&1
+  local status=$?
+  [ $status -eq 0 ] && return 0
+  echo "ardour7-lua $(basename "$1") ended with status $status"
+  [ $status -ge 124 ] && ardour_fault=1
+  return 0
+}
+
+# take <name> <plugin>: first take, then the reopened session's take, made
+# again while Ardour breaks them off.
 take() {
+  local attempt
+  for attempt in 1 2 3; do
+    ardour_fault=0
+    take_once "$@" && return 0
+    [ $ardour_fault -eq 1 ] || return 1
+    echo "$1: Ardour broke the take off"
+  done
+  return 1
+}
+take_once() {
   local name=$1
   export KOR_PLUGIN=$2 KOR_SESSION_DIR=$work/session-$name KOR_TAKE_DIR=$work/takes-$name KOR_HAND_EDIT=1
   rm -rf "$KOR_SESSION_DIR" "$KOR_TAKE_DIR"
   mkdir -p "$KOR_TAKE_DIR/first" "$KOR_TAKE_DIR/second"
-  timeout 120 ardour7-lua "$here/first_take.lua" </dev/null >"$work/first-$name.log" 2>&1
-  timeout 120 ardour7-lua "$shared/second_take.lua" </dev/null >"$work/second-$name.log" 2>&1
+  lua "$here/first_take.lua" "$work/first-$name.log"
+  lua "$shared/second_take.lua" "$work/second-$name.log"
+  [ $ardour_fault -eq 0 ] || return 1
   if ! grep -q 'kor041-test: first pick ok' "$work/first-$name.log"; then
     echo "$name: the first pick of a factory program did not load it"; grep 'kor041-test' "$work/first-$name.log"
     return 1
@@ -67,6 +100,7 @@ same() {   # <what> <wav> <wav>: bit-identical from the first sound
   "$compare" "$2" "$3" 1000 1000 --from-first-sound >"$work/compare.txt" 2>&1
   local status=$?
   echo "$1: $(tr '\n' ' ' <"$work/compare.txt")"
+  [ $status -ne 0 ] && grep -q 'the sound starts at frame' "$work/compare.txt" && late_start=1
   return $status
 }
 
@@ -80,4 +114,8 @@ round() {
   same "VST3 take against the VST module's" "$a" "$c" && same "VST3 take after save and reopen" "$a" "$b"
 }
 
-round || round
+round && exit 0
+[ $late_start -eq 1 ] || exit 1
+echo "the takes' sounds start at different frames: once more"
+late_start=0
+round

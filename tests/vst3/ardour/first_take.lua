@@ -37,6 +37,21 @@ local function same(a, b)
     for i = 0, 27 do if a[i] ~= b[i] then return false end end
     return true
 end
+-- The values of a pick come back from the plug-in with later cycles (in
+-- real time its worker makes the change a block or so after the pick), how
+-- much later depends on the machine's load: wait until they differ from
+-- those before and hold still, for up to 10 seconds.
+local function settled(before)
+    local last = values()
+    for _ = 1, 200 do
+        ARDOUR.LuaAPI.usleep(50000)
+        local now = values()
+        if same(now, last) and not same(now, before) then return true end
+        last = now
+    end
+    print("kor041-test: the values did not change within 10 seconds of a pick")
+    return false
+end
 -- VST3 presets are the program list's entries from 0, the VST module's its
 -- program numbers (Warm Pad is the sixth factory program).
 local function pick(program)
@@ -48,19 +63,16 @@ local function pick(program)
     end
     local preset = plugin:preset_by_uri(uri)
     if not preset or not preset.valid then return false end
-    local loaded = plugin:load_preset(preset)
-    -- The new values come back from the plug-in with the next cycles.
-    ARDOUR.LuaAPI.usleep(200000)
-    return loaded
+    local before = values()
+    return plugin:load_preset(preset) and settled(before)
 end
 
 local fresh = values()
 local picked = pick(6)
 local first = values()
-pick(2)
-pick(6)
+local back = pick(2) and pick(6)
 local again = values()
-if picked and same(first, again) and not same(first, fresh) then
+if picked and back and same(first, again) and not same(first, fresh) then
     print("kor041-test: first pick ok")
 else
     print("kor041-test: the first pick of Warm Pad did not load it")
