@@ -67,6 +67,16 @@ tresult KorVst3::getParameterInfo(int32_t index, ParameterInfo& info) {
     // The MIDI mapping's targets: neither automatable nor read-only, and
     // hidden, so hosts show no control for them.
     const int32_t n = index - kParams - 1;
+    if (n >= kChannels * kMappedCount) {
+        const int16_t controller = learnableController(n - kChannels * kMappedCount);
+        info.id = kLearnableParamBase + ParamID(controller);
+        char title[48];
+        std::snprintf(title, sizeof title, "Controller %d", int(controller));
+        copyText(info.title, 128, title);
+        copyText(info.shortTitle, 128, title);
+        info.flags = kIsHidden;
+        return kResultOk;
+    }
     const int32_t channel = n / kMappedCount;
     const int32_t slot = n % kMappedCount;
     info.id = midiParamId(channel, slot);
@@ -258,7 +268,11 @@ tresult KorVst3::getMidiControllerAssignment(int32_t bus, int16_t channel, int16
             id = midiParamId(channel, slot);
             return kResultOk;
         }
-    return kResultFalse;
+    // The others arrive from every channel as one parameter each: the
+    // engine ignores them unless one is learned.
+    if (controller < 0 || controller >= 128) return kResultFalse;
+    id = kLearnableParamBase + ParamID(controller);
+    return kResultOk;
 }
 
 }  // namespace korvst3

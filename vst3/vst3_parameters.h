@@ -17,7 +17,25 @@ constexpr int16_t kMappedControllers[] = {vst3::kPitchBend, 1, 7, 10, 11, 76, 77
 constexpr int32_t kMappedCount = int32_t(sizeof kMappedControllers / sizeof kMappedControllers[0]);
 constexpr int32_t kMidiSlots = 16;   // ids per channel
 static_assert(kMappedCount <= kMidiSlots, "a channel's ids in its block of 16");
-constexpr int32_t kParameterCount = kParams + 1 + kChannels * kMappedCount;
+// Every other controller has one hidden parameter for all channels, so that
+// a controller learned in the editor reaches the instance: hosts pass on
+// only the controllers a plug-in maps. Its ids follow the channels' blocks.
+constexpr vst3::ParamID kLearnableParamBase = kMidiParamBase + vst3::ParamID(kChannels * kMidiSlots);
+constexpr int32_t kLearnableCount = 128 - (kMappedCount - 1);   // the mapped list holds the bend too
+constexpr int32_t kParameterCount = kParams + 1 + kChannels * kMappedCount + kLearnableCount;
+
+inline bool isMappedController(int32_t controller) {
+    for (int16_t c : kMappedControllers)
+        if (c == controller) return true;
+    return false;
+}
+
+// The n-th controller that is not mapped, in order.
+inline int16_t learnableController(int32_t n) {
+    for (int16_t c = 0; c < 128; ++c)
+        if (!isMappedController(c) && n-- == 0) return c;
+    return -1;
+}
 
 inline const ConversionLaw& lawOfParam(vst3::ParamID id) { return parameterTable[id].law(); }
 inline bool isSetting(vst3::ParamID id) {
@@ -31,6 +49,12 @@ inline float settingOf(const ConversionLaw& law, float x) {
 // The hidden parameter of a mapped controller, as channel and controller.
 inline bool midiTarget(vst3::ParamID id, int32_t& channel, int16_t& controller) {
     if (id < kMidiParamBase) return false;
+    if (id >= kLearnableParamBase) {
+        if (id >= kLearnableParamBase + 128 || isMappedController(int32_t(id - kLearnableParamBase))) return false;
+        channel = 0;
+        controller = int16_t(id - kLearnableParamBase);
+        return true;
+    }
     const vst3::ParamID n = id - kMidiParamBase;
     channel = int32_t(n / kMidiSlots);
     const int32_t slot = int32_t(n % kMidiSlots);

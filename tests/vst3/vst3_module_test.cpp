@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -481,7 +482,20 @@ TEST(Vst3Module, ParametersThroughTheLaws) {
     ASSERT_EQ(s.instance.midi->getMidiControllerAssignment(0, 3, 1, wheel), kResultOk);
     EXPECT_NE(bend, wheel);
     for (int16_t cc : {76, 77, 120, 123}) EXPECT_EQ(s.instance.midi->getMidiControllerAssignment(0, 0, cc, other), kResultOk);
-    EXPECT_EQ(s.instance.midi->getMidiControllerAssignment(0, 0, 64, other), kResultFalse);
+    // Every other controller, one target for all channels, for learning.
+    ParamID sustain = 0, sustainElsewhere = 0;
+    ASSERT_EQ(s.instance.midi->getMidiControllerAssignment(0, 0, 64, sustain), kResultOk);
+    ASSERT_EQ(s.instance.midi->getMidiControllerAssignment(0, 9, 64, sustainElsewhere), kResultOk);
+    EXPECT_EQ(sustain, sustainElsewhere);
+    EXPECT_NE(sustain, wheel);
+    EXPECT_EQ(s.instance.midi->getMidiControllerAssignment(0, 0, 130, other), kResultFalse);
+    std::set<ParamID> ids;
+    for (int32_t i = 0; i < c.getParameterCount(); ++i) {
+        ParameterInfo each{};
+        ASSERT_EQ(c.getParameterInfo(i, each), kResultOk);
+        EXPECT_TRUE(ids.insert(each.id).second) << "id " << each.id << " twice";
+    }
+    EXPECT_EQ(ids.count(sustain), 1u);
     EXPECT_EQ(s.instance.midi->getMidiControllerAssignment(1, 0, 1, other), kResultFalse);
 }
 
