@@ -37,7 +37,7 @@ bool AppInstance::start(const char* dataPath, float sampleRate) {
     core.paramValues = paramStorage;
     core.readBackValues();
     // About 11 ms at any rate.
-    lookAhead = 512 * (1 + int32_t(sampleRate - 1.0f) / 48000);
+    lookAhead = exactPrograms ? 512 * (1 + int32_t(sampleRate - 1.0f) / 48000) : 0;
     working.store(true);
     worker = std::thread([this] {
         while (working.load()) {
@@ -107,7 +107,8 @@ void AppInstance::takeIncoming() {
 
 void AppInstance::renderEngine(int64_t end) {
     while (engineFrame < end) {
-        if (programsAsked != programsMade.load(std::memory_order_acquire)) return;   // the change is not made yet
+        if (exactPrograms && programsAsked != programsMade.load(std::memory_order_acquire))
+            return;   // the change is not made yet
         // One slice: up to `end`, the end of the buffer's memory, or the next program change.
         const int32_t at = int32_t(engineFrame % kBufferFrames);
         int64_t sliceEnd = end < engineFrame + (kBufferFrames - at) ? end : engineFrame + (kBufferFrames - at);
@@ -116,6 +117,13 @@ void AppInstance::renderEngine(int64_t end) {
         while (waitingCount > 0 && eventCount < kEventCapacity) {
             const TimedEvent& e = waiting[waitingFirst];
             if (e.frame >= sliceEnd) break;
+            if ((e.status & 0xF0) == 0xC0 && !exactPrograms) {
+                // Made when the worker gets to it; the notes play on.
+                if (requests.push({RequestKind::program, e.program, 0.0f})) ++programsAsked;
+                waitingFirst = (waitingFirst + 1) % kWaitingEvents;
+                --waitingCount;
+                continue;
+            }
             if ((e.status & 0xF0) == 0xC0) {
                 sliceEnd = e.frame > engineFrame ? e.frame : engineFrame;
                 changeAtEnd = true;

@@ -12,6 +12,11 @@
 // engine's stream is the one an offline render gives. A worker later than
 // the look-ahead leaves a gap of silence, and the output falls that much
 // behind until the engine's output is silent again.
+//
+// For the lowest latency (`exactPrograms` false, --low-latency) there is no
+// look-ahead: the output is the engine's own, and a program change is made
+// while the notes play on, heard a few milliseconds after its frame as it
+// is in a plug-in whose host plays in real time.
 #include <atomic>
 #include <cstdint>
 #include <thread>
@@ -55,6 +60,9 @@ struct AppInstance {
 
     // Frames of output played as silence because a program change came late.
     std::atomic<uint32_t> lateFrames{0};
+
+    // Set before start.
+    bool exactPrograms = true;
 
     // Audio thread only.
     int32_t lookAhead = 512;

@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
     if (!audio->open(session.audioDevice, problem)) return fail(problem, 1);
 
     static AppInstance app;   // large, and the audio thread's for the whole run
+    app.exactPrograms = !options.lowLatency;
     if (!app.start(applicationDataPath().c_str(), audio->sampleRate())) {
         audio->close();
         return fail("the instrument could not be set up (out of memory?)", 1);

@@ -11,6 +11,8 @@ const char kUsageText[] =
     "  --to PORT         connect out_l to PORT (given twice: out_r to the second)\n"
     "  --from PORT       connect the MIDI source PORT to the input (may be repeated)\n"
     "  --channel N       listen to MIDI channel N (1-16), or to every channel (omni)\n"
+    "  --low-latency     play without the 11 ms look-ahead that puts program\n"
+    "                    changes exactly at their frame (they then come a moment late)\n"
     "  --state FILE      keep the session in FILE instead of the configuration folder\n"
     "  --help            show this text\n"
     "  --version         show the version\n";
@@ -31,6 +33,7 @@ bool Options::parse(int argc, const char* const* argv, std::string& problem) {
         else if (option == "--version") version = true;
         else if (option == "--no-gui") noGui = true;
         else if (option == "--connect") connect = true;
+        else if (option == "--low-latency") lowLatency = true;
         else if (option == "--to") {
             if (!value(text)) return false;
             if (audioTo.size() == 2) {

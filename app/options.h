@@ -9,6 +9,7 @@ struct Options {
     bool version = false;
     bool noGui = false;
     bool connect = false;               // playback ports and every MIDI source
+    bool lowLatency = false;            // no look-ahead: program changes a moment late
     std::vector<std::string> audioTo;   // --to: out_l to the first, out_r to the second (or the first)
     std::vector<std::string> midiFrom;  // --from: MIDI sources
     std::string statePath;              // empty: the user's configuration folder

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "app_instance.h"
@@ -55,6 +57,40 @@ TEST(AppMidi, OneChannelIsHeardAsTheFirstAndTheOthersAreDropped) {
 
 TEST(AppMidi, SystemMessagesAndStrayDataBytesAreIgnored) {
     EXPECT_TRUE(play(0, {{0xF8, 0, 0}, {0x40, 1, 2}, {0xFE, 0, 0}}).events.empty());
+}
+
+// The first frame that is not silence in the output of `blocks` blocks of
+// 256 frames after a note at frame 0, or -1; the blocks come at the pace
+// of a sound card, so the worker makes a program change in time.
+int64_t firstSound(AppInstance& app, int32_t blocks) {
+    float left[256], right[256];
+    for (int32_t b = 0; b < blocks; ++b) {
+        app.render(left, right, 256);
+        std::this_thread::sleep_for(std::chrono::microseconds(5333));
+        for (int32_t i = 0; i < 256; ++i)
+            if (left[i] != 0.0f || right[i] != 0.0f) return int64_t(b) * 256 + i;
+    }
+    return -1;
+}
+
+// With the look-ahead the output runs about 11 ms behind the MIDI; with
+// --low-latency a note sounds in its own block and a program change does
+// not hold the notes back.
+TEST(AppMidi, LowLatencyPlaysTheNoteInItsOwnBlock) {
+    for (const bool exact : {true, false}) {
+        static AppInstance app;
+        app.exactPrograms = exact;
+        ASSERT_TRUE(app.start(KOR_APP_DATA_PATH, 48000.0f));
+        app.resume();
+        app.queueMidi(0, 0xC0, 3, 0);
+        app.queueMidi(0, 0x90, 69, 100);
+        const int64_t first = firstSound(app, 8);
+        app.suspend();
+        app.stop();
+        ASSERT_GE(first, 0) << (exact ? "exact" : "low latency");
+        if (exact) EXPECT_GE(first, 512) << "behind by the look-ahead";
+        else EXPECT_LT(first, 256) << "in the first block";
+    }
 }
 
 }  // namespace

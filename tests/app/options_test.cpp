@@ -15,10 +15,10 @@ TEST(AppOptions, EveryOptionIsTaken) {
     Options o;
     std::string problem;
     ASSERT_TRUE(parse({"--no-gui", "--connect", "--to", "a:1", "--to", "a:2", "--from", "m:out", "--channel", "10",
-                       "--state", "/tmp/s"},
+                       "--state", "/tmp/s", "--low-latency"},
                       o, problem))
         << problem;
-    EXPECT_TRUE(o.noGui && o.connect);
+    EXPECT_TRUE(o.noGui && o.connect && o.lowLatency);
     EXPECT_EQ(o.audioTo, (std::vector<std::string>{"a:1", "a:2"}));
     EXPECT_EQ(o.midiFrom, (std::vector<std::string>{"m:out"}));
     EXPECT_EQ(o.channel, 10);
