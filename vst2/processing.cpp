@@ -71,7 +71,16 @@ int32_t korVst::processEvents(VstEvents* list) {
     VstEvent* const* entries = &list->events[0];
     for (int32_t i = 0; i < n; ++i) {
         const VstEvent* event = entries[i];
-        if (!event || event->type != kVstMidiType) continue;
+        if (!event) continue;
+        if (event->type == kVstSysExType) {
+            const auto* sysex = reinterpret_cast<const VstMidiSysexEvent*>(event);
+            QueuedEvent queued;
+            if (core.sysex.keep(sysex->deltaFrames, reinterpret_cast<const uint8_t*>(sysex->sysexDump),
+                                sysex->dumpBytes, queued))
+                eventQueue.push(queued);
+            continue;
+        }
+        if (event->type != kVstMidiType) continue;
         const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
         QueuedEvent queued;
         queued.deltaFrames = midi->deltaFrames;
@@ -90,11 +99,13 @@ void korVst::processReplacing(float** inputs, float** outputs, int32_t sampleFra
     // Without all its output buffers a block renders nothing; its events go.
     if (!outputs) {
         eventQueue.clear();
+        core.sysex.clear();
         return;
     }
     for (int32_t k = 0; k < outputCount; ++k)
         if (!outputs[k]) {
             eventQueue.clear();
+            core.sysex.clear();
             return;
         }
 
@@ -102,4 +113,5 @@ void korVst::processReplacing(float** inputs, float** outputs, int32_t sampleFra
     // the queue cannot grow from block to block.
     core.renderEvents(outputs, sampleFrames, eventQueue.events, eventQueue.count, &suspended);
     eventQueue.clear();
+    core.sysex.clear();
 }

@@ -35,7 +35,7 @@ namespace {
 
 constexpr int32_t kEventBatch = 4096;
 constexpr int32_t kMaxPoints = 2048;   // parameter points of one block taken; more wait for none
-constexpr int32_t kMaxStateBytes = 1 << 20;
+constexpr int32_t kMaxStreamBytes = 1 << 20;
 constexpr ProgramListID kFactoryList = 1;
 // Values closer than this to the one shown are the host's echo of it.
 constexpr float kSameValue = 1e-6f;
@@ -177,20 +177,21 @@ public:
     tresult setState(IBStream* stream) override {
         std::vector<uint8_t> bytes;
         if (!readAll(stream, bytes)) return kResultFalse;
-        const SoundChange change = core.changeSound(bytes.data(), int32_t(bytes.size()), ChangeBy::host);
+        const SoundChange change = core.changeState(bytes.data(), int32_t(bytes.size()), ChangeBy::host);
         invalidateEditorWindow(change.editorWindow);
         return change.used ? kResultOk : kResultFalse;
     }
     tresult getState(IBStream* stream) override {
         if (!stream || !core.engine) return kInvalidArgument;
-        // The writers' copy: the stored settings, never a modulated one.
-        PatchRecord record;
-        core.captureRecord(record);
-        auto* bytes = reinterpret_cast<uint8_t*>(&record);
+        // The writers' copy: the stored settings, never a modulated one; the
+        // instance's extras after the record when any are set.
+        std::vector<uint8_t> state(static_cast<size_t>(kMaxHostStateBytes));
+        const int32_t size = core.writeState(state.data());
+        uint8_t* bytes = state.data();
         int32_t written = 0;
-        while (written < int32_t(sizeof record)) {
+        while (written < size) {
             int32_t n = 0;
-            if (stream->write(bytes + written, int32_t(sizeof record) - written, &n) != kResultOk || n <= 0)
+            if (stream->write(bytes + written, size - written, &n) != kResultOk || n <= 0)
                 return kResultFalse;
             written += n;
         }
@@ -412,7 +413,7 @@ private:
             if (stream->read(buffer, int32_t(sizeof buffer), &n) != kResultOk || n < 0) return false;
             if (n == 0) return true;
             bytes.insert(bytes.end(), buffer, buffer + n);
-            if (int32_t(bytes.size()) > kMaxStateBytes) return false;
+            if (int32_t(bytes.size()) > kMaxStreamBytes) return false;
         }
     }
 
