@@ -185,6 +185,7 @@ struct SynthCore {
     // retuned; a file that does not read changes nothing and says why in
     // `message`. dropTuning goes back to equal temperament.
     bool loadTuningFile(bool keyboardMap, const char* path, TuningMessage& message);
+    TuningMessage tuningMessage;   // the editor's: what its last tuning command said
     void dropTuning();
     void setExactPitch(bool on);
     bool exactPitchOn();

@@ -25,14 +25,7 @@ constexpr int32_t kDialogPathCapacity = 260;
 // then(&core, path): at once, or from a later idle call where the chooser is
 // a program of its own (Linux), the editor working on meanwhile. A Save or
 // Load asked for while a dialog is still open is ignored.
-void askForPatchFile(SynthCore& core, const char* title, bool forSaving, FileChosenFn then) {
-    FileDialogRequest request;
-    request.title = title;
-    request.filterDescription = "Patch file(*.bin)";
-    request.filterPattern = "*.bin";
-    request.defaultExtension = "bin";
-    request.initialDirectory = core.modulePath ? core.modulePath : "";
-    request.forSaving = forSaving;
+void askForFile(SynthCore& core, const FileDialogRequest& request, FileChosenFn then) {
     if (fileDialogHook) {
         char path[kDialogPathCapacity] = {};
         const bool chosen = fileDialogHook(request, path, kDialogPathCapacity);
@@ -42,6 +35,34 @@ void askForPatchFile(SynthCore& core, const char* title, bool forSaving, FileCho
     }
     auto* handle = static_cast<EditorWindowHandle*>(core.editorWindow);
     if (handle && handle->services) handle->services->chooseFile(request, then, &core);
+}
+
+void askForPatchFile(SynthCore& core, const char* title, bool forSaving, FileChosenFn then) {
+    FileDialogRequest request;
+    request.title = title;
+    request.filterDescription = "Patch file(*.bin)";
+    request.filterPattern = "*.bin";
+    request.defaultExtension = "bin";
+    request.initialDirectory = core.modulePath ? core.modulePath : "";
+    request.forSaving = forSaving;
+    askForFile(core, request, then);
+}
+
+void askForTuningFile(SynthCore& core, bool keyboardMap) {
+    FileDialogRequest request;
+    request.title = keyboardMap ? "Load Keyboard map" : "Load Tuning";
+    request.filterDescription = keyboardMap ? "Keyboard map(*.kbm)" : "Scale file(*.scl)";
+    request.filterPattern = keyboardMap ? "*.kbm" : "*.scl";
+    request.defaultExtension = keyboardMap ? "kbm" : "scl";
+    request.initialDirectory = core.modulePath ? core.modulePath : "";
+    request.forSaving = false;
+    askForFile(core, request, keyboardMap ? FileChosenFn([](void* context, const char* path) {
+        if (path && path[0]) loadTuningFrom(*static_cast<SynthCore*>(context), true, path);
+    })
+                                          : FileChosenFn([](void* context, const char* path) {
+                                                if (path && path[0])
+                                                    loadTuningFrom(*static_cast<SynthCore*>(context), false, path);
+                                            }));
 }
 
 void savePatchTo(void* context, const char* path) {
@@ -138,3 +159,29 @@ void runEditorCommand(SynthCore* core, int32_t command, int32_t event) {
     default: break;
     }
 }
+
+void chooseScaleFile(SynthCore& core) { askForTuningFile(core, false); }
+void chooseKeyboardMapFile(SynthCore& core) { askForTuningFile(core, true); }
+
+bool loadTuningFrom(SynthCore& core, bool keyboardMap, const char* path) {
+    const bool loaded = core.loadTuningFile(keyboardMap, path, core.tuningMessage);
+    // A tuning is part of the host's state: the host hears that it changed.
+    if (loaded) core.host.reportDisplayChange();
+    return loaded;
+}
+
+void useEqualTemperament(SynthCore& core) {
+    core.tuningMessage.text[0] = 0;
+    core.dropTuning();
+    core.host.reportDisplayChange();
+}
+
+void toggleExactPitch(SynthCore& core) {
+    core.tuningMessage.text[0] = 0;
+    core.setExactPitch(!core.exactPitchOn());
+    core.host.reportDisplayChange();
+}
+
+bool exactPitchTicked(SynthCore& core) { return core.exactPitchOn(); }
+
+const char* tuningMessage(const SynthCore& core) { return core.tuningMessage.text; }
