@@ -226,7 +226,8 @@ clap_process_status process(const clap_plugin* p, const clap_process* pr) {
             break;
         case CLAP_EVENT_MIDI: {
             const auto* m = reinterpret_cast<const clap_event_midi*>(e);
-            if (m->port_index == 0) block.queue(frame, m->data[0], m->data[1], m->data[2]);
+            // Status 0xF0 in the event queue names a kept system-exclusive message.
+            if (m->port_index == 0 && m->data[0] != 0xF0) block.queue(frame, m->data[0], m->data[1], m->data[2]);
             break;
         }
         case CLAP_EVENT_MIDI_SYSEX: {

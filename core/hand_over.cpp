@@ -158,7 +158,8 @@ void SynthCore::applyCommand(SoundCommand& command, bool byAudioThread) {
             if (!command.tuning && handOver && handOver->tunings) command.tuning = handOver->tunings->tables.front();
             if (command.tuning) {
                 e.applyTuning(command.tuning->frequency, command.tuning->silent, command.tuning->exact != 0);
-                if (handOver) handOver->heardRetunes.publishAll(command.tuning->retuned, command.tuning->frequency);
+                if (handOver) handOver->heardRetunes.publishAll(command.tuning->retuned, command.tuning->frequency,
+                                                                   command.tuning->generation);
             }
             break;
         }
@@ -197,16 +198,18 @@ void SharedRetunes::publish(int32_t note, float hz) {
     sequence.store(s + 2, std::memory_order_release);
 }
 
-void SharedRetunes::publishAll(const uint8_t* retuned, const float* hz) {
+void SharedRetunes::publishAll(const uint8_t* retuned, const float* hz, uint32_t ofGeneration) {
     const uint32_t s = sequence.load(std::memory_order_relaxed);
     sequence.store(s + 1, std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_release);
     for (int32_t n = 0; n < kNotes; ++n) frequency[n].store(retuned[n] ? hz[n] : 0.0f, std::memory_order_relaxed);
+    generation.store(ofGeneration, std::memory_order_relaxed);
     sequence.store(s + 2, std::memory_order_release);
 }
 
-void SharedRetunes::read(uint8_t* retuned, double* hz) const {
+uint32_t SharedRetunes::read(uint8_t* retuned, double* hz) const {
     float taken[kNotes];
+    uint32_t of = 0;
     for (;;) {
         const uint32_t before = sequence.load(std::memory_order_acquire);
         if (before & 1u) {
@@ -214,6 +217,7 @@ void SharedRetunes::read(uint8_t* retuned, double* hz) const {
             continue;
         }
         for (int32_t n = 0; n < kNotes; ++n) taken[n] = frequency[n].load(std::memory_order_relaxed);
+        of = generation.load(std::memory_order_relaxed);
         std::atomic_thread_fence(std::memory_order_acquire);
         if (sequence.load(std::memory_order_relaxed) == before) break;
     }
@@ -221,4 +225,5 @@ void SharedRetunes::read(uint8_t* retuned, double* hz) const {
         retuned[n] = taken[n] > 0.0f ? 1 : 0;
         hz[n] = taken[n] > 0.0f ? taken[n] : 0.0;
     }
+    return of;
 }

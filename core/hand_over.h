@@ -41,6 +41,7 @@ struct TuningTable {
     uint8_t silent[kNotes];
     uint8_t retuned[kNotes];
     uint8_t exact;
+    uint32_t generation;   // the writer's count of tuning commands, this one included
 };
 // The tuning commands waiting, in their order: made by the first writer
 // that hands a tuning over, so an instance that is never tuned carries none.
@@ -51,17 +52,22 @@ struct TuningRing {
 
 // The notes the tuning messages retuned, published by the engine's owner
 // (the audio thread as it applies them) for the writers, who keep them in
-// the host's state; a frequency of 0 for a note not retuned. A sequence
+// the host's state; a frequency of 0 for a note not retuned, and the
+// generation of the last tuning command applied (whose notes replaced all
+// that was published before: what a writer handed over since is newer than
+// what is published here). A sequence
 // count, odd while the owner writes, lets a reader take a whole copy: it
 // reads again until the count is even and the same before and after. The
 // owner never waits for a reader.
 struct SharedRetunes {
     std::atomic<uint32_t> sequence{0};
     std::atomic<float> frequency[kNotes] = {};
+    std::atomic<uint32_t> generation{0};
 
     void publish(int32_t note, float hz);
-    void publishAll(const uint8_t* retuned, const float* hz);
-    void read(uint8_t* retuned, double* hz) const;
+    void publishAll(const uint8_t* retuned, const float* hz, uint32_t ofGeneration);
+    // The generation the copy belongs to.
+    uint32_t read(uint8_t* retuned, double* hz) const;
 };
 
 struct SoundCommand {
@@ -169,6 +175,7 @@ struct HandOver {
     // last moved: a host that has not rendered for a while is not draining
     // the ring, however often writers find it full.
     TablePool pool{};
+    uint32_t tuningsHanded = 0;   // tuning commands made, TuningTable::generation
     uint32_t rendersSeen = 0;
     std::chrono::steady_clock::time_point renderSeenAt{};
 };

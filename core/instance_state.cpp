@@ -50,12 +50,18 @@ bool buildTuning(const InstanceExtras& x, TuningTable& table, TuningMessage& mes
     return true;
 }
 
-// With the writers' lock held: the retuned notes as the engine plays them.
+// With the writers' lock held: the retuned notes as the engine plays them,
+// once it plays the last tuning a writer handed over (until then the
+// extras say what it will play).
 void takeHeardRetunes(SynthCore& core) {
     if (!core.handOver) return;
+    uint8_t retuned[kNotes];
     double hz[kNotes];
-    core.handOver->heardRetunes.read(core.extras.retunes.retuned, hz);
-    for (int32_t n = 0; n < kNotes; ++n) core.extras.retunes.frequency[n] = static_cast<float>(hz[n]);
+    if (core.handOver->heardRetunes.read(retuned, hz) != core.handOver->tuningsHanded) return;
+    for (int32_t n = 0; n < kNotes; ++n) {
+        core.extras.retunes.retuned[n] = retuned[n];
+        core.extras.retunes.frequency[n] = static_cast<float>(hz[n]);
+    }
 }
 
 // A copy of the core's extras to change, with files of its own.
@@ -89,6 +95,7 @@ bool installExtras(SynthCore& core, const InstanceExtras& incoming, bool now, Tu
     SoundCommand command;
     std::memset(static_cast<void*>(&command), 0, sizeof command);
     command.kind = CommandKind::tuning;
+    if (core.handOver) table->generation = ++core.handOver->tuningsHanded;
     command.tuning = table.get();
     core.handOverCommand(command, now);
     return true;

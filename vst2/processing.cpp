@@ -82,6 +82,9 @@ int32_t korVst::processEvents(VstEvents* list) {
         }
         if (event->type != kVstMidiType) continue;
         const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
+        // A system-exclusive start in a short event is what is left of a
+        // message some hosts cut to three bytes; it means nothing alone.
+        if (uint8_t(midi->midiData[0]) == 0xF0) continue;
         QueuedEvent queued;
         queued.deltaFrames = midi->deltaFrames;
         queued.status = uint8_t(midi->midiData[0]);

@@ -2,8 +2,10 @@
 # The instance's state in Ardour 7's headless session tool, for the VST
 # module and the LV2 bundle: a state with a tuning, exact pitch and learned
 # controllers put into a saved session comes back whole when the session is
-# opened and saved again, twice; and a state the module wrote before it had
-# extras (the record alone) comes back unchanged.
+# opened and saved again, twice; a state the module wrote before it had
+# extras (the record alone) comes back unchanged; and a tuning message in
+# front of the plug-in reaches the LV2 bundle (what reaches the VST module is
+# reported).
 #   ardour_state_test.sh <kor041_x64.so> <preset-folder> <lv2-bundle> <kor_tuned_state> <golden-state>
 # Without ardour7-lua or python3 the test is skipped (exit 77).
 # KOR_KEEP_ARDOUR_WORK=1 keeps the scratch folder.
@@ -78,9 +80,32 @@ check() {
   echo "$kind $name: the state came back whole, $(( ${#expected} / 2 )) bytes, after two reopenings"
 }
 
+# A script in front of the plug-in sends a tuning message every cycle of a
+# short take; the state saved after it holds the retuned note only where the
+# host delivered the message. Ardour 7.3 hands LV2 plug-ins the whole
+# message and VST plug-ins at most its first three bytes, as a short event.
+sysex() {
+  local kind=$1 dir=$work/$1-sysex plugin=""
+  [ "$kind" = lv2 ] && plugin=lv2
+  mkdir -p "$dir-take"
+  KOR_PLUGIN=$plugin KOR_SESSION_DIR=$dir KOR_TAKE_DIR=$dir-take timeout 120 ardour7-lua "$here/sysex_session.lua" \
+    </dev/null >"$dir.log" 2>&1
+  grep -q 'kor041-test: saved' "$dir.log" || { echo "$kind: no session with the sender"; grep 'kor041-test\|rror' "$dir.log" | head; return 1; }
+  local taken
+  taken=$(state take "$kind" "$dir") || return 1
+  if [ "${#taken}" -gt 872 ]; then echo "$kind: the host delivered the tuning message"; else echo "$kind: the host delivered no tuning message"; fi
+  [ "$kind" = vst ] || [ "${#taken}" -gt 872 ]
+}
+
+export ARDOUR_EXPORT_FORMATS_PATH=$work/formats
+mkdir -p "$work/formats" "$XDG_CONFIG_HOME/ardour7/scripts"
+cp "$here"/kor041-float.format "$here"/kor041-float.preset "$work/formats/"
+cp "$here/tuning_message.lua" "$XDG_CONFIG_HOME/ardour7/scripts/"
+
 status=0
 for kind in vst lv2; do
   check "$kind" "$work/tuned.bin" tuned || status=1
   check "$kind" "$golden" "record-alone" || status=1
+  sysex "$kind" || status=1
 done
 exit $status
