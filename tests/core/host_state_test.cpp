@@ -118,6 +118,14 @@ TEST(HostState, ExtrasRoundTripAfterTheRecord) {
     EXPECT_NEAR(b.core.engine->tunedFrequency[70], 440.0 * std::exp2(0.25 / 12.0), 1e-3);
     EXPECT_TRUE(b.core.engine->silentNote[71]);   // the map's x
 
+    // A state the instrument wrote with every extra set reads and writes back whole.
+    const std::vector<uint8_t> golden = readData("state-tuned.bin");
+    TunedCore d;
+    EXPECT_EQ(d.core.changeState(golden.data(), int32_t(golden.size()), ChangeBy::host).used, int32_t(golden.size()));
+    EXPECT_EQ(stateOf(d.core), golden);
+    EXPECT_TRUE(d.core.exactPitchOn());
+    EXPECT_EQ(d.core.extras.learned.parameterOf[1], 5);
+
     // A module that knows no extras takes the record from the state.
     TunedCore old;
     EXPECT_EQ(old.core.changeSound(state.data(), int32_t(state.size()), ChangeBy::host).used, int32_t(state.size()));
