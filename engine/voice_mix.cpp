@@ -72,9 +72,7 @@ void EngineState::mixVoiceSum(float* out, int32_t n, float bendFactor, float mod
         lfoFactor[f] = 1.0f + kLfoDepth * readWrapped(sineTable, L, lfoAt[f]);
         vibFactor[f] = 1.0f + readWrapped(sineTable, L, vibAt[f]) * vibDepth * modWheel;
     }
-    // Exact pitch takes the one-voice loop, the only one with the
-    // compensated phase.
-    if (path == voicePathScalar || exactPitch) {
+    if (path == voicePathScalar) {
         for (Voice& v : voices)
             if (playable(v)) playVoice(v, *this, out, lfoFactor, vibFactor, vibBound, n, bendFactor, range);
         lanesHoldVoices = 0;   // the records moved on without the lanes

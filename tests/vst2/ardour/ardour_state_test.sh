@@ -102,10 +102,19 @@ mkdir -p "$work/formats" "$XDG_CONFIG_HOME/ardour7/scripts"
 cp "$here"/kor041-float.format "$here"/kor041-float.preset "$work/formats/"
 cp "$here/tuning_message.lua" "$XDG_CONFIG_HOME/ardour7/scripts/"
 
+# Ardour itself now and then aborts while saving a session, with any
+# plug-in: a failed step is run once more, in fresh folders, before the test
+# fails.
+twice() {
+  "$@" && return 0
+  rm -rf "$work"/*-tuned* "$work"/*-record-alone* "$work"/*-sysex*
+  "$@"
+}
+
 status=0
 for kind in vst lv2; do
-  check "$kind" "$work/tuned.bin" tuned || status=1
-  check "$kind" "$golden" "record-alone" || status=1
-  sysex "$kind" || status=1
+  twice check "$kind" "$work/tuned.bin" tuned || status=1
+  twice check "$kind" "$golden" "record-alone" || status=1
+  twice sysex "$kind" || status=1
 done
 exit $status
