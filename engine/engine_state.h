@@ -91,9 +91,13 @@ struct EngineState {
     uint8_t silentNote[kNotes];
     float pitchRate;
     float tunedFrequency[kNotes];
-    // Both on the engine's owner: a whole tuning, and one note of it.
+    // Both on the engine's owner, bounded and allocation-free: a whole
+    // tuning (null frequencies: twelve equal steps from A at 440 Hz, null
+    // silent keys: none), exact or at the whole-sample periods; and one note
+    // given a frequency, which turns exact pitch on.
     void applyTuning(const float* frequency, const uint8_t* silent, bool exact);
     void retuneNote(int32_t note, float frequency);
+    // A note's exact step at the rate the steps are for, for a table of `length`.
     float exactIncrement(int32_t note, int32_t length) const;
     FormBank formBank;
     PatchRecord editBuffer;

@@ -229,8 +229,8 @@ float EngineState::exactIncrement(int32_t note, int32_t length) const {
                               static_cast<double>(pitchRate));
 }
 
-// Null frequencies: twelve equal steps to the octave from A at 440 Hz.
 void EngineState::applyTuning(const float* frequency, const uint8_t* silent, bool exact) {
+    settleVoices();
     for (int32_t n = 0; n < kNotes; ++n) {
         tunedFrequency[n] = frequency ? frequency[n] : static_cast<float>(440.0 * std::exp2((n - 69) / 12.0));
         silentNote[n] = silent ? silent[n] : 0;
@@ -252,7 +252,9 @@ void EngineState::applyTuning(const float* frequency, const uint8_t* silent, boo
 void EngineState::retuneNote(int32_t note, float frequency) {
     const int32_t n = note & 0x7F;
     if (!(frequency > 0.0f) || !std::isfinite(frequency)) return;
+    settleVoices();   // voices rendered ahead played the old step
     tunedFrequency[n] = frequency;
+    silentNote[n] = 0;   // a key given a frequency plays it
     if (!exactPitch) applyTuning(tunedFrequency, silentNote, true);
     else if (pitchRate > 0.0f && tableLength > 0) noteIncrement[n] = exactIncrement(n, tableLength);
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -87,10 +88,12 @@ TEST(TuningMessages, EachFormRetunesItsNotes) {
 // queued at its frame, or made between two render calls split there.
 constexpr int32_t kFrames = 8192;
 
-std::vector<float> renderWith(const Bytes* retune, int32_t at, bool split) {
+std::vector<float> renderWith(const Bytes* retune, int32_t at, bool split, int32_t hostBlock = kFrames,
+                              bool exact = false) {
     CoreFixture f(TempFolder().modulePath());
     const PatchRecord sound = validRecord();
     f.core.loadPatch(bytesOf(sound), kRecordSize);
+    if (exact) f.core.setExactPitch(true);
     std::vector<float> left(kFrames), right(kFrames);
     float* outputs[2] = {left.data(), right.data()};
     QueuedEvent events[2];
@@ -101,7 +104,20 @@ std::vector<float> renderWith(const Bytes* retune, int32_t at, bool split) {
         EXPECT_TRUE(f.core.sysex.keep(at, retune->data(), int32_t(retune->size()), events[1]));
         count = 2;
     }
-    if (split) {
+    if (hostBlock < kFrames) {
+        // Short host blocks, each event in the block of its frame.
+        for (int32_t pos = 0; pos < kFrames; pos += hostBlock) {
+            QueuedEvent here[2];
+            int32_t n = 0;
+            for (int32_t k = 0; k < count; ++k)
+                if (events[k].deltaFrames >= pos && events[k].deltaFrames < pos + hostBlock) {
+                    here[n] = events[k];
+                    here[n++].deltaFrames -= pos;
+                }
+            float* block[2] = {left.data() + pos, right.data() + pos};
+            f.core.renderEvents(block, std::min(hostBlock, kFrames - pos), here, n, nullptr);
+        }
+    } else if (split) {
         f.core.renderEvents(outputs, at, events, 1, nullptr);
         f.core.handleSystemExclusive(retune->data(), int32_t(retune->size()));
         float* rest[2] = {left.data() + at, right.data() + at};
@@ -120,6 +136,10 @@ TEST(TuningMessages, ARetuneTakesEffectAtItsFrame) {
         const std::vector<float> queued = renderWith(message, 5001, false);
         const std::vector<float> split = renderWith(message, 5001, true);
         EXPECT_EQ(queued, split);
+        // In short host blocks the voices render ahead of the output; the
+        // retune still lands at its frame.
+        EXPECT_EQ(renderWith(message, 5001, false, 5), queued);
+        EXPECT_EQ(renderWith(message, 5001, false, 5, true), renderWith(message, 5001, false, kFrames, true));
         // The retune itself plays exact pitch from its frame on; before it
         // the note is as it was.
         for (int i = 0; i < 5001; ++i) ASSERT_EQ(queued[size_t(i)], plain[size_t(i)]) << i;
