@@ -153,13 +153,15 @@ SoundChange SynthCore::changeState(const uint8_t* bytes, int32_t length, ChangeB
     SoundChange change = changeSound(record, recordLength, by);
     if (change.used == 0) return change;
     change.used = length;
+    // The record alone is a sound and nothing more, as a preset is (an LV2
+    // host restores its presets as states).
+    if (length <= kRecordSize) return change;
     WriterLock writers(handshake);
     takeHeardRetunes(*this);
     ExtrasDraft draft(extras);
     draft.extras.clear();
     draft.files->scale.length = draft.files->keyboardMap.length = 0;
-    if (length > kRecordSize && !readStateTrailer(bytes + kRecordSize, length - kRecordSize, draft.extras))
-        return change;
+    if (!readStateTrailer(bytes + kRecordSize, length - kRecordSize, draft.extras)) return change;
     // Between two states that play the design's pitch the engine has nothing to change.
     if (samePitch(draft.extras, extras)) {
         extras.learned = draft.extras.learned;

@@ -176,9 +176,10 @@ struct SynthCore {
     // of the extras is set (the record's size field then counts it in); out
     // holds kMaxHostStateBytes. The byte count, 0 without an engine.
     int32_t writeState(uint8_t* out);
-    // A host's state: the record as changeSound takes it; a state of the
-    // record alone leaves nothing of the extras set, a trailer that checks
-    // sets them as it says, and one that does not leaves them as they were.
+    // A host's state: the record as changeSound takes it; a trailer that
+    // checks sets the extras as it says, and a state without one (the record
+    // alone, as a preset is) or with one that does not check leaves them as
+    // they were.
     SoundChange changeState(const uint8_t* bytes, int32_t length, ChangeBy by);
     // The editor's tuning commands. A scale (.scl) or keyboard map (.kbm)
     // file replaces the one loaded before and the notes tuning messages

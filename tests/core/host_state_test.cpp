@@ -70,15 +70,19 @@ TEST(HostState, StatesOfTheRecordAloneLoadAsTheyAlwaysDid) {
         EXPECT_EQ(fresh.core.changeState(golden.data(), kRecordSize, ChangeBy::host).used, kRecordSize);
         EXPECT_EQ(stateOf(fresh.core), golden) << name;
         EXPECT_EQ(stepsOf(fresh.core), designSteps);
-        // On an instance with a tuning it leaves nothing of the extras set.
+        // On an instance with a tuning it changes the sound alone, as a
+        // preset does: the tuning stays.
         TunedCore tuned;
         tuned.load(false, "n.scl", kNineteen);
         tuned.core.setExactPitch(true);
-        EXPECT_NE(stepsOf(tuned.core), designSteps);
+        const std::vector<float> tunedSteps = stepsOf(tuned.core);
+        EXPECT_NE(tunedSteps, designSteps);
         EXPECT_EQ(tuned.core.changeState(golden.data(), kRecordSize, ChangeBy::host).used, kRecordSize);
-        EXPECT_EQ(stateOf(tuned.core), golden) << name;
-        EXPECT_EQ(stepsOf(tuned.core), designSteps);
-        EXPECT_FALSE(tuned.core.extras.anySet());
+        const std::vector<uint8_t> after = stateOf(tuned.core);
+        ASSERT_GT(after.size(), size_t(kRecordSize));
+        EXPECT_EQ(std::memcmp(after.data() + 28, golden.data() + 28, kRecordSize - 28), 0) << name;
+        EXPECT_EQ(stepsOf(tuned.core), tunedSteps);
+        EXPECT_TRUE(tuned.core.exactPitchOn());
     }
 }
 

@@ -411,6 +411,16 @@ TEST_F(Lv2Plugin, ATuningMessageOnTheMidiInputIsKeptInTheState) {
     second.restore(saved);
     lilv_state_free(saved);
     EXPECT_EQ(second.savedPatch(), state);
+    // A factory preset, restored as a state of the record alone, changes
+    // the sound and keeps the retuned note.
+    LilvState* preset = world.programPreset(6);
+    ASSERT_NE(preset, nullptr);
+    second.restore(preset);
+    lilv_state_free(preset);
+    const std::vector<uint8_t> after = second.savedPatch();
+    ASSERT_EQ(after.size(), state.size());
+    EXPECT_NE(std::memcmp(after.data() + 28, state.data() + 28, kRecordSize - 28), 0);
+    EXPECT_EQ(std::memcmp(after.data() + kRecordSize, state.data() + kRecordSize, state.size() - kRecordSize), 0);
 }
 
 }  // namespace
