@@ -127,6 +127,14 @@ struct clap_event_midi {
     uint8_t data[3];
 };
 
+// A system-exclusive message; the buffer lives until the process call returns.
+struct clap_event_midi_sysex {
+    clap_event_header header;
+    uint16_t port_index;
+    const uint8_t* buffer;
+    uint32_t size;
+};
+
 struct clap_input_events {
     void* ctx;
     uint32_t (*size)(const clap_input_events* list);

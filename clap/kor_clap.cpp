@@ -32,7 +32,7 @@ namespace {
 
 constexpr int32_t kEventBatch = 4096;
 constexpr int32_t kNoNote = -1;
-constexpr uint32_t kMaxStateBytes = 1u << 20;
+constexpr uint32_t kMaxStreamBytes = 1u << 20;
 
 struct KorClap {
     clap_plugin plugin;
@@ -251,7 +251,16 @@ clap_process_status process(const clap_plugin* p, const clap_process* pr) {
             break;
         case CLAP_EVENT_MIDI: {
             const auto* m = coreEvent<clap_event_midi>(e);
-            if (m && m->port_index == 0) block.queue(frame, m->data[0], m->data[1], m->data[2]);
+            // Status 0xF0 in the event queue names a kept system-exclusive message.
+            if (m && m->port_index == 0 && m->data[0] != 0xF0) block.queue(frame, m->data[0], m->data[1], m->data[2]);
+            break;
+        }
+        case CLAP_EVENT_MIDI_SYSEX: {
+            const auto* m = coreEvent<clap_event_midi_sysex>(e);
+            QueuedEvent kept;
+            if (m && m->port_index == 0 && m->buffer && m->size <= uint32_t(INT32_MAX) &&
+                k.core.sysex.keep(frame, m->buffer, int32_t(m->size), kept))
+                block.queue(frame, kept.status, kept.data1, kept.data2);
             break;
         }
         case CLAP_EVENT_PARAM_VALUE:
@@ -271,6 +280,7 @@ clap_process_status process(const clap_plugin* p, const clap_process* pr) {
     // so a render repeats exactly; in real time the worker makes it.
     if (k.core.learning.moves != learnedMoves && k.offline.load(std::memory_order_relaxed))
         k.requests.serve(performOffline, &k);
+    k.core.sysex.clear();
     // The voices are read with the engine claimed; while a writer holds it
     // the ends are reported after a later block.
     if (k.trackedNotes > 0 && k.core.beginRender()) {
@@ -467,13 +477,14 @@ bool shown(const KorClap& k, const SoundChange& change) {
 bool saveState(const clap_plugin* p, const clap_ostream* stream) {
     KorClap& k = self(p);
     if (!k.core.engine) return false;
-    // The writers' copy: the stored settings, never a modulated one.
-    PatchRecord record;
-    k.core.captureRecord(record);
-    const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
+    // The writers' copy: the stored settings, never a modulated one; the
+    // instance's extras after the record when any are set.
+    std::vector<uint8_t> state(static_cast<size_t>(kMaxHostStateBytes));
+    const uint64_t size = uint64_t(k.core.writeState(state.data()));
+    const uint8_t* bytes = state.data();
     uint64_t written = 0;
-    while (written < sizeof record) {
-        const int64_t n = stream->write(stream, bytes + written, sizeof record - written);
+    while (written < size) {
+        const int64_t n = stream->write(stream, bytes + written, size - written);
         if (n <= 0) return false;
         written += uint64_t(n);
     }
@@ -489,11 +500,11 @@ bool loadState(const clap_plugin* p, const clap_istream* stream) {
         if (n < 0) return false;
         if (n == 0) break;
         bytes.insert(bytes.end(), buffer, buffer + n);
-        if (bytes.size() > kMaxStateBytes) return false;
+        if (bytes.size() > kMaxStreamBytes) return false;
     }
     // The record is checked before a byte of it reaches the engine; a
     // rejected one changes nothing.
-    return shown(k, k.core.changeSound(bytes.data(), int32_t(bytes.size()), ChangeBy::host));
+    return shown(k, k.core.changeState(bytes.data(), int32_t(bytes.size()), ChangeBy::host));
 }
 
 // ---- presets: factory programs by bank slot, patch files by path

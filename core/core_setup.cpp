@@ -53,6 +53,7 @@ void fillNoteFrequenciesOnce() {
 
 void SynthCore::prepareForSetUp(const char* path, Handshake* exchange, float rate) {
     std::memset(static_cast<void*>(this), 0, sizeof *this);
+    extras.learned.forgetAll();
     sampleRate = rate;
     samplePeriod = 1.0f / rate;
     blockSize = 1024;
@@ -178,6 +179,8 @@ const PatchRecord& SynthCore::programSlot(int32_t slot) const {
 }
 
 void SynthCore::tearDown() {
+    delete extras.files;
+    extras.files = nullptr;
     letGoFactoryPrograms(factoryHold);
     factoryHold = nullptr;
     factoryPrograms = nullptr;
@@ -194,6 +197,7 @@ void SynthCore::tearDown() {
         collectRetiredTables();
         handOver->pool.releaseAll();
         releaseEngine();
+        delete handOver->tunings;
         delete handOver;
         handOver = nullptr;
     }

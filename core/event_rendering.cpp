@@ -181,7 +181,16 @@ void SynthCore::renderClaimed(float* const* outputs, int32_t sampleFrames, const
         }
         if (isSuspended()) continue;
         if (next >= count) return;
-        handleMidiMessage(events[next].status, events[next].data1, events[next].data2);
+        const QueuedEvent& event = events[next];
+        if (event.status == 0xF0) {
+            const int32_t kept = event.data1 | (event.data2 << 7);
+            if (kept < sysex.count) {
+                applyWaitingCommands(true);
+                handleSystemExclusive(sysex.bytes + sysex.offset[kept], sysex.length[kept]);
+            }
+        } else {
+            handleMidiMessage(event.status, event.data1, event.data2);
+        }
         ++next;
     }
 }

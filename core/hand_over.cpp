@@ -110,7 +110,16 @@ void SynthCore::handOverCommand(SoundCommand& command, bool applyNow) {
     };
     sawRenders();
     const bool carriesRecord = command.kind == CommandKind::record;
-    while (h->commands.full() || (carriesRecord && h->records.full())) {
+    const bool carriesTuning = command.kind == CommandKind::tuning;
+    if (carriesTuning && !h->tunings) {
+        h->tunings = new (std::nothrow) TuningRing();
+        if (!h->tunings) {
+            applyClaimed();
+            return;
+        }
+    }
+    while (h->commands.full() || (carriesRecord && h->records.full()) ||
+           (carriesTuning && h->tunings->tables.full())) {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
         sawRenders();
         if (h->processing.load(std::memory_order_acquire) == 0 || Clock::now() - h->renderSeenAt > renderPatience(*h, sampleRate)) {
@@ -123,6 +132,10 @@ void SynthCore::handOverCommand(SoundCommand& command, bool applyNow) {
     if (carriesRecord) {
         h->records.push(*command.record);
         command.record = nullptr;
+    }
+    if (carriesTuning) {
+        h->tunings->tables.push(*command.tuning);
+        command.tuning = nullptr;
     }
     h->commands.push(command);
 }
@@ -141,6 +154,14 @@ void SynthCore::applyCommand(SoundCommand& command, bool byAudioThread) {
             if (command.record) engineRecord(*command.record);
             break;
         case CommandKind::restart: e.restartWhenSilent(); break;
+        case CommandKind::tuning:
+            if (!command.tuning && handOver && handOver->tunings) command.tuning = handOver->tunings->tables.front();
+            if (command.tuning) {
+                e.applyTuning(command.tuning->frequency, command.tuning->silent, command.tuning->exact != 0);
+                if (handOver) handOver->heardRetunes.publishAll(command.tuning->retuned, command.tuning->frequency,
+                                                                   command.tuning->generation);
+            }
+            break;
         }
         modulateAfterCommand(command);
     }
@@ -157,12 +178,52 @@ void SynthCore::applyWaitingCommands(bool byAudioThread) {
     if (!handOver) return;
     while (SoundCommand* command = handOver->commands.front()) {
         const bool carriesRecord = command->kind == CommandKind::record;
+        const bool carriesTuning = command->kind == CommandKind::tuning;
         applyCommand(*command, byAudioThread);
         handOver->commands.pop();
         if (carriesRecord) handOver->records.pop();
+        if (carriesTuning && handOver->tunings) handOver->tunings->tables.pop();
     }
 }
 
 void SynthCore::stopProcessing() {
     if (handOver) handOver->processing.store(0, std::memory_order_release);
+}
+
+void SharedRetunes::publish(int32_t note, float hz) {
+    const uint32_t s = sequence.load(std::memory_order_relaxed);
+    sequence.store(s + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    frequency[note & 0x7F].store(hz, std::memory_order_relaxed);
+    sequence.store(s + 2, std::memory_order_release);
+}
+
+void SharedRetunes::publishAll(const uint8_t* retuned, const float* hz, uint32_t ofGeneration) {
+    const uint32_t s = sequence.load(std::memory_order_relaxed);
+    sequence.store(s + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    for (int32_t n = 0; n < kNotes; ++n) frequency[n].store(retuned[n] ? hz[n] : 0.0f, std::memory_order_relaxed);
+    generation.store(ofGeneration, std::memory_order_relaxed);
+    sequence.store(s + 2, std::memory_order_release);
+}
+
+uint32_t SharedRetunes::read(uint8_t* retuned, double* hz) const {
+    float taken[kNotes];
+    uint32_t of = 0;
+    for (;;) {
+        const uint32_t before = sequence.load(std::memory_order_acquire);
+        if (before & 1u) {
+            std::this_thread::yield();
+            continue;
+        }
+        for (int32_t n = 0; n < kNotes; ++n) taken[n] = frequency[n].load(std::memory_order_relaxed);
+        of = generation.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (sequence.load(std::memory_order_relaxed) == before) break;
+    }
+    for (int32_t n = 0; n < kNotes; ++n) {
+        retuned[n] = taken[n] > 0.0f ? 1 : 0;
+        hz[n] = taken[n] > 0.0f ? taken[n] : 0.0;
+    }
+    return of;
 }

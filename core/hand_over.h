@@ -29,6 +29,45 @@ enum class CommandKind : uint8_t {
     parameter,   // index = value, as applyParameter does it
     record,      // a whole accepted sound, as loadPatch and loadProgram install it
     restart,     // the free-running phases again from zero when silent
+    tuning,      // every note's frequency, as EngineState::applyTuning takes it
+};
+
+// A tuning command's notes, prepared by the writer: the frequencies with
+// the retuned notes already in them, the silent keys, whether the notes
+// play exact, and which notes tuning messages retuned (what the engine's
+// owner publishes as heard, SharedRetunes).
+struct TuningTable {
+    float frequency[kNotes];
+    uint8_t silent[kNotes];
+    uint8_t retuned[kNotes];
+    uint8_t exact;
+    uint32_t generation;   // the writer's count of tuning commands, this one included
+};
+// The tuning commands waiting, in their order: made by the first writer
+// that hands a tuning over, so an instance that is never tuned carries none.
+constexpr uint32_t kTuningCapacity = 2;
+struct TuningRing {
+    SpscRing<TuningTable, kTuningCapacity> tables;
+};
+
+// The notes the tuning messages retuned, published by the engine's owner
+// (the audio thread as it applies them) for the writers, who keep them in
+// the host's state; a frequency of 0 for a note not retuned, and the
+// generation of the last tuning command applied (whose notes replaced all
+// that was published before: what a writer handed over since is newer than
+// what is published here). A sequence
+// count, odd while the owner writes, lets a reader take a whole copy: it
+// reads again until the count is even and the same before and after. The
+// owner never waits for a reader.
+struct SharedRetunes {
+    std::atomic<uint32_t> sequence{0};
+    std::atomic<float> frequency[kNotes] = {};
+    std::atomic<uint32_t> generation{0};
+
+    void publish(int32_t note, float hz);
+    void publishAll(const uint8_t* retuned, const float* hz, uint32_t ofGeneration);
+    // The generation the copy belongs to.
+    uint32_t read(uint8_t* retuned, double* hz) const;
 };
 
 struct SoundCommand {
@@ -43,6 +82,9 @@ struct SoundCommand {
     // automateParameter mark, 0 for none): the engine takes it only when it
     // is still the latest and not already there.
     uint32_t follows;
+    // A tuning command's notes: in HandOver::tunings while it waits, like a
+    // record command's sound in HandOver::records.
+    const TuningTable* tuning;
     // The tables built for the change, or null: the engine then builds them
     // in place, as it always could. waveMade also carries a parameter's
     // components, built or not: for Form the preset's, which the engine
@@ -99,6 +141,8 @@ enum EngineOwner : uint8_t { engineFree = 0, engineAudio = 1, engineWriter = 2 }
 struct HandOver {
     SpscRing<SoundCommand, kCommandCapacity> commands;
     SpscRing<PatchRecord, kRecordCapacity> records;   // of the record commands, in their order
+    TuningRing* tunings = nullptr;   // of the tuning commands, null until the first
+    SharedRetunes heardRetunes;
     SpscRing<RetiredTable, kRetiredCapacity> retired;
     std::atomic<uint8_t> owner{engineFree};
     // Render calls finished, for a writer that waits for space: a count that
@@ -131,6 +175,7 @@ struct HandOver {
     // last moved: a host that has not rendered for a while is not draining
     // the ring, however often writers find it full.
     TablePool pool{};
+    uint32_t tuningsHanded = 0;   // tuning commands made, TuningTable::generation
     uint32_t rendersSeen = 0;
     std::chrono::steady_clock::time_point renderSeenAt{};
 };

@@ -21,9 +21,12 @@
 #include "hand_over.h"
 #include "handshake.h"
 #include "host_link.h"
+#include "instance_extras.h"
+#include "tuning.h"
 #include "patch_record.h"
 #include "program_bank_scan.h"
 #include "queued_event.h"
+#include "system_exclusive.h"
 
 constexpr int32_t kMaxBuses = 16;    // inputs or outputs a shell reports at most
 // Sample rates outside this range are refused: the tables cannot be built for them.
@@ -172,6 +175,36 @@ struct SynthCore {
     // does; without them (null) nothing is learned or moved.
     ControllerLearning learning;
     AudioRequests* learnedRequests;
+
+    // The instance's own settings beside the sound (instance_state.cpp):
+    // the writers', read and changed with the writers' lock held. The notes
+    // tuning messages retune on the audio thread reach it when the state is
+    // written.
+    InstanceExtras extras;
+    // The host's state: the current record, then the trailer when anything
+    // of the extras is set (the record's size field then counts it in); out
+    // holds kMaxHostStateBytes. The byte count, 0 without an engine.
+    int32_t writeState(uint8_t* out);
+    // A host's state: the record as changeSound takes it; a trailer that
+    // checks sets the extras as it says, and a state without one (the record
+    // alone, as a preset is) or with one that does not check leaves them as
+    // they were.
+    SoundChange changeState(const uint8_t* bytes, int32_t length, ChangeBy by);
+    // The editor's tuning commands. A scale (.scl) or keyboard map (.kbm)
+    // file replaces the one loaded before and the notes tuning messages
+    // retuned; a file that does not read changes nothing and says why in
+    // `message`. dropTuning goes back to equal temperament.
+    bool loadTuningFile(bool keyboardMap, const char* path, TuningMessage& message);
+    TuningMessage tuningMessage;   // the editor's: what its last tuning command said
+    void dropTuning();
+    void setExactPitch(bool on);
+    bool exactPitchOn();
+    // A system-exclusive message on the audio thread, between two slices:
+    // the MIDI tuning messages retune notes at once (tuning_messages.cpp);
+    // everything else is ignored.
+    void handleSystemExclusive(const uint8_t* bytes, int32_t length);
+    // The messages of the block the shell is gathering (the audio thread's).
+    SysexStore sysex;
 
     // Zero-fills the core and gives it what the plug-in instance sets before
     // set-up: the sample rate, the slice length, the event flags, default

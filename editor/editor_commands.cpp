@@ -55,6 +55,18 @@ void rememberFolderOf(const char* path) {
 // then(&core, path): at once, or from a later idle call where the chooser is
 // a program of its own (Linux), the editor working on meanwhile. A Save or
 // Load asked for while a dialog is still open is ignored.
+void askForFile(SynthCore& core, const FileDialogRequest& request, FileChosenFn then) {
+    if (fileDialogHook) {
+        char path[kDialogPathCapacity] = {};
+        const bool chosen = fileDialogHook(request, path, kDialogPathCapacity);
+        path[kDialogPathCapacity - 1] = 0;
+        then(&core, chosen && path[0] ? path : nullptr);
+        return;
+    }
+    auto* handle = static_cast<EditorWindowHandle*>(core.editorWindow);
+    if (handle && handle->services) handle->services->chooseFile(request, then, &core);
+}
+
 void askForPatchFile(SynthCore& core, const char* title, bool forSaving, FileChosenFn then) {
     const std::string folder = dialogFolder();
     char suggested[kNameCapacity + 8] = {};
@@ -70,15 +82,26 @@ void askForPatchFile(SynthCore& core, const char* title, bool forSaving, FileCho
     request.initialDirectory = folder.c_str();
     request.suggestedName = suggested;
     request.forSaving = forSaving;
-    if (fileDialogHook) {
-        char path[kDialogPathCapacity] = {};
-        const bool chosen = fileDialogHook(request, path, kDialogPathCapacity);
-        path[kDialogPathCapacity - 1] = 0;
-        then(&core, chosen && path[0] ? path : nullptr);
-        return;
-    }
-    auto* handle = static_cast<EditorWindowHandle*>(core.editorWindow);
-    if (handle && handle->services) handle->services->chooseFile(request, then, &core);
+    askForFile(core, request, then);
+}
+
+void askForTuningFile(SynthCore& core, bool keyboardMap) {
+    FileDialogRequest request;
+    request.title = keyboardMap ? "Load Keyboard map" : "Load Tuning";
+    request.filterDescription = keyboardMap ? "Keyboard map(*.kbm)" : "Scale file(*.scl)";
+    request.filterPattern = keyboardMap ? "*.kbm" : "*.scl";
+    request.defaultExtension = keyboardMap ? "kbm" : "scl";
+    // The folder the patch dialogs use, never the module's.
+    const std::string folder = dialogFolder();
+    request.initialDirectory = folder.c_str();
+    request.forSaving = false;
+    askForFile(core, request, keyboardMap ? FileChosenFn([](void* context, const char* path) {
+        if (path && path[0]) loadTuningFrom(*static_cast<SynthCore*>(context), true, path);
+    })
+                                          : FileChosenFn([](void* context, const char* path) {
+                                                if (path && path[0])
+                                                    loadTuningFrom(*static_cast<SynthCore*>(context), false, path);
+                                            }));
 }
 
 void savePatchTo(void* context, const char* path) {
@@ -209,3 +232,29 @@ void runEditorCommand(SynthCore* core, int32_t command, int32_t event) {
     default: break;
     }
 }
+
+void chooseScaleFile(SynthCore& core) { askForTuningFile(core, false); }
+void chooseKeyboardMapFile(SynthCore& core) { askForTuningFile(core, true); }
+
+bool loadTuningFrom(SynthCore& core, bool keyboardMap, const char* path) {
+    const bool loaded = core.loadTuningFile(keyboardMap, path, core.tuningMessage);
+    // A tuning is part of the host's state: the host hears that it changed.
+    if (loaded) core.host.reportDisplayChange();
+    return loaded;
+}
+
+void useEqualTemperament(SynthCore& core) {
+    core.tuningMessage.text[0] = 0;
+    core.dropTuning();
+    core.host.reportDisplayChange();
+}
+
+void toggleExactPitch(SynthCore& core) {
+    core.tuningMessage.text[0] = 0;
+    core.setExactPitch(!core.exactPitchOn());
+    core.host.reportDisplayChange();
+}
+
+bool exactPitchTicked(SynthCore& core) { return core.exactPitchOn(); }
+
+const char* tuningMessage(const SynthCore& core) { return core.tuningMessage.text; }

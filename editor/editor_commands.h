@@ -30,3 +30,18 @@ void patchFileName(const char* soundName, char* fileName, int32_t capacity);
 // (tests): return true with a path to choose it, false to cancel.
 using FileDialogHook = bool (*)(const FileDialogRequest& request, char* path, int32_t capacity);
 extern FileDialogHook fileDialogHook;
+
+// The tuning entries of the editor's menu. "Tuning..." and "Keyboard
+// map..." ask for a scale (.scl) or keyboard map (.kbm) file as Load asks
+// for a patch, and load it; "Equal temperament" drops both; "Exact pitch"
+// turns the fractional steps on and off, its tick read from
+// exactPitchTicked. A file that does not read changes nothing, and
+// tuningMessage says why until the next tuning command (empty after one
+// that worked).
+void chooseScaleFile(SynthCore& core);
+void chooseKeyboardMapFile(SynthCore& core);
+bool loadTuningFrom(SynthCore& core, bool keyboardMap, const char* path);
+void useEqualTemperament(SynthCore& core);
+void toggleExactPitch(SynthCore& core);
+bool exactPitchTicked(SynthCore& core);
+const char* tuningMessage(const SynthCore& core);

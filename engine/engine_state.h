@@ -30,6 +30,9 @@ struct PreparedModTable {
 // Frequencies of the 128 MIDI notes; module-wide, filled once.
 extern float noteFrequency[kNotes];
 void fillNoteFrequencies();
+// The design's step of a note: the table length over the whole number of
+// samples nearest to the note's period (at least one).
+float wholePeriodStep(float sampleRate, int32_t note);
 
 // Sees each wave component the engine draws. Null in the product; tests set
 // it to check when tables are built.
@@ -79,6 +82,23 @@ struct EngineState {
     float vibratoRate;
     uint8_t phasesRestartAtNote;   // set by restartWhenSilent, cleared by the next note-on
     float noteIncrement[kNotes];
+    // Pitch beyond the whole-sample periods (note_tuning.cpp): while
+    // exactPitch is set every note steps through the table at exactly
+    // tunedFrequency (the voices keep a compensated phase, see playVoice);
+    // a key of silentNote starts no voice. pitchRate is the rate the steps
+    // are for.
+    uint8_t exactPitch;
+    uint8_t silentNote[kNotes];
+    float pitchRate;
+    float tunedFrequency[kNotes];
+    // Both on the engine's owner, bounded and allocation-free: a whole
+    // tuning (null frequencies: twelve equal steps from A at 440 Hz, null
+    // silent keys: none), exact or at the whole-sample periods; and one note
+    // given a frequency, which turns exact pitch on.
+    void applyTuning(const float* frequency, const uint8_t* silent, bool exact);
+    void retuneNote(int32_t note, float frequency);
+    // A note's exact step at the rate the steps are for, for a table of `length`.
+    float exactIncrement(int32_t note, int32_t length) const;
     FormBank formBank;
     PatchRecord editBuffer;
     // The voice loop to render with (a VoicePath; 0 picks the widest this

@@ -125,7 +125,10 @@ void EngineState::carryVoicesOver(int32_t newLength, float newPeriodUs) {
             return p >= 0.0f && p < span ? p : 0.0f;
         };
         for (Voice& v : voices)
-            if (v.state != voiceFree) v.phase = carried(v.phase);
+            if (v.state != voiceFree) {
+                v.phase = carried(v.phase);
+                v.phaseCarry = 0.0f;
+            }
         lfoPhase = carried(lfoPhase);
         vibratoPhase = carried(vibratoPhase);
     }
@@ -136,6 +139,12 @@ void EngineState::carryVoicesOver(int32_t newLength, float newPeriodUs) {
         const double count = static_cast<double>(v.sampleCount) * oldPeriodUs / newPeriodUs;
         v.sampleCount = count < 2147483520.0 ? static_cast<int32_t>(count) : 2147483520;
     }
+}
+
+float wholePeriodStep(float sampleRate, int32_t note) {
+    const float s = sampleRate * 0.1f;
+    const int32_t period = truncClamped(sampleRate / noteFrequency[note] + 0.5f, 1, INT32_MAX);
+    return s / static_cast<float>(period);
 }
 
 // A rate that is no number, below 10 Hz (no table sample) or absurdly high is
@@ -153,10 +162,8 @@ void EngineState::prepareSampleRate(float sampleRate) {
     // number of samples. Below 6272 Hz the highest notes would round to a
     // period of 0; they are held at one sample.
     float increments[kNotes];
-    for (int32_t n = 0; n < kNotes; ++n) {
-        const int32_t period = truncClamped(sampleRate / noteFrequency[n] + 0.5f, 1, INT32_MAX);
-        increments[n] = s / static_cast<float>(period);
-    }
+    for (int32_t n = 0; n < kNotes; ++n) increments[n] = wholePeriodStep(sampleRate, n);
+    if (tunedFrequency[69] == 0.0f) applyTuning(nullptr, nullptr, exactPitch != 0);
 
     float* wave = newTable(W);
     float* mod = newTable(W);
@@ -169,7 +176,8 @@ void EngineState::prepareSampleRate(float sampleRate) {
         delete[] scratch;
         return;
     }
-    for (int32_t n = 0; n < kNotes; ++n) noteIncrement[n] = increments[n];
+    pitchRate = sampleRate;
+    for (int32_t n = 0; n < kNotes; ++n) noteIncrement[n] = exactPitch ? exactIncrement(n, W) : increments[n];
     replace(waveTable, wave);
     replace(modTable, mod);
     letGoSine(sineHold);
@@ -211,4 +219,42 @@ void EngineState::prepareSampleRate(float sampleRate) {
     chorus.clearState();
 
     tableLength = W;
+}
+
+// Notes at the frequencies a tuning gives them rather than at the nearest
+// whole-sample period. The step is single precision like every other: the
+// table length times the frequency over the rate, rounded once.
+float EngineState::exactIncrement(int32_t note, int32_t length) const {
+    return static_cast<float>(static_cast<double>(length) * tunedFrequency[note & 0x7F] /
+                              static_cast<double>(pitchRate));
+}
+
+void EngineState::applyTuning(const float* frequency, const uint8_t* silent, bool exact) {
+    settleVoices();
+    for (int32_t n = 0; n < kNotes; ++n) {
+        tunedFrequency[n] = frequency ? frequency[n] : static_cast<float>(440.0 * std::exp2((n - 69) / 12.0));
+        silentNote[n] = silent ? silent[n] : 0;
+    }
+    const bool was = exactPitch != 0;
+    exactPitch = exact ? 1 : 0;
+    if (!(pitchRate > 0.0f) || tableLength <= 0) return;   // prepareSampleRate sets the steps
+    if (exact) {
+        for (int32_t n = 0; n < kNotes; ++n) noteIncrement[n] = exactIncrement(n, tableLength);
+    } else if (was) {
+        // Back to the whole-sample periods, the steps prepareSampleRate gives.
+        for (int32_t n = 0; n < kNotes; ++n) noteIncrement[n] = wholePeriodStep(pitchRate, n);
+    }
+    // The voices of the old steps go on from where their phases stand.
+    for (Voice& v : voices) v.phaseCarry = 0.0f;
+    lanesHoldVoices = 0;
+}
+
+void EngineState::retuneNote(int32_t note, float frequency) {
+    const int32_t n = note & 0x7F;
+    if (!(frequency > 0.0f) || !std::isfinite(frequency)) return;
+    settleVoices();   // voices rendered ahead played the old step
+    tunedFrequency[n] = frequency;
+    silentNote[n] = 0;   // a key given a frequency plays it
+    if (!exactPitch) applyTuning(tunedFrequency, silentNote, true);
+    else if (pitchRate > 0.0f && tableLength > 0) noteIncrement[n] = exactIncrement(n, tableLength);
 }

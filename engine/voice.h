@@ -15,6 +15,7 @@ struct Voice {
     float* levels;                   // [2]
     float* releaseLevels;            // [2]
     float phase;
+    float phaseCarry;   // what the exact-pitch recurrence still owes the phase
     float keyScale;
     int32_t sampleCount;
 

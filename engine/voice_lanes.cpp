@@ -98,6 +98,7 @@ void loadSlot(LaneJob& job, VoiceLaneCache& cache, int32_t s, const Voice& v) {
         // the increment table, so the inputs are set.
         job.active[s] = 0;
         job.phase[s] = 0.0f;
+        job.carry[s] = 0.0f;
         job.count[s] = 0;
         job.held[s] = 0;
         job.note[s] = 0;
@@ -109,6 +110,7 @@ void loadSlot(LaneJob& job, VoiceLaneCache& cache, int32_t s, const Voice& v) {
     if (!cached(cache, s, v)) fillSlot(cache, s, v);
     job.active[s] = -1;
     job.phase[s] = v.phase;
+    job.carry[s] = v.phaseCarry;
     job.count[s] = v.sampleCount;
     job.held[s] = v.state == voiceHeld ? -1 : 0;
     job.note[s] = v.note;
@@ -179,6 +181,7 @@ void mixVoicesInLanes(EngineState& e, VoicePath path, float* out, const float* l
     job.bendFactor = bendFactor;
     job.vibratoLow = vibBound.low;
     job.vibratoHigh = vibBound.high;
+    job.exact = e.exactPitch;
     for (int32_t s = 0; s < kLaneSlots; ++s) job.fallback[s] = 0;
     runGroups(job, path);
 
@@ -189,6 +192,7 @@ void mixVoicesInLanes(EngineState& e, VoicePath path, float* out, const float* l
         const int32_t played = job.active[s] & ~job.fallback[s];
         const int32_t keep = played & job.held[s];
         job.phase[s] = played ? job.phaseOut[s] : job.phase[s];
+        job.carry[s] = played ? job.carryOut[s] : job.carry[s];
         job.count[s] = static_cast<int32_t>(static_cast<uint32_t>(job.count[s]) +
                                             (played ? static_cast<uint32_t>(n) : 0u));
         job.from[0][s] = keep ? job.last[0][s] : job.from[0][s];
@@ -203,6 +207,7 @@ void mixVoicesInLanes(EngineState& e, VoicePath path, float* out, const float* l
         Voice& v = e.voices[s];
         const float amp = job.last[0][s], mod = job.last[1][s];
         v.phase = job.phase[s];
+        v.phaseCarry = job.carry[s];
         v.sampleCount = job.count[s];
         float* levels = v.levels;
         levels[0] = amp;

@@ -52,6 +52,7 @@ struct alignas(64) LaneScratch {
 struct alignas(64) LaneJob {
     // Each slot's state going in, carried from slice to slice.
     float phase[kLaneSlots];
+    float carry[kLaneSlots];         // the exact-pitch phase's carry (Voice::phaseCarry)
     int32_t count[kLaneSlots];
     int32_t held[kLaneSlots];        // -1 held, 0 released
     int32_t active[kLaneSlots];      // -1 for a playable voice
@@ -77,9 +78,11 @@ struct alignas(64) LaneJob {
     float range;
     float bendFactor;
     float vibratoLow, vibratoHigh;   // bounds of the vibrato factor over the slice
+    uint8_t exact;                   // exact pitch: the compensated phase of playVoice
 
     // Results.
     float phaseOut[kLaneSlots];
+    float carryOut[kLaneSlots];
     float last[2][kLaneSlots];       // envelope levels of the last frame sounded
     int32_t sounded[kLaneSlots];     // frames sounded
     int32_t freed[kLaneSlots];       // -1 where the release ended in this slice

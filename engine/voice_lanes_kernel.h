@@ -133,13 +133,15 @@ struct LaneEnvelopeRun {
 // What a group's lanes start a slice with.
 template <int W>
 struct LaneStart {
-    typename Lanes<W>::F phase, step, depth, period;
+    typename Lanes<W>::F phase, carry, step, depth, period;
     typename Lanes<W>::I active, held, count;
 };
 
 // Mortal: some lane plays a released voice, which may end inside the slice;
-// without one every lane sounds to the slice's end.
-template <int W, bool General, bool Quiet, bool Mortal>
+// without one every lane sounds to the slice's end. Exact: the phase keeps
+// the carry of its compensated sum, as the one-voice loop does for exact
+// pitch.
+template <int W, bool General, bool Quiet, bool Mortal, bool Exact>
 void runFrames(LaneJob& job, int32_t base, const LaneStart<W>& in, const LaneEnvelopeRun<W>& amp,
                const LaneEnvelopeRun<W>& mod) {
     typedef typename Lanes<W>::F F;
@@ -158,6 +160,7 @@ void runFrames(LaneJob& job, int32_t base, const LaneStart<W>& in, const LaneEnv
     const F step = in.step;
     const F depth = in.depth;
     F phase = active ? in.phase : zero;
+    F carry = in.carry;
 
     const float* lfoFactor = job.lfoFactor;
     const float* vibFactor = job.vibFactor;
@@ -199,9 +202,19 @@ void runFrames(LaneJob& job, int32_t base, const LaneStart<W>& in, const LaneEnv
         store(positions + f * W, q);
         store(mix + f * kLaneSlots, ampLevel);
 
-        F next = step * splat<W>(vibFactor[f]) + phase;
-        next = next >= span ? next - span : next;
-        phase = live ? next : phase;
+        if (Exact) {
+            const F y = step * splat<W>(vibFactor[f]) - carry;
+            const F t = phase + y;
+            const F c = (t - phase) - y;
+            F next = t >= span ? t - span : t;
+            next = next < zero ? next + span : next;
+            phase = live ? next : phase;
+            carry = live ? c : carry;
+        } else {
+            F next = step * splat<W>(vibFactor[f]) + phase;
+            next = next >= span ? next - span : next;
+            phase = live ? next : phase;
+        }
         if (!Mortal) {
             lastAmp = ampLevel;
             lastMod = modLevel;
@@ -231,6 +244,7 @@ void runFrames(LaneJob& job, int32_t base, const LaneStart<W>& in, const LaneEnv
     for (; f < n; ++f) store(mix + f * kLaneSlots, minusZero);
 
     store(job.phaseOut + base, phase);
+    store(job.carryOut + base, carry);
     store(job.last[0] + base, lastAmp);
     store(job.last[1] + base, lastMod);
     store(job.sounded + base, sounded);
@@ -242,6 +256,27 @@ inline typename Lanes<W>::F magnitude(typename Lanes<W>::F x) {
     typedef typename Lanes<W>::I I;
     const I bits = reinterpret_cast<I>(x) & splatInt<W>(INT32_MAX);
     return reinterpret_cast<typename Lanes<W>::F>(bits);
+}
+
+// The loop for a group's mix of lanes.
+template <int W, bool Exact>
+void runChosen(LaneJob& job, int32_t base, const LaneStart<W>& in, const LaneEnvelopeRun<W>& amp,
+               const LaneEnvelopeRun<W>& mod, bool general, bool quiet, bool mortal) {
+    if (mortal) {
+        if (general)
+            quiet ? runFrames<W, true, true, true, Exact>(job, base, in, amp, mod)
+                  : runFrames<W, true, false, true, Exact>(job, base, in, amp, mod);
+        else
+            quiet ? runFrames<W, false, true, true, Exact>(job, base, in, amp, mod)
+                  : runFrames<W, false, false, true, Exact>(job, base, in, amp, mod);
+    } else {
+        if (general)
+            quiet ? runFrames<W, true, true, false, Exact>(job, base, in, amp, mod)
+                  : runFrames<W, true, false, false, Exact>(job, base, in, amp, mod);
+        else
+            quiet ? runFrames<W, false, true, false, Exact>(job, base, in, amp, mod)
+                  : runFrames<W, false, false, false, Exact>(job, base, in, amp, mod);
+    }
 }
 
 // One group of lanes over a slice. The group first takes over the choice the
@@ -260,6 +295,7 @@ void runGroup(LaneJob& job, int32_t base) {
     in.count = load<I>(job.count + base);
     in.period = load<F>(k.period + base);
     in.phase = load<F>(job.phase + base);
+    in.carry = load<F>(job.carry + base);
     in.depth = load<F>(job.depth + base);
     const I note = load<I>(job.note + base) & splatInt<W>(0x7F);
     in.step = gatherLanes<W>(job.noteIncrement, note) * splat<W>(job.bendFactor);
@@ -298,21 +334,10 @@ void runGroup(LaneJob& job, int32_t base) {
     const LaneEnvelopeRun<W> mod(k.envelope[1], base, from1, in.held, in.active, firstBase, lastBase, brief);
     const bool general = laneBits<W>(amp.general | mod.general) != 0;
     const bool mortal = laneBits<W>(in.active & ~in.held) != 0;
-    if (mortal) {
-        if (general)
-            quiet ? runFrames<W, true, true, true>(job, base, in, amp, mod)
-                  : runFrames<W, true, false, true>(job, base, in, amp, mod);
-        else
-            quiet ? runFrames<W, false, true, true>(job, base, in, amp, mod)
-                  : runFrames<W, false, false, true>(job, base, in, amp, mod);
-    } else {
-        if (general)
-            quiet ? runFrames<W, true, true, false>(job, base, in, amp, mod)
-                  : runFrames<W, true, false, false>(job, base, in, amp, mod);
-        else
-            quiet ? runFrames<W, false, true, false>(job, base, in, amp, mod)
-                  : runFrames<W, false, false, false>(job, base, in, amp, mod);
-    }
+    if (job.exact)
+        runChosen<W, true>(job, base, in, amp, mod, general, quiet, mortal);
+    else
+        runChosen<W, false>(job, base, in, amp, mod, general, quiet, mortal);
 }
 
 // The LFO and vibrato factors of a slice from their table positions (already

@@ -203,7 +203,26 @@ void playVoice(Voice& v, const EngineState& e, float* out, const float* lfoFacto
     // read alongside it hides its latency. The wave reads follow in a pass
     // of short independent iterations.
     float reads[kChunk];
-    if (simple) {
+    float carry = v.phaseCarry;
+    if (simple && e.exactPitch) {
+        // The same reads; the phase, summed in single precision, keeps what
+        // each sum rounded away and hands it to the next (compensated
+        // summation), so over any length of time the note keeps the
+        // frequency of its step instead of drifting by the rounding of a
+        // large phase. The wrap subtracts exactly, so the carry survives it.
+        for (int32_t f = 0; f < frames; ++f) {
+            const float m = readWrapped(modTable, L, phase);
+            float q = phase + lfoFactor[f] * depthScale * span * (m * range) * modLevel[f];
+            q = q >= span ? q - span : q;
+            q = q < 0.0f ? q + span : q;
+            reads[f] = (q >= 0.0f && q < span) ? q : wrapPosition(q, L);
+            const float y = step * vibFactor[f] - carry;
+            const float t = phase + y;
+            carry = (t - phase) - y;
+            phase = t >= span ? t - span : t;
+            phase = phase < 0.0f ? phase + span : phase;
+        }
+    } else if (simple) {
         for (int32_t f = 0; f < frames; ++f) {
             const float m = readWrapped(modTable, L, phase);
             float q = phase + lfoFactor[f] * depthScale * span * (m * range) * modLevel[f];
@@ -228,10 +247,12 @@ void playVoice(Voice& v, const EngineState& e, float* out, const float* lfoFacto
             if (phase >= span) phase -= span;
             if (!(phase >= 0.0f && phase < span)) phase = wrapPosition(phase, L);
         }
+        carry = 0.0f;
     }
     for (int32_t f = 0; f < frames; ++f) out[f] += ampLevel[f] * readWrapped(waveTable, L, reads[f]);
 
     v.phase = phase;
+    v.phaseCarry = carry;
     if (frames > 0) {
         v.levels[0] = ampLevel[frames - 1];
         v.levels[1] = modLevel[frames - 1];

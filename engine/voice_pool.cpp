@@ -35,7 +35,7 @@ int32_t EngineState::noteEvent(int32_t status, int32_t data1, int32_t data2) {
     const bool changesVoices = status == 0x80 || status == 0x90 || (status == 0xB0 && (n == 76 || n == 77));
     if (changesVoices) settleVoices();
 
-    if (status == 0x90 && value > 0) {
+    if (status == 0x90 && value > 0 && silentNote[n] == 0) {
         // The first note after a resume in silence: the silent blocks in
         // between have moved the phases on (restartWhenSilent). Nothing
         // sounds yet, and the chorus and filters hold only silence.
@@ -52,6 +52,7 @@ int32_t EngineState::noteEvent(int32_t status, int32_t data1, int32_t data2) {
             }
             if (v.state != voiceFree || !hasBuffers(v)) continue;
             v.phase = 0.0f;
+            v.phaseCarry = 0.0f;
             v.keyScale = keyScaleFor(n);
             v.note = static_cast<int8_t>(n);   // envelopes key-follow from the new note
             v.startEnvelope(ampEnvelope, 0);

@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -447,6 +448,14 @@ void run(LV2_Handle handle, uint32_t sampleCount) {
         int64_t at = ev.time.frames - done;
         if (at < -1) at = -1;
         if (at > int64_t(frames)) at = frames;
+        if (message[0] == 0xF0) {
+            // A system-exclusive message is kept whole for its frame.
+            QueuedEvent kept;
+            if (ev.body.size <= uint32_t(INT32_MAX) &&
+                k.core.sysex.keep(int32_t(at), message, int32_t(ev.body.size), kept))
+                k.events[count++] = kept;
+            return;
+        }
         QueuedEvent& queued = k.events[count++];
         queued.deltaFrames = int32_t(at);
         queued.status = message[0];
@@ -455,6 +464,7 @@ void run(LV2_Handle handle, uint32_t sampleCount) {
     });
     float* shifted[2] = {k.outputs[0] + done, k.outputs[1] + done};
     k.core.renderEvents(shifted, frames - done, k.events, count, &k.suspended);
+    k.core.sysex.clear();
 }
 
 void cleanup(LV2_Handle handle) {
@@ -470,11 +480,14 @@ LV2_State_Status saveState(LV2_Handle handle, LV2_State_Store_Function store, LV
                            const LV2_Feature* const*) {
     KorLv2& k = *static_cast<KorLv2*>(handle);
     if (!k.core.engine) return LV2_STATE_ERR_UNKNOWN;
-    PatchRecord record;
     // May run while the audio thread runs: the writers' copy is read
-    // between two changes, and the audio thread never takes that lock.
-    k.core.captureRecord(record);
-    return store(state, k.patchKey, &record, sizeof record, k.chunkType, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+    // between two changes, and the audio thread never takes that lock. The
+    // value is the record, with the instance's extras after it when any
+    // are set.
+    std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[size_t(kMaxHostStateBytes)]);
+    if (!bytes) return LV2_STATE_ERR_UNKNOWN;
+    const int32_t size = k.core.writeState(bytes.get());
+    return store(state, k.patchKey, bytes.get(), size_t(size), k.chunkType, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
 }
 
 LV2_State_Status restoreState(LV2_Handle handle, LV2_State_Retrieve_Function retrieve, LV2_State_Handle state,
@@ -489,7 +502,7 @@ LV2_State_Status restoreState(LV2_Handle handle, LV2_State_Retrieve_Function ret
     if (size > size_t(INT32_MAX)) return LV2_STATE_ERR_UNKNOWN;
     // The record is checked before a byte of it reaches the engine; a
     // rejected one changes nothing.
-    if (!k.core.changeSound(static_cast<const uint8_t*>(data), int32_t(size), ChangeBy::host).used)
+    if (!k.core.changeState(static_cast<const uint8_t*>(data), int32_t(size), ChangeBy::host).used)
         return LV2_STATE_ERR_UNKNOWN;
     // A host never restores while it runs the instance, so the ports the
     // audio thread compares against are safe to set here.

@@ -1,6 +1,6 @@
 #include "chunk_copies.h"
 
-PatchRecord& ChunkCopies::forThisThread() {
+uint8_t* ChunkCopies::forThisThread(int32_t size) {
     const std::thread::id self = std::this_thread::get_id();
     std::lock_guard<std::mutex> guard(choosing);
     int chosen = 0;
@@ -13,5 +13,6 @@ PatchRecord& ChunkCopies::forThisThread() {
     }
     owners[chosen] = self;
     lastAsked[chosen] = ++asked;
-    return copies[chosen];
+    copies[chosen].resize(size_t(size));
+    return copies[chosen].data();
 }

@@ -2,8 +2,9 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
+#include <vector>
 
-#include "patch_record.h"
+#include "instance_extras.h"
 
 // The copies getChunk hands out. A host reads the bytes after the call has
 // returned, and its threads may ask at the same moment (a project save on
@@ -15,12 +16,13 @@
 struct ChunkCopies {
     static constexpr int kThreads = 8;
 
-    // The calling thread's copy, or when it has none the one asked for
-    // longest ago, claimed for it.
-    PatchRecord& forThisThread();
+    // The calling thread's copy, `size` bytes long, or when it has none the
+    // one asked for longest ago, claimed for it. A state of the record alone
+    // keeps the copy as small as the record.
+    uint8_t* forThisThread(int32_t size);
 
 private:
-    PatchRecord copies[kThreads];
+    std::vector<uint8_t> copies[kThreads];
     std::thread::id owners[kThreads];
     uint64_t lastAsked[kThreads] = {};
     uint64_t asked = 0;

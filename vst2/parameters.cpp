@@ -1,5 +1,6 @@
 // The host's view of the sound: parameters, programs and chunks.
 #include <cstring>
+#include <vector>
 
 #include "editor_link.h"
 #include "host_text.h"
@@ -159,23 +160,37 @@ bool korVst::getProgramNameIndexed(int32_t category, int32_t index, char* text) 
 // The host copies the chunk after this returns, while other threads may
 // already be loading another sound or asking for a chunk of their own; so
 // each thread gets a copy of its own (ChunkCopies says for how long).
+// A program's chunk is the record alone, as a patch file is; the bank's is
+// the instance's whole state, the extras after the record.
 int32_t korVst::getChunk(void** data, bool isPreset) {
-    (void)isPreset;
     if (!core.engine) {
         *data = nullptr;
         return 0;
     }
-    PatchRecord& copy = chunkCopies.forThisThread();
-    core.captureRecord(copy);
-    *data = &copy;
-    return copy.recordSize;
+    if (isPreset) {
+        PatchRecord record;
+        core.captureRecord(record);
+        uint8_t* copy = chunkCopies.forThisThread(kRecordSize);
+        std::memcpy(copy, &record, sizeof record);
+        *data = copy;
+        return kRecordSize;
+    }
+    std::vector<uint8_t> state(static_cast<size_t>(kMaxHostStateBytes));
+    const int32_t size = core.writeState(state.data());
+    uint8_t* copy = chunkCopies.forThisThread(size);
+    std::memcpy(copy, state.data(), size_t(size));
+    *data = copy;
+    return size;
 }
 
+// From the audio thread only the record is taken (the request carries 436
+// bytes); hosts restore a project's state from their own threads.
 int32_t korVst::setChunk(void* data, int32_t byteSize, bool isPreset) {
-    (void)isPreset;
     const Caller caller = callerOfChange();
     if (caller == Caller::hostThread) {
-        const SoundChange change = core.changeSound(static_cast<const uint8_t*>(data), byteSize, ChangeBy::host);
+        const uint8_t* bytes = static_cast<const uint8_t*>(data);
+        const SoundChange change = isPreset ? core.changeSound(bytes, byteSize, ChangeBy::host)
+                                            : core.changeState(bytes, byteSize, ChangeBy::host);
         invalidateEditorWindow(change.editorWindow);
         // The current program is the user program now, under the chunk's
         // name, which the host reads again.

@@ -71,8 +71,20 @@ int32_t korVst::processEvents(VstEvents* list) {
     VstEvent* const* entries = &list->events[0];
     for (int32_t i = 0; i < n; ++i) {
         const VstEvent* event = entries[i];
-        if (!event || event->type != kVstMidiType) continue;
+        if (!event) continue;
+        if (event->type == kVstSysExType) {
+            const auto* sysex = reinterpret_cast<const VstMidiSysexEvent*>(event);
+            QueuedEvent queued;
+            if (core.sysex.keep(sysex->deltaFrames, reinterpret_cast<const uint8_t*>(sysex->sysexDump),
+                                sysex->dumpBytes, queued))
+                eventQueue.push(queued);
+            continue;
+        }
+        if (event->type != kVstMidiType) continue;
         const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
+        // A system-exclusive start in a short event is what is left of a
+        // message some hosts cut to three bytes; it means nothing alone.
+        if (uint8_t(midi->midiData[0]) == 0xF0) continue;
         QueuedEvent queued;
         queued.deltaFrames = midi->deltaFrames;
         queued.status = uint8_t(midi->midiData[0]);
@@ -90,11 +102,13 @@ void korVst::processReplacing(float** inputs, float** outputs, int32_t sampleFra
     // Without all its output buffers a block renders nothing; its events go.
     if (!outputs) {
         eventQueue.clear();
+        core.sysex.clear();
         return;
     }
     for (int32_t k = 0; k < outputCount; ++k)
         if (!outputs[k]) {
             eventQueue.clear();
+            core.sysex.clear();
             return;
         }
 
@@ -110,4 +124,5 @@ void korVst::processReplacing(float** inputs, float** outputs, int32_t sampleFra
         // The worker looks once more and tells the host, off this thread.
         requests.waiting.store(1, std::memory_order_release);
     }
+    core.sysex.clear();
 }

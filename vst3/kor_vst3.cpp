@@ -137,21 +137,22 @@ tresult KorVst3::setActive(TBool state) {
 tresult KorVst3::setState(IBStream* stream) {
     std::vector<uint8_t> bytes;
     if (!readAll(stream, bytes)) return kResultFalse;
-    const SoundChange change = core.changeSound(bytes.data(), int32_t(bytes.size()), ChangeBy::host);
+    const SoundChange change = core.changeState(bytes.data(), int32_t(bytes.size()), ChangeBy::host);
     invalidateEditorWindow(change.editorWindow);
     return change.used ? kResultOk : kResultFalse;
 }
 
 tresult KorVst3::getState(IBStream* stream) {
     if (!stream || !core.engine) return kInvalidArgument;
-    // The writers' copy: the stored settings, never a modulated one.
-    PatchRecord record;
-    core.captureRecord(record);
-    auto* bytes = reinterpret_cast<uint8_t*>(&record);
+    // The writers' copy: the stored settings, never a modulated one; the
+    // instance's extras after the record when any are set.
+    std::vector<uint8_t> state(static_cast<size_t>(kMaxHostStateBytes));
+    const int32_t size = core.writeState(state.data());
+    uint8_t* bytes = state.data();
     int32_t written = 0;
-    while (written < int32_t(sizeof record)) {
+    while (written < size) {
         int32_t n = 0;
-        const int32_t asked = int32_t(sizeof record) - written;
+        const int32_t asked = size - written;
         if (stream->write(bytes + written, asked, &n) != kResultOk || n <= 0 || n > asked) return kResultFalse;
         written += n;
     }

@@ -4,13 +4,13 @@
 
 // What the patch file dialog is asked to show.
 struct FileDialogRequest {
-    const char* title;              // "Save Patch file" or "Load Patch file"
-    const char* filterDescription;  // "Patch file(*.bin)"
-    const char* filterPattern;      // "*.bin"
-    const char* defaultExtension;   // "bin", added to a name typed without one
-    const char* initialDirectory;   // the folder it opens in; empty for the dialog's own choice
-    const char* suggestedName;      // the file name offered for saving ("Warm Pad.bin"); empty for none
-    bool forSaving;                 // a name that does not exist yet may be chosen
+    const char* title = "";              // "Save Patch file" or "Load Patch file"
+    const char* filterDescription = "";  // "Patch file(*.bin)"
+    const char* filterPattern = "";      // "*.bin"
+    const char* defaultExtension = "";   // "bin", added to a name typed without one
+    const char* initialDirectory = "";   // the folder it opens in; empty for the dialog's own choice
+    const char* suggestedName = "";      // the file name offered for saving ("Warm Pad.bin"); empty for none
+    bool forSaving = false;              // a name that does not exist yet may be chosen
 };
 
 // Receives the outcome of a file dialog: the chosen path, or null when the

@@ -119,6 +119,40 @@ TEST(ClapModule, StateThroughPartialStreamsRestoresTheSoundExactly) {
     EXPECT_EQ(refused.left, untouched.left);
 }
 
+// A tuning message among the events retunes the phrase's first note from
+// its frame on; the state keeps it after the record, and a session restored
+// from that state plays the phrase as the first one does.
+TEST(ClapModule, ATuningMessageIsHeardAndKeptInTheState) {
+    static const uint8_t message[] = {0xF0, 0x7F, 0x7F, 0x08, 0x02, 0x00, 0x01, 57, 58, 0x20, 0x00, 0xF7};
+    ClapEventStore sysex{};
+    auto& e = *reinterpret_cast<clap_event_midi_sysex*>(sysex.bytes);
+    e.header.size = sizeof e;
+    e.header.time = 0;
+    e.header.space_id = CLAP_CORE_EVENT_SPACE_ID;
+    e.header.type = CLAP_EVENT_MIDI_SYSEX;
+    e.port_index = 0;
+    e.buffer = message;
+    e.size = sizeof message;
+
+    Session plain, tuned;
+    playPhrase(plain);
+    playPhrase(tuned, {sysex});
+    EXPECT_NE(tuned.left, plain.left);
+    std::vector<uint8_t> state;
+    ASSERT_TRUE(tuned.instance.saveState(state));
+    EXPECT_GT(state.size(), 436u);
+
+    Session restored;
+    restored.instance.streamChunk = 5;
+    ASSERT_TRUE(restored.instance.loadState(state));
+    std::vector<uint8_t> again;
+    ASSERT_TRUE(restored.instance.saveState(again));
+    EXPECT_EQ(again, state);
+    // The first phrase's retune came at its first frame, before any note.
+    playPhrase(restored);
+    EXPECT_EQ(restored.left, tuned.left);
+}
+
 // Parameters 23 (HPF), 6 (Range), 26 (Chorus Depth) and 9 (Amp Attack): a
 // filter, the modulation depth, the chorus and an envelope.
 const clap_id kModulated[] = {23, 6, 26, 9};

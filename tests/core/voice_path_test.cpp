@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -72,14 +73,20 @@ struct Render {
 
 // Renders the script as a host does, in blocks of `block` frames that split
 // where a cue falls.
+// exact: every note at 19 equal steps to the octave, with exact pitch.
 Render renderScript(const PatchRecord* program, float range, float rate, int32_t block, VoicePath path,
-                    float chorus = -1.0f) {
+                    float chorus = -1.0f, bool exact = false) {
     Core f(rate);
     if (program != nullptr) f.core.loadPatch(reinterpret_cast<const uint8_t*>(program), kRecordSize);
     if (chorus >= 0.0f) f.core.applyParameter(paramChorusDepth, chorus);
     EngineState& e = f.engine();
     if (range >= 0.0f) e.editBuffer.range = range;
     e.voicePath = path;
+    if (exact) {
+        float nineteen[kNotes];
+        for (int n = 0; n < kNotes; ++n) nineteen[n] = float(440.0 * std::exp2((n - 69) / 19.0));
+        e.applyTuning(nineteen, nullptr, true);
+    }
     const double scale = rate / 44100.0;
     const std::vector<Cue> cues = script();
     const int32_t total = int32_t(cues.back().frame * scale);
@@ -131,6 +138,23 @@ TEST(VoicePaths, EveryFactoryProgramRendersTheSameOnEveryPath) {
         for (VoicePath path : pathsOfThisMachine()) {
             SCOPED_TRACE(voicePathName(path));
             expectSameBytes(reference, renderScript(&program, -1.0f, 44100.0f, 64, path));
+        }
+    }
+}
+
+// Exact pitch keeps its compensated phase in the lanes as in the one-voice
+// loop, on every program and in short and long host blocks.
+TEST(VoicePaths, ExactPitchRendersTheSameOnEveryPath) {
+    Core bank;
+    for (int p = 0; p < bank.core.numPrograms; ++p) {
+        const PatchRecord program = bank.core.programSlot(p);
+        SCOPED_TRACE(program.programName);
+        for (int32_t block : {7, 512}) {
+            const Render reference = renderScript(&program, -1.0f, 48000.0f, block, voicePathScalar, -1.0f, true);
+            for (VoicePath path : pathsOfThisMachine()) {
+                SCOPED_TRACE(std::string(voicePathName(path)) + ", block " + std::to_string(block));
+                expectSameBytes(reference, renderScript(&program, -1.0f, 48000.0f, block, path, -1.0f, true));
+            }
         }
     }
 }

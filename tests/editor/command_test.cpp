@@ -94,6 +94,12 @@ protected:
         dialogAnswer = path;
         editor->click(kButtonX, kSaveY);
     }
+    void renderBlock() {
+        float left[64], right[64];
+        float* outputs[2] = {left, right};
+        AEffect* e = plugin->getAeffect();
+        e->processReplacing(e, nullptr, outputs, 64);
+    }
     void loadPatchFrom(const std::string& path) {
         dialogAnswer = path;
         editor->click(kButtonX, kLoadY);
@@ -378,4 +384,53 @@ TEST_F(CommandTest, FormDesignCommandsActOnlyInFormDebugMode) {
     EXPECT_FLOAT_EQ(hostValue(0), 0.0f);
     EXPECT_NEAR(core().sound.components[0].volume, 0.25f, 1e-6);
     core().modulePath = ownPath;
+}
+
+TEST_F(CommandTest, TuningCommandsLoadFilesAndSayWhyABadOneIsRefused) {
+    std::ofstream(folder.file("seven.scl")) << "seven\n7\n171.43\n342.86\n514.29\n685.71\n857.14\n1028.57\n2/1\n";
+    std::ofstream(folder.file("broken.scl")) << "broken\n3\n100.0\n3/2/1\n2/1\n";
+    std::ofstream(folder.file("white.kbm")) << "12\n0\n127\n60\n69\n440\n7\n0\nx\n1\nx\n2\n3\nx\n4\nx\n5\nx\n6\n";
+    const float designStep = core().engine->noteIncrement[69];
+
+    dialogAnswer = folder.file("broken.scl");
+    chooseScaleFile(core());
+    renderBlock();   // the audio thread takes the change
+    EXPECT_EQ(dialogTitles.back(), "Load Tuning");
+    EXPECT_NE(std::string(tuningMessage(core())).find("line 4: a ratio has at most one slash"), std::string::npos)
+        << tuningMessage(core());
+    EXPECT_EQ(core().engine->noteIncrement[69], designStep);
+
+    dialogAnswer = folder.file("seven.scl");
+    chooseScaleFile(core());
+    renderBlock();   // the audio thread takes the change
+    EXPECT_STREQ(tuningMessage(core()), "");
+    dialogAnswer = folder.file("white.kbm");
+    chooseKeyboardMapFile(core());
+    renderBlock();   // the audio thread takes the change
+    EXPECT_EQ(dialogTitles.back(), "Load Keyboard map");
+    EXPECT_STREQ(tuningMessage(core()), "");
+    EXPECT_TRUE(core().engine->silentNote[61]);
+    EXPECT_FLOAT_EQ(core().engine->tunedFrequency[69], 440.0f);
+    EXPECT_NE(core().engine->tunedFrequency[67], core().engine->tunedFrequency[66]);
+
+    // A cancelled dialog changes nothing; a patch saved now is still the record alone.
+    dialogAnswer.clear();
+    chooseScaleFile(core());
+    renderBlock();   // the audio thread takes the change
+    EXPECT_TRUE(core().engine->silentNote[61]);
+    savePatchTo(folder.file("tuned.bin"));
+    EXPECT_EQ(readFile(folder.file("tuned.bin")).size(), 436u);
+
+    EXPECT_FALSE(exactPitchTicked(core()));
+    toggleExactPitch(core());
+    renderBlock();   // the audio thread takes the change
+    EXPECT_TRUE(exactPitchTicked(core()));
+    useEqualTemperament(core());
+    renderBlock();   // the audio thread takes the change
+    EXPECT_FALSE(core().engine->silentNote[61]);
+    EXPECT_NE(core().engine->noteIncrement[69], designStep);   // exact pitch stays on
+    toggleExactPitch(core());
+    renderBlock();   // the audio thread takes the change
+    EXPECT_FALSE(exactPitchTicked(core()));
+    EXPECT_EQ(core().engine->noteIncrement[69], designStep);
 }

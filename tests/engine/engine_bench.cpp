@@ -9,7 +9,7 @@
 // rendering off, at 44.1 and 192 kHz, on one core and on two
 // (hold_off_bench.cpp; --hold-off prints only that).
 //
-//   engine_bench [--path scalar|sse2|avx2|avx512] [--repeat N] [--seconds S] [--hold-off]
+//   engine_bench [--path scalar|sse2|avx2|avx512] [--repeat N] [--seconds S] [--exact] [--hold-off]
 #include <time.h>
 
 #include <algorithm>
@@ -58,6 +58,7 @@ struct Sound {
 struct Settings {
     double seconds = 1.0;
     int repeats = 5;
+    bool exact = false;   // every note at its exact frequency
 };
 
 // ns per frame of `voices` held notes in blocks of `block` frames.
@@ -73,6 +74,7 @@ double measure(const Sound& sound, VoicePath path, int voices, int block, const 
         if (sound.range >= 0.0f) e.editBuffer.range = sound.range;
         if (sound.chorus >= 0.0f) c.core.applyParameter(paramChorusDepth, sound.chorus);
         e.voicePath = path;
+        if (s.exact) e.applyTuning(nullptr, nullptr, true);
         for (int v = 0; v < voices; ++v) e.noteEvent(0x90, kChordNotes[v], 100);
         std::vector<float> left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
         float* outputs[2] = {left.data(), right.data()};
@@ -179,6 +181,8 @@ int main(int argc, char** argv) {
                                           : voicePathAvx512);
         } else if (a == "--repeat" && i + 1 < argc) {
             s.repeats = std::max(1, std::atoi(argv[++i]));
+        } else if (a == "--exact") {
+            s.exact = true;
         } else if (a == "--hold-off") {
             // Only the Form change figures.
             printFormChangeHoldOff(kHoldOffChanges);
@@ -186,7 +190,7 @@ int main(int argc, char** argv) {
         } else if (a == "--seconds" && i + 1 < argc) {
             s.seconds = std::max(0.01, std::atof(argv[++i]));
         } else {
-            std::fprintf(stderr, "usage: engine_bench [--path scalar|sse2|avx2|avx512] [--repeat N] [--seconds S] [--hold-off]\n");
+            std::fprintf(stderr, "usage: engine_bench [--path scalar|sse2|avx2|avx512] [--repeat N] [--seconds S] [--exact] [--hold-off]\n");
             return 2;
         }
     }

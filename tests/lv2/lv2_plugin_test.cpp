@@ -466,3 +466,44 @@ TEST_F(Lv2Plugin, RefusesAHostWithoutUridMap) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tuning message on the MIDI input retunes a note; the state keeps the
+// retuned note after the record, and another instance restored from it
+// keeps it too.
+TEST_F(Lv2Plugin, ATuningMessageOnTheMidiInputIsKeptInTheState) {
+    Lv2Instance first(world);
+    ASSERT_TRUE(first.create(48000.0, 1024));
+    const uint8_t message[] = {0xF0, 0x7F, 0x7F, 0x08, 0x02, 0x00, 0x01, 69, 70, 0x00, 0x00, 0xF7};
+    std::vector<uint8_t> atom(sizeof(LV2_Atom) + sizeof message);
+    auto* header = reinterpret_cast<LV2_Atom*>(atom.data());
+    header->size = sizeof message;
+    header->type = first.midiType;
+    std::memcpy(atom.data() + sizeof(LV2_Atom), message, sizeof message);
+    EXPECT_EQ(first.savedPatch().size(), size_t(kRecordSize));
+    first.pendingAtoms.push_back(atom);
+    first.run(64, {{10, 0x90, 69, 100}});
+    const std::vector<uint8_t> state = first.savedPatch();
+    EXPECT_GT(state.size(), size_t(kRecordSize));
+
+    LilvState* saved = first.save();
+    ASSERT_NE(saved, nullptr);
+    Lv2Instance second(world);
+    ASSERT_TRUE(second.create(48000.0, 1024));
+    second.restore(saved);
+    lilv_state_free(saved);
+    EXPECT_EQ(second.savedPatch(), state);
+    // A factory preset, restored as a state of the record alone, changes
+    // the sound and keeps the retuned note.
+    LilvState* preset = world.programPreset(6);
+    ASSERT_NE(preset, nullptr);
+    second.restore(preset);
+    lilv_state_free(preset);
+    const std::vector<uint8_t> after = second.savedPatch();
+    ASSERT_EQ(after.size(), state.size());
+    EXPECT_NE(std::memcmp(after.data() + 28, state.data() + 28, kRecordSize - 28), 0);
+    EXPECT_EQ(std::memcmp(after.data() + kRecordSize, state.data() + kRecordSize, state.size() - kRecordSize), 0);
+}
+
+}  // namespace

@@ -162,7 +162,7 @@ TEST_F(EventRendering, EmptyBlockKeepsEventsForTheNextOne) {
     EXPECT_EQ(calls(), (std::vector<Call>{note(0x90, 60, 100), render(8)}));
 }
 
-TEST_F(EventRendering, SysexIsNeverQueuedAndSystemMessagesAreIgnored) {
+TEST_F(EventRendering, SysexAndSystemMessagesReachNoNote) {
     VstMidiSysexEvent sysex{};
     sysex.type = kVstSysExType;
     sysex.byteSize = sizeof sysex;
@@ -183,6 +183,34 @@ TEST_F(EventRendering, SysexIsNeverQueuedAndSystemMessagesAreIgnored) {
     out.render(fx.get(), 4);
     // The two queued events split the block but reach nothing.
     EXPECT_EQ(calls(), (std::vector<Call>{render(1), render(1), render(2)}));
+}
+
+// A tuning message is kept whole and applied at its frame: the note sounds
+// one pitch before it and the other after.
+TEST_F(EventRendering, ATuningMessageRetunesAtItsFrame) {
+    VstMidiSysexEvent sysex{};
+    sysex.type = kVstSysExType;
+    sysex.byteSize = sizeof sysex;
+    sysex.deltaFrames = 3;
+    char dump[] = {char(0xF0), 0x7F, 0x7F, 0x08, 0x02, 0x00, 0x01, 69, 72, 0x00, 0x00, char(0xF7)};
+    sysex.dumpBytes = int32_t(sizeof dump);
+    sysex.sysexDump = dump;
+    batch.add(1, 0x90, 69, 100);
+    std::vector<uint8_t> storage(sizeof(VstEvents) + 2 * sizeof(VstEvent*));
+    auto* list = reinterpret_cast<VstEvents*>(storage.data());
+    list->numEvents = 2;
+    auto** slots = reinterpret_cast<VstEvent**>(storage.data() + offsetof(VstEvents, events));
+    slots[0] = reinterpret_cast<VstEvent*>(&batch.midi[0]);
+    slots[1] = reinterpret_cast<VstEvent*>(&sysex);
+    fx->getAeffect()->dispatcher(fx->getAeffect(), effProcessEvents, 0, 0, list, 0.0f);
+    dump[7] = 0;   // the host's buffer is its own once the call returns
+    StereoBuffer out(8);
+    out.render(fx.get(), 8);
+    EXPECT_EQ(calls(), (std::vector<Call>{render(1), note(0x90, 69, 100), render(2), render(5)}));
+    const EngineState& e = *fx->synthCore().engine;
+    EXPECT_NEAR(e.tunedFrequency[69], 523.2511f, 1e-3f);
+    EXPECT_TRUE(e.exactPitch);
+    EXPECT_EQ(fx->synthCore().sysex.count, 0);   // nothing kept past its block
 }
 
 TEST_F(EventRendering, DataBytesAreMaskedToSevenBits) {

@@ -12,6 +12,14 @@
 
 namespace {
 
+// A controller bound as the audio thread binds a learned one.
+void bindController(SynthCore& core, int controller, int parameter) {
+    LearnedControllers map;
+    core.captureLearned(map);
+    map.parameterOf[controller] = uint8_t(parameter);
+    core.restoreLearned(map);
+}
+
 class ParameterInterface : public ::testing::Test {
 protected:
     void SetUp() override { fx.reset(makeInstance()); }
@@ -193,6 +201,35 @@ TEST_F(ParameterInterface, ChunkRoundTripRestoresTheSound) {
     void* again = nullptr;
     o->dispatcher(o, effGetChunk, 0, 0, &again, 0.0f);
     EXPECT_EQ(std::memcmp(again, saved.data(), size_t(size)), 0);
+}
+
+// The bank's chunk is the instance's state, its extras after the record; a
+// program's chunk, like a patch file, is the record alone.
+TEST_F(ParameterInterface, TheBankChunkCarriesTheExtrasAndAProgramChunkDoesNot) {
+    SynthCore& core = fx->synthCore();
+    core.setExactPitch(true);
+    bindController(core, 20, 3);
+    void* data = nullptr;
+    const VstIntPtr size = dispatch(effGetChunk, 0, 0, &data);
+    ASSERT_GT(size, kRecordSize);
+    const std::vector<uint8_t> state(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    void* program = nullptr;
+    EXPECT_EQ(dispatch(effGetChunk, 1, 0, &program), kRecordSize);
+    const std::vector<uint8_t> record(static_cast<uint8_t*>(program), static_cast<uint8_t*>(program) + kRecordSize);
+
+    std::unique_ptr<korVst> other(makeInstance());
+    AEffect* o = other->getAeffect();
+    // A program chunk leaves the extras alone; the bank's brings them.
+    EXPECT_EQ(o->dispatcher(o, effSetChunk, 1, size, const_cast<uint8_t*>(state.data()), 0.0f), size);
+    EXPECT_FALSE(other->synthCore().exactPitchOn());
+    EXPECT_EQ(o->dispatcher(o, effSetChunk, 0, size, const_cast<uint8_t*>(state.data()), 0.0f), size);
+    EXPECT_TRUE(other->synthCore().exactPitchOn());
+    EXPECT_EQ(other->synthCore().extras.learned.parameterOf[20], 3);
+    void* again = nullptr;
+    EXPECT_EQ(o->dispatcher(o, effGetChunk, 0, 0, &again, 0.0f), size);
+    EXPECT_EQ(std::memcmp(again, state.data(), size_t(size)), 0);
+    EXPECT_EQ(o->dispatcher(o, effSetChunk, 1, kRecordSize, const_cast<uint8_t*>(record.data()), 0.0f), kRecordSize);
+    EXPECT_TRUE(other->synthCore().exactPitchOn());
 }
 
 // The host copies a chunk after getChunk returns; a sound loaded meanwhile,

@@ -72,6 +72,70 @@ TEST(Threading, WritersAndTheRendererNeverOverlap) {
     EXPECT_GT(round, 0);
 }
 
+// Tunings change from a host thread (states) and the editor (files, exact
+// pitch) while the audio thread renders and applies tuning messages; host
+// threads write the state, which reads the notes the audio thread retuned.
+TEST(Threading, TuningsAndTuningMessagesWhileTheAudioThreadRenders) {
+    std::unique_ptr<korVst> fx(makeInstance());
+    AEffect* e = fx->getAeffect();
+    SynthCore& core = fx->synthCore();
+    const std::filesystem::path scale = std::filesystem::temp_directory_path() / "kor-threading-seven.scl";
+    {
+        std::FILE* f = std::fopen(scale.string().c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("seven\n7\n171.4\n342.9\n514.3\n685.7\n857.1\n1028.6\n2/1\n", f);
+        std::fclose(f);
+    }
+    std::atomic<bool> done{false};
+    std::atomic<bool> finite{true};
+    std::thread audio([&] {
+        StereoBuffer out(256);
+        for (int block = 0; block < 400; ++block) {
+            MidiBatch batch;
+            batch.add(block % 200, uint8_t(block % 2 ? 0x80 : 0x90), uint8_t(48 + block % 24), 100);
+            batch.send(fx.get());
+            char dump[] = {char(0xF0), 0x7F, 0x7F, 0x08, 0x02, 0x00, 0x01, char(48 + block % 24), char(50 + block % 7), 0x10, 0x00, char(0xF7)};
+            VstMidiSysexEvent sysex{};
+            sysex.type = kVstSysExType;
+            sysex.byteSize = sizeof sysex;
+            sysex.deltaFrames = block % 256;
+            sysex.dumpBytes = int32_t(sizeof dump);
+            sysex.sysexDump = dump;
+            std::vector<uint8_t> storage(sizeof(VstEvents) + sizeof(VstEvent*));
+            auto* list = reinterpret_cast<VstEvents*>(storage.data());
+            list->numEvents = 1;
+            reinterpret_cast<VstEvent**>(storage.data() + offsetof(VstEvents, events))[0] =
+                reinterpret_cast<VstEvent*>(&sysex);
+            e->dispatcher(e, effProcessEvents, 0, 0, list, 0.0f);
+            out.render(fx.get(), 256);
+            for (float v : out.left)
+                if (!std::isfinite(v)) finite = false;
+        }
+        done = true;
+    });
+    std::thread editor([&] {
+        int step = 0;
+        while (!done || step < 20) {
+            if (step % 3 == 0) loadTuningFrom(core, false, scale.string().c_str());
+            if (step % 3 == 1) toggleExactPitch(core);
+            if (step % 3 == 2) useEqualTemperament(core);
+            ++step;
+        }
+    });
+    int round = 0;
+    while (!done || round < 20) {
+        void* data = nullptr;
+        const VstIntPtr size = e->dispatcher(e, effGetChunk, 0, 0, &data, 0.0f);
+        std::vector<uint8_t> state(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+        if (round % 4 == 0) e->dispatcher(e, effSetChunk, 0, size, state.data(), 0.0f);
+        ++round;
+    }
+    audio.join();
+    editor.join();
+    std::filesystem::remove(scale);
+    EXPECT_TRUE(finite);
+}
+
 std::string patchFileForLoad;
 
 bool answerWithPatchFile(const FileDialogRequest& request, char* path, int32_t capacity) {

@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <set>
 #include <string>
@@ -201,6 +203,37 @@ TEST(Vst3Module, BrokenStreamsAreRefusedAndChangeNothing) {
     }
     BrokenStream out(BrokenStream::writesMore);
     EXPECT_EQ(source.instance.component->getState(&out), kResultFalse);
+}
+
+// The instance's extras after the record (a state the instrument wrote
+// with a tuning, exact pitch and learned controllers) come back whole, and
+// the tuning is heard.
+TEST(Vst3Module, AStateWithExtrasRoundTrips) {
+    std::ifstream in(std::string(KOR_TEST_DATA_DIR) + "/state-tuned.bin", std::ios::binary);
+    const std::vector<uint8_t> golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(golden.size(), 436u);
+    // A program's record with the golden state's trailer after it.
+    Session source;
+    selectProgram(source, 12);
+    std::vector<uint8_t> record, tuned;
+    ASSERT_TRUE(source.instance.saveState(record));
+    ASSERT_EQ(record.size(), 436u);
+    tuned = record;
+    tuned.insert(tuned.end(), golden.begin() + 436, golden.end());
+    const int32_t size = int32_t(tuned.size()), check = ~size;
+    std::memcpy(tuned.data() + 20, &size, 4);
+    std::memcpy(tuned.data() + 24, &check, 4);
+
+    Session restored, recordAlone;
+    restored.instance.streamChunk = 3;
+    ASSERT_TRUE(restored.instance.loadState(tuned));
+    std::vector<uint8_t> again;
+    ASSERT_TRUE(restored.instance.saveState(again));
+    EXPECT_EQ(again, tuned);
+    ASSERT_TRUE(recordAlone.instance.loadState(record));
+    playPhrase(restored);
+    playPhrase(recordAlone);
+    EXPECT_NE(restored.left, recordAlone.left);   // the tuning is heard
 }
 
 // Offline, a value takes effect at its offset inside the block: the same as
