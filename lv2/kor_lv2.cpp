@@ -64,7 +64,6 @@ struct RecordMailbox {
     }
 };
 
-
 struct KorLv2 {
     SynthCore core;
     Handshake handshake;
