@@ -8,7 +8,10 @@
 #include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "learn_messages.h"
@@ -43,12 +46,15 @@ struct Played {
     std::vector<LearnedMapMessage> maps;
     std::vector<LearnedMoveMessage> moves;
     int32_t stateChanges = 0;
+    std::vector<uint8_t> record;   // the sound the instance saves at the end
 };
 
-Played play(Lv2World& world, const std::vector<Step>& steps) {
+Played play(Lv2World& world, const std::vector<Step>& steps, bool realTime = false,
+            const std::vector<uint8_t>& awaited = {}) {
     Played played;
     Lv2Instance lv2(world);
     EXPECT_TRUE(lv2.create(44100.0, kBlock));
+    if (realTime) lv2.freeWheeling = 0.0f;
     for (const Step& s : steps) {
         for (int32_t p : s.learn) {
             const int32_t parameter = p < 0 ? -1 - p : p;
@@ -60,12 +66,14 @@ Played play(Lv2World& world, const std::vector<Step>& steps) {
         played.left.insert(played.left.end(), lv2.left.begin(), lv2.left.begin() + s.frames);
         for (const std::vector<uint8_t>& m : lv2.notifiedValues(KOR_LV2_LEARNED_URI)) {
             EXPECT_EQ(m.size(), sizeof(LearnedMapMessage));
+            if (m.size() != sizeof(LearnedMapMessage)) continue;
             LearnedMapMessage map;
             std::memcpy(&map, m.data(), sizeof map);
             played.maps.push_back(map);
         }
         for (const std::vector<uint8_t>& m : lv2.notifiedValues(KOR_LV2_LEARNED_MOVE_URI)) {
             EXPECT_EQ(m.size(), sizeof(LearnedMoveMessage));
+            if (m.size() != sizeof(LearnedMoveMessage)) continue;
             LearnedMoveMessage move;
             std::memcpy(&move, m.data(), sizeof move);
             played.moves.push_back(move);
@@ -75,6 +83,11 @@ Played play(Lv2World& world, const std::vector<Step>& steps) {
             if (object->body.otype == world.urids.id(LV2_STATE__StateChanged)) ++played.stateChanges;
         }
     }
+    // In real time a writer brings the sound the instance saves along in
+    // its own time: up to two seconds for it to become `awaited`.
+    for (int i = 0; realTime && i < 400 && lv2.savedPatch() != awaited; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    played.record = lv2.savedPatch();
     return played;
 }
 
@@ -133,6 +146,18 @@ TEST_F(Lv2Learning, ALearnedControllerMovesItsParameterAtItsFrameUntilForgotten)
     EXPECT_EQ(withAgain.maps.back().parameterOf[20], LearnedControllers::none);
     EXPECT_EQ(withAgain.moves.size(), 1u);
     EXPECT_EQ(withAgain.stateChanges, 2) << "the binding and the forget";
+}
+
+// In real time the engine takes the learned value at its frame as offline,
+// and a writer brings the instance's saved sound along after.
+TEST_F(Lv2Learning, InRealTimeItSoundsAsOfflineAndTheSavedSoundFollows) {
+    const std::vector<Step> steps = tail({{{lpf()}, kBlock, {kNote}}, {{}, kBlock, {cc(100, 20, 5)}}});
+    const Played offline = play(world, steps);
+    const Played realTime = play(world, steps, true, offline.record);
+    EXPECT_EQ(firstDifference(offline.left, realTime.left), -1);
+    EXPECT_EQ(realTime.record, offline.record);
+    const Played untouched = play(world, {});
+    EXPECT_NE(offline.record, untouched.record) << "the learned value is the saved sound's";
 }
 
 // All sound off and all notes off stay what they are while learning waits;
