@@ -18,8 +18,8 @@ bool AudioRequests::push(const AudioRequest& request, const void* data, int32_t 
             uint32_t bits;
             std::memcpy(&bits, &request.value, sizeof bits);
             overflowLatest[request.number].store(uint64_t(request.follows) << 32 | bits, std::memory_order_relaxed);
+            overflowKind[request.number].store(request.kind, std::memory_order_relaxed);
             overflowing.fetch_or(uint32_t(1) << request.number, std::memory_order_release);
-            overflowKind.store(request.kind, std::memory_order_relaxed);
             waiting.store(1, std::memory_order_release);
             return true;
         }
@@ -64,7 +64,7 @@ bool AudioRequests::serve(Perform perform, void* context) {
         const uint32_t bits = uint32_t(latest);
         float value;
         std::memcpy(&value, &bits, sizeof value);
-        perform(context, AudioRequest{overflowKind.load(std::memory_order_relaxed), i, value, uint32_t(latest >> 32)}, nullptr);
+        perform(context, AudioRequest{overflowKind[i].load(std::memory_order_relaxed), i, value, uint32_t(latest >> 32)}, nullptr);
     }
     return any || late != 0 || program >= 0;
 }

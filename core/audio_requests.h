@@ -50,7 +50,10 @@ struct AudioRequests {
     // host's automation must end on the value it last sent.
     std::atomic<uint64_t> overflowLatest[32] = {};
     std::atomic<uint32_t> overflowing{0};
-    std::atomic<RequestKind> overflowKind{RequestKind::parameter};   // one shell makes one kind
+    // The kind of each one: a shell may make both (an LV2 port in its
+    // units, a learned controller's normalised value), and a late request
+    // is performed as what it was.
+    std::atomic<RequestKind> overflowKind[32] = {};
     // A program request that found the ring full, the latest (-1 none),
     // performed before the parameters that overflowed.
     std::atomic<int32_t> overflowProgram{-1};

@@ -4,7 +4,10 @@
 // sequence is rendered through the core's renderEvents, each event at its
 // frame, exactly as the VST shell renders its queued events. The sound as a
 // whole goes out to the UI on the notification output whenever it changed
-// in a way the control ports do not tell.
+// in a way the control ports do not tell. MIDI learning is the core's: the
+// UI's learn and forget messages arm and unbind it here on the audio thread,
+// the map goes back to the UI, and so does each value a learned controller
+// gave, which the UI writes to the host's port (learn_messages.h).
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
@@ -25,6 +28,7 @@
 
 #include "audio_requests.h"
 #include "bounded_atoms.h"
+#include "learn_messages.h"
 #include "lv2_uris.h"
 #include "port_units.h"
 
@@ -61,21 +65,6 @@ struct RecordMailbox {
     }
 };
 
-// The sound as one patch:Set event on the notification output, laid out as
-// the atoms are: the record's key as patch:property, the record as an
-// atom:Chunk patch:value, padded to 64 bits.
-struct RecordSetEvent {
-    LV2_Atom_Event event;
-    LV2_Atom_Object_Body object;
-    LV2_Atom_Property_Body propertyHeader;
-    LV2_URID property;
-    uint32_t propertyPad;
-    LV2_Atom_Property_Body valueHeader;
-    PatchRecord record;
-    uint32_t valuePad;
-};
-static_assert(sizeof(RecordSetEvent) == sizeof(LV2_Atom_Event) + 8 + 24 + 16 + kRecordSize + 4, "packed as atoms");
-
 struct KorLv2 {
     SynthCore core;
     Handshake handshake;
@@ -100,6 +89,11 @@ struct KorLv2 {
     LV2_URID patchProperty;
     LV2_URID patchValue;
     LV2_URID programNameKey;
+    LV2_URID learnKey;
+    LV2_URID forgetKey;
+    LV2_URID learnedKey;
+    LV2_URID learnedMoveKey;
+    LV2_URID stateChanged;
     LV2_URID intType;
     LV2_URID maxBlockLengthKey;
     LV2_URID nominalBlockLengthKey;
@@ -128,6 +122,17 @@ struct KorLv2 {
     RecordMailbox mailbox;
     const PatchRecord* notifyRecord;
     bool notifyPending;
+    // The room the host gave the notification output in this run, and what
+    // of it is left.
+    uint32_t notifyRoom;
+    // Learning as the UI last heard of it; the map goes again when it
+    // differs, when the UI asks and after the instance's first run. A
+    // binding or a forget changed the instance's state, which the host is
+    // told (state:StateChanged) so it saves the session again.
+    LearnedMapMessage sentMap;
+    bool mapOwed;
+    bool stateChangeOwed;
+    PortEchoes echoes;
 };
 
 // After a change of the sound that the ports alone do not tell the UI.
@@ -198,6 +203,11 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char* bundlePat
     k->patchProperty = map->map(map->handle, LV2_PATCH__property);
     k->patchValue = map->map(map->handle, LV2_PATCH__value);
     k->programNameKey = map->map(map->handle, KOR_LV2_PROGRAM_NAME_URI);
+    k->learnKey = map->map(map->handle, KOR_LV2_LEARN_URI);
+    k->forgetKey = map->map(map->handle, KOR_LV2_FORGET_URI);
+    k->learnedKey = map->map(map->handle, KOR_LV2_LEARNED_URI);
+    k->learnedMoveKey = map->map(map->handle, KOR_LV2_LEARNED_MOVE_URI);
+    k->stateChanged = map->map(map->handle, LV2_STATE__StateChanged);
     k->maxBlockLengthKey = map->map(map->handle, LV2_BUF_SIZE__maxBlockLength);
     k->nominalBlockLengthKey = map->map(map->handle, LV2_BUF_SIZE__nominalBlockLength);
     readOptions(*k, options);
@@ -209,6 +219,10 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char* bundlePat
     for (float& v : k->paramStorage) v = 0.0f;
     k->core.paramValues = k->paramStorage;
     k->core.switchSampleRate(float(rate));
+    // A learned controller's change reaches the writers' copy as the ports'
+    // changes do.
+    k->core.learnedRequests = &k->requests;
+    k->mapOwed = true;
     k->core.readBackValues();
     markPortsApplied(*k);
     publishSound(*k);
@@ -296,6 +310,13 @@ void perform(KorLv2& k, const AudioRequest& request, const uint8_t* bytes, Chang
         k.core.rewriteSoundText(k.core.sound.programName, kNameCapacity, copyName, const_cast<uint8_t*>(bytes));
         break;
     case RequestKind::portValue: takePortValue(k, request.number, request.value, by); break;
+    case RequestKind::parameter: {
+        // A learned controller's value; the engine has it already.
+        if (!k.core.changeParameter(request.number, request.value, by, request.follows)) break;
+        const uint8_t conversion = parameterTable[request.number].conversion;
+        if (conversion == convForm || conversion == convVolume || conversion == convAlias) publishSound(k);
+        break;
+    }
     default: break;
     }
 }
@@ -341,6 +362,11 @@ void takeChanges(KorLv2& k) {
         const float value = *k.controls[i];
         if (samePortValue(value, k.appliedPortValue[i])) continue;
         k.appliedPortValue[i] = value;
+        // The UI's report of a learned controller's value comes back as a
+        // port change: the sound has it, or a later one, already.
+        if (k.echoes.take(i, value)) continue;
+        k.echoes.clear(i);
+        k.core.learning.hostSent(i);
         push({RequestKind::portValue, i, value}, nullptr, 0);
     }
     if (!any) return;
@@ -353,19 +379,40 @@ void takeChanges(KorLv2& k) {
     }
 }
 
+// The UI's learn or forget of a parameter. Arming and unbinding are single
+// atomic steps the core's writers make too; the audio thread binds in the
+// same map (ControllerLearning::receive).
+void takeLearning(KorLv2& k, LV2_URID key, const LV2_Atom* value) {
+    if (value->type != k.intType || value->size < sizeof(int32_t)) return;
+    const int32_t parameter = reinterpret_cast<const LV2_Atom_Int*>(value)->body;
+    if (!ControllerLearning::learnableParameter(parameter)) return;
+    ControllerLearning& learning = k.core.learning;
+    if (key == k.learnKey) {
+        learning.arm(parameter);
+        return;
+    }
+    if (learning.controllerOf(parameter) >= 0) k.stateChangeOwed = true;
+    learning.forget(parameter);
+}
+
 // A patch:Set of the record or of the program name, as the editor sends
-// them, or the UI's patch:Get of the sound; anything else on the input is
-// not ours to read. A value is read only when it lies whole inside the
-// message.
+// them, the UI's learning, or its patch:Get of the sound and the map;
+// anything else on the input is not ours to read. A value is read only when
+// it lies whole inside the message.
 void takePatchMessage(KorLv2& k, const LV2_Atom_Object* object) {
     if (object->body.otype == k.patchGet) {
         k.notifyPending = true;
+        k.mapOwed = true;
         return;
     }
     if (object->body.otype != k.patchSet) return;
     const LV2_URID key = uridIn(wholePropertyValue(object, k.patchProperty), k.uridType);
     const LV2_Atom* value = wholePropertyValue(object, k.patchValue);
     if (!key || !value) return;
+    if (key == k.learnKey || key == k.forgetKey) {
+        takeLearning(k, key, value);
+        return;
+    }
     if (key == k.patchKey && value->type == k.chunkType && value->size == sizeof(PatchRecord)) {
         std::memcpy(&k.pendingRecord, value + 1, sizeof(PatchRecord));
         k.recordPending = true;
@@ -380,6 +427,36 @@ void takePatchMessage(KorLv2& k, const LV2_Atom_Object* object) {
     }
 }
 
+// One patch:Set event of `property` at frame 0 at the end of the
+// notification output, laid out as the forge lays it: the key as
+// patch:property, the value as a `size`-byte atom of `valueType`, padded to
+// 64 bits. False, with nothing written, when the room left cannot hold it.
+bool appendPatchSet(KorLv2& k, LV2_URID property, LV2_URID valueType, const void* value, uint32_t size) {
+    LV2_Atom_Sequence* out = k.notifyOutput;
+    const uint32_t padded = (size + 7u) & ~7u;
+    const uint32_t body = uint32_t(sizeof(LV2_Atom_Object_Body) + 2 * sizeof(LV2_Atom_Property_Body) + 8) + padded;
+    const uint64_t total = uint64_t(sizeof(LV2_Atom_Event)) + body;
+    if (!out || uint64_t(out->atom.size) + total > k.notifyRoom) return false;
+    // Events follow the sequence's header and body (out + 1).
+    uint8_t* at = reinterpret_cast<uint8_t*>(out + 1) + (out->atom.size - sizeof(LV2_Atom_Sequence_Body));
+    std::memset(at, 0, size_t(total));
+    auto* event = reinterpret_cast<LV2_Atom_Event*>(at);
+    event->time.frames = 0;
+    event->body = {body, k.objectType};
+    auto* object = reinterpret_cast<LV2_Atom_Object_Body*>(event + 1);
+    object->otype = k.patchSet;
+    auto* key = reinterpret_cast<LV2_Atom_Property_Body*>(object + 1);
+    key->key = k.patchProperty;
+    key->value = {sizeof(LV2_URID), k.uridType};
+    std::memcpy(key + 1, &property, sizeof property);
+    auto* held = reinterpret_cast<LV2_Atom_Property_Body*>(reinterpret_cast<uint8_t*>(key + 1) + 8);
+    held->key = k.patchValue;
+    held->value = {size, valueType};
+    std::memcpy(held + 1, value, size);
+    out->atom.size += uint32_t(total);
+    return true;
+}
+
 // The notification output: an empty sequence, with the sound's patch:Set
 // when one is owed and the whole event fits in the room the host gave
 // (atom.size on entry); otherwise it stays owed for a later run.
@@ -389,33 +466,60 @@ void writeNotifications(KorLv2& k) {
         k.notifyPending = true;
     }
     LV2_Atom_Sequence* out = k.notifyOutput;
+    k.notifyRoom = 0;
     if (!out) return;
     const uint32_t room = out->atom.size;
     if (room < sizeof(LV2_Atom_Sequence_Body)) {
         out->atom.size = 0;
         return;
     }
+    k.notifyRoom = room;
     out->atom.type = k.sequenceType;
     out->atom.size = sizeof(LV2_Atom_Sequence_Body);
     out->body.unit = 0;
     out->body.pad = 0;
-    if (!k.notifyPending || !k.notifyRecord || room - sizeof(LV2_Atom_Sequence_Body) < sizeof(RecordSetEvent))
-        return;
-    RecordSetEvent message;
-    std::memset(&message, 0, sizeof message);
-    message.event.time.frames = 0;
-    message.event.body.type = k.objectType;
-    message.event.body.size = uint32_t(sizeof message - sizeof message.event);
-    message.object.otype = k.patchSet;
-    message.propertyHeader.key = k.patchProperty;
-    message.propertyHeader.value = {sizeof(LV2_URID), k.uridType};
-    message.property = k.patchKey;
-    message.valueHeader.key = k.patchValue;
-    message.valueHeader.value = {sizeof(PatchRecord), k.chunkType};
-    message.record = *k.notifyRecord;
-    std::memcpy(out + 1, &message, sizeof message);
-    out->atom.size += uint32_t(sizeof message);
-    k.notifyPending = false;
+    if (k.notifyPending && k.notifyRecord &&
+        appendPatchSet(k, k.patchKey, k.chunkType, k.notifyRecord, uint32_t(sizeof(PatchRecord))))
+        k.notifyPending = false;
+}
+
+// After the block: the learned map when it changed or was asked for, the
+// host's notice that the state changed, and each value a learned controller
+// gave that the host did not send itself, in the port's units. What does
+// not fit stays owed, and nothing goes ahead of a record still owed.
+void writeLearnedNotifications(KorLv2& k) {
+    ControllerLearning& learning = k.core.learning;
+    int32_t controller = 0, parameter = 0;
+    if (learning.takeBinding(controller, parameter)) k.stateChangeOwed = true;
+    if (k.notifyPending && k.notifyRecord) return;
+    LearnedMapMessage map;
+    std::memset(&map, 0, sizeof map);
+    for (int32_t c = 0; c < 128; ++c) map.parameterOf[c] = learning.parameterOf[c].load(std::memory_order_relaxed);
+    map.armed = learning.armed.load(std::memory_order_relaxed);
+    if (std::memcmp(&map, &k.sentMap, sizeof map) != 0) k.mapOwed = true;
+    if (k.mapOwed && appendPatchSet(k, k.learnedKey, k.chunkType, &map, uint32_t(sizeof map))) {
+        k.sentMap = map;
+        k.mapOwed = false;
+    }
+    LV2_Atom_Sequence* out = k.notifyOutput;
+    constexpr uint32_t kNoticeSize = sizeof(LV2_Atom_Event) + sizeof(LV2_Atom_Object_Body);
+    if (k.stateChangeOwed && out && uint64_t(out->atom.size) + kNoticeSize <= k.notifyRoom) {
+        auto* event = reinterpret_cast<LV2_Atom_Event*>(reinterpret_cast<uint8_t*>(out + 1) +
+                                                        (out->atom.size - sizeof(LV2_Atom_Sequence_Body)));
+        event->time.frames = 0;
+        event->body = {uint32_t(sizeof(LV2_Atom_Object_Body)), k.objectType};
+        *reinterpret_cast<LV2_Atom_Object_Body*>(event + 1) = {0, k.stateChanged};
+        out->atom.size += kNoticeSize;
+        k.stateChangeOwed = false;
+    }
+    learning.reportOwed([&](int32_t index, float value) {
+        const ConversionLaw& law = parameterTable[index].law();
+        LearnedMoveMessage move{index, law.unitsOf(law.whole ? float(law.wholeSettingFor(value)) : law.settingFor(value))};
+        if (appendPatchSet(k, k.learnedMoveKey, k.chunkType, &move, uint32_t(sizeof move)))
+            k.echoes.note(index, move.portValue);
+        else
+            learning.unreported.fetch_or(uint32_t(1) << index, std::memory_order_relaxed);
+    });
 }
 
 void run(LV2_Handle handle, uint32_t sampleCount) {
@@ -428,6 +532,7 @@ void run(LV2_Handle handle, uint32_t sampleCount) {
     takeChanges(k);
     writeNotifications(k);
 
+    const uint32_t learnedMoves = k.core.learning.moves;
     // The frames up to `done` are rendered; events are queued relative to it.
     int32_t done = 0;
     int32_t count = 0;
@@ -465,6 +570,17 @@ void run(LV2_Handle handle, uint32_t sampleCount) {
     float* shifted[2] = {k.outputs[0] + done, k.outputs[1] + done};
     k.core.renderEvents(shifted, frames - done, k.events, count, &k.suspended);
     k.core.sysex.clear();
+    // A learned controller's change of the writers' copy is a request: made
+    // now offline, so an export repeats exactly; in real time by a writer.
+    if (k.core.learning.moves != learnedMoves) {
+        if (k.freeWheeling && *k.freeWheeling > 0.5f) {
+            k.requests.serve(performOffline, &k);
+        } else if (k.schedule) {
+            const uint8_t doorbell = 0;
+            k.schedule->schedule_work(k.schedule->handle, sizeof doorbell, &doorbell);
+        }
+    }
+    writeLearnedNotifications(k);
 }
 
 void cleanup(LV2_Handle handle) {

@@ -5,7 +5,11 @@
 // name, the form's own components, the volumes a form brought) comes from
 // the plug-in's notification output as its record, which the UI asks for
 // when it opens. The editor code is the VST module's, unchanged: it only
-// ever sees a core.
+// ever sees a core. MIDI learning lives in the plug-in: the menu arms and
+// forgets in the UI's core, the UI sends what changed there, and the map the
+// plug-in tells replaces the UI's; a value a learned controller gave comes
+// back too and is written to the host's port as the UI's own edit, since
+// the host owns the port (learn_messages.h).
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
 #include <lv2/options/options.h>
@@ -22,6 +26,7 @@
 #include <new>
 #include <string>
 
+#include "audio_requests.h"
 #include "editor_commands.h"
 #include "editor_lifecycle.h"
 #include "editor_zoom.h"
@@ -29,6 +34,7 @@
 #include "platform/platform_window.h"
 #include "lv2_uris.h"
 #include "bounded_atoms.h"
+#include "learn_messages.h"
 #include "port_units.h"
 
 namespace {
@@ -68,6 +74,15 @@ struct KorLv2Ui {
     LV2_URID chunkType = 0;
     LV2_URID patchProperty = 0;
     LV2_URID patchValue = 0;
+    LV2_URID learnKey = 0;
+    LV2_URID forgetKey = 0;
+    LV2_URID learnedKey = 0;
+    LV2_URID learnedMoveKey = 0;
+    // Learning as the plug-in has it, to the UI's knowledge; the UI's core
+    // renders nothing, and its requests only tell the menu that learning is
+    // offered.
+    LearnedMapMessage learned;
+    AudioRequests learnRequests;
     LV2_Atom_Forge forge;
     // See hostToolkitScale; while idlesUntilFull counts down, the window
     // waits at the host's size for the host's frame to grow to its own.
@@ -271,6 +286,11 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char* bundl
     ui->chunkType = map->map(map->handle, LV2_ATOM__Chunk);
     ui->patchProperty = map->map(map->handle, LV2_PATCH__property);
     ui->patchValue = map->map(map->handle, LV2_PATCH__value);
+    ui->learnKey = map->map(map->handle, KOR_LV2_LEARN_URI);
+    ui->forgetKey = map->map(map->handle, KOR_LV2_FORGET_URI);
+    ui->learnedKey = map->map(map->handle, KOR_LV2_LEARNED_URI);
+    ui->learnedMoveKey = map->map(map->handle, KOR_LV2_LEARNED_MOVE_URI);
+    std::memset(&ui->learned, LearnedControllers::none, sizeof ui->learned);
     ui->modulePath = bundlePath;
     if (!ui->modulePath.empty() && ui->modulePath.back() != kPathSeparator) ui->modulePath += kPathSeparator;
     ui->modulePath += kPluginBinary;   // the core reads preset/form.txt beside it
@@ -280,6 +300,7 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char* bundl
     core.setUp();
     core.editorCommand = runEditorCommand;
     core.paramValues = ui->paramStorage;
+    core.learnedRequests = &ui->learnRequests;
     // The wave the editor draws is the table the plug-in plays, whose
     // length follows the sample rate: the host's rate, when it tells it.
     const float rate = hostSampleRate(options, map);
@@ -336,15 +357,8 @@ void cleanup(LV2UI_Handle handle) {
 // notification output (`size` bytes of atom, every part checked to lie
 // within them): the core shown takes it, as the VST editor's core takes a
 // host's chunk, and the whole editor is redrawn.
-void takeNotification(KorLv2Ui& ui, uint32_t size, const void* buffer) {
-    const auto* atom = static_cast<const LV2_Atom*>(buffer);
-    if (size < sizeof(LV2_Atom) || atom->size > size - sizeof(LV2_Atom)) return;
-    if (atom->type != ui.objectType || atom->size < sizeof(LV2_Atom_Object_Body)) return;
-    const auto* object = reinterpret_cast<const LV2_Atom_Object*>(atom);
-    if (object->body.otype != ui.patchSet) return;
-    if (uridIn(wholePropertyValue(object, ui.patchProperty), ui.uridType) != ui.patchKey) return;
-    const LV2_Atom* value = wholePropertyValue(object, ui.patchValue);
-    if (!value || value->type != ui.chunkType || value->size != sizeof(PatchRecord)) return;
+void takeRecord(KorLv2Ui& ui, const LV2_Atom* value) {
+    if (value->type != ui.chunkType || value->size != sizeof(PatchRecord)) return;
     if (std::memcmp(value + 1, &ui.shown, sizeof(PatchRecord)) == 0) return;
     SynthCore& core = ui.core;
     PatchRecord record;
@@ -379,19 +393,10 @@ void takeNotification(KorLv2Ui& ui, uint32_t size, const void* buffer) {
     ui.window->invalidate();
 }
 
-// A control port of the plug-in changed: the core shown takes the same
-// setting, and the controls of that parameter are redrawn.
-void portEvent(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
-    KorLv2Ui& ui = *static_cast<KorLv2Ui*>(handle);
-    if (port == kNotifyOutputPort && format == ui.eventTransfer && buffer) {
-        takeNotification(ui, size, buffer);
-        return;
-    }
-    if (format != 0 || size != sizeof(float) || !buffer || port >= uint32_t(kParams)) return;
-    float value;
-    std::memcpy(&value, buffer, sizeof value);
+// A port's value from the host or from a learned controller: the core shown
+// takes the same setting, and the controls of that parameter are redrawn.
+void takePortValue(KorLv2Ui& ui, int32_t index, float value) {
     SynthCore& core = ui.core;
-    const int32_t index = int32_t(port);
     // The host's echo of our own write names the setting the core has.
     if (sameBits(portValueOf(core, index), value)) return;
     notePortAhead(ui, index, value);
@@ -403,6 +408,82 @@ void portEvent(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t forma
     ui.window->invalidate();
 }
 
+// The plug-in's learned map: the menu shows it from now on.
+void takeLearnedMap(KorLv2Ui& ui, const LV2_Atom* value) {
+    if (value->type != ui.chunkType || value->size != sizeof(LearnedMapMessage)) return;
+    const auto* message = reinterpret_cast<const LearnedMapMessage*>(value + 1);
+    LearnedControllers map;
+    std::memcpy(map.parameterOf, message->parameterOf, sizeof map.parameterOf);
+    ControllerLearning& learning = ui.core.learning;
+    ui.core.restoreLearned(map);
+    learning.armed.store(ControllerLearning::learnableParameter(message->armed) ? message->armed
+                                                                               : ControllerLearning::none);
+    for (int32_t c = 0; c < 128; ++c) ui.learned.parameterOf[c] = learning.parameterOf[c].load();
+    ui.learned.armed = learning.armed.load();
+}
+
+// A learned controller's value in the plug-in: shown, and written to the
+// host's port as the UI's edit, so the host's port, its automation and the
+// session follow the sound. The plug-in knows the write when it comes back.
+void takeLearnedMove(KorLv2Ui& ui, const LV2_Atom* value) {
+    if (value->type != ui.chunkType || value->size != sizeof(LearnedMoveMessage)) return;
+    LearnedMoveMessage move;
+    std::memcpy(&move, value + 1, sizeof move);
+    if (!ControllerLearning::learnableParameter(move.parameter) || !std::isfinite(move.portValue)) return;
+    takePortValue(ui, move.parameter, move.portValue);
+    ui.knownValues[move.parameter] = ui.core.paramValues[move.parameter];
+    notePortAhead(ui, move.parameter, move.portValue);
+    ui.write(ui.controller, uint32_t(move.parameter), sizeof move.portValue, 0, &move.portValue);
+}
+
+// A patch:Set on the notification output (`size` bytes of atom, every part
+// checked to lie within them): the sound, the learned map or a learned value.
+void takeNotification(KorLv2Ui& ui, uint32_t size, const void* buffer) {
+    const auto* atom = static_cast<const LV2_Atom*>(buffer);
+    if (size < sizeof(LV2_Atom) || atom->size > size - sizeof(LV2_Atom)) return;
+    if (atom->type != ui.objectType || atom->size < sizeof(LV2_Atom_Object_Body)) return;
+    const auto* object = reinterpret_cast<const LV2_Atom_Object*>(atom);
+    if (object->body.otype != ui.patchSet) return;
+    const LV2_URID key = uridIn(wholePropertyValue(object, ui.patchProperty), ui.uridType);
+    const LV2_Atom* value = wholePropertyValue(object, ui.patchValue);
+    if (!key || !value) return;
+    if (key == ui.patchKey) takeRecord(ui, value);
+    if (key == ui.learnedKey) takeLearnedMap(ui, value);
+    if (key == ui.learnedMoveKey) takeLearnedMove(ui, value);
+}
+
+void portEvent(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
+    KorLv2Ui& ui = *static_cast<KorLv2Ui*>(handle);
+    if (port == kNotifyOutputPort && format == ui.eventTransfer && buffer) {
+        takeNotification(ui, size, buffer);
+        return;
+    }
+    if (format != 0 || size != sizeof(float) || !buffer || port >= uint32_t(kParams)) return;
+    float value;
+    std::memcpy(&value, buffer, sizeof value);
+    takePortValue(ui, int32_t(port), value);
+}
+
+// What the menu changed in the UI's learning since the plug-in's map: a
+// parameter armed, or one that lost its controller or stopped waiting.
+void sendLearning(KorLv2Ui& ui) {
+    const ControllerLearning& learning = ui.core.learning;
+    const uint8_t armed = learning.armed.load();
+    const auto send = [&](LV2_URID key, int32_t parameter) {
+        sendPatchSet(ui, key, ui.forge.Int, &parameter, sizeof parameter);
+    };
+    if (armed != ui.learned.armed && armed != ControllerLearning::none) send(ui.learnKey, armed);
+    if (ui.learned.armed != ControllerLearning::none && armed == ControllerLearning::none)
+        send(ui.forgetKey, ui.learned.armed);
+    for (int32_t c = 0; c < 128; ++c) {
+        const uint8_t now = learning.parameterOf[c].load();
+        if (ui.learned.parameterOf[c] != ControllerLearning::none && now != ui.learned.parameterOf[c])
+            send(ui.forgetKey, ui.learned.parameterOf[c]);
+        ui.learned.parameterOf[c] = now;
+    }
+    ui.learned.armed = armed;
+}
+
 int idle(LV2UI_Handle handle) {
     KorLv2Ui& ui = *static_cast<KorLv2Ui*>(handle);
     editorIdle(ui.session);
@@ -410,6 +491,7 @@ int idle(LV2UI_Handle handle) {
     ui.window->processEvents();
     reportChanges(ui);
     sendWholeChanges(ui);
+    sendLearning(ui);
     return 0;
 }
 

@@ -8,6 +8,15 @@
 // the MIDI input (the patch record comes the same way from the editor's Load).
 #define KOR_LV2_PROGRAM_NAME_URI KOR_LV2_URI "#programName"
 #define KOR_LV2_PRESET_URI_PREFIX KOR_LV2_URI "#program"
+// MIDI learning between the UI and the plug-in (learn_messages.h), each a
+// patch:Set: the UI arms learning for a parameter or forgets its controller
+// (an atom:Int parameter index, on the MIDI input); the plug-in tells the
+// learned map and each value a learned controller gave (atom:Chunk records,
+// on the notification output).
+#define KOR_LV2_LEARN_URI KOR_LV2_URI "#learn"
+#define KOR_LV2_FORGET_URI KOR_LV2_URI "#forget"
+#define KOR_LV2_LEARNED_URI KOR_LV2_URI "#learned"
+#define KOR_LV2_LEARNED_MOVE_URI KOR_LV2_URI "#learnedMove"
 
 #include <cstdint>
 #include "synth_core.h"
@@ -23,8 +32,10 @@ constexpr uint32_t kFreeWheelPort = kParams + 3;
 constexpr uint32_t kNotifyOutputPort = kParams + 4;
 constexpr uint32_t kPortCount = kParams + 5;
 // The buffer the notification output asks of a host: the sequence with one
-// patch:Set of the whole record (520 bytes) and room to spare.
-constexpr uint32_t kNotifyMinimumSize = 1024;
+// patch:Set of the whole record (520 bytes), the learned map (208) and a
+// learned value of every parameter (64 each) and room to spare. Whatever
+// does not fit goes in a later run.
+constexpr uint32_t kNotifyMinimumSize = 4096;
 
 constexpr const char* kPluginBinary = "kor041.so";
 constexpr const char* kUiBinary = "kor041_ui.so";

@@ -207,7 +207,8 @@ void writePlugin(std::ostream& out, const SynthCore& core) {
     out << "        lv2:portProperty lv2:toggled , lv2:connectionOptional , pprops:notOnGUI ;\n";
     out << "        lv2:default 0 ;\n        lv2:minimum 0 ;\n        lv2:maximum 1\n    ] ,\n";
     // The sound as a whole for the UI (a patch:Set of the record), which
-    // the control ports alone cannot tell it.
+    // the control ports alone cannot tell it, and the learned controllers'
+    // map and values.
     out << "    [\n        a lv2:OutputPort , atom:AtomPort ;\n";
     out << "        atom:bufferType atom:Sequence ;\n        atom:supports patch:Message ;\n";
     out << "        lv2:designation lv2:control ;\n";

@@ -1,4 +1,4 @@
-// The LV2 plug-in takes port changes and the editor's record on the audio
+// The LV2 plug-in takes port changes, the editor's record and learning on the audio
 // thread, in run(), and in real time hands them to a writer: none of it may
 // allocate there. Every operator new of the test's thread (the plug-in's
 // included) is counted while a run is under way; the writer's thread builds
@@ -7,10 +7,14 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+
+#include <lv2/atom/atom.h>
 
 #include "lv2_uris.h"
 #include "lv2_test_host.h"
+#include "parameter_table.h"
 
 namespace {
 
@@ -38,7 +42,35 @@ void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
-TEST(Lv2AudioPath, PortChangesAndTheEditorsRecordAllocateNothing) {
+// One run of the instance on its own buffers, the atom (if any) and the
+// controllers in its input; only the run itself is counted.
+void runCounted(Lv2Instance& lv2, const std::vector<uint8_t>* atom, const std::vector<MidiAt>& midi) {
+    auto* seq = reinterpret_cast<LV2_Atom_Sequence*>(lv2.sequence);
+    seq->atom = {sizeof(LV2_Atom_Sequence_Body), lv2.sequenceType};
+    seq->body = {0, 0};
+    const auto append = [&](int64_t frame, uint32_t type, uint32_t size, const void* body) {
+        auto* ev = reinterpret_cast<LV2_Atom_Event*>(lv2.sequence + sizeof(LV2_Atom) + seq->atom.size);
+        ev->time.frames = frame;
+        ev->body = {size, type};
+        std::memcpy(ev + 1, body, size);
+        seq->atom.size += uint32_t(sizeof(LV2_Atom_Event) + ((size + 7u) & ~7u));
+    };
+    if (atom) {
+        const auto* a = reinterpret_cast<const LV2_Atom*>(atom->data());
+        append(0, a->type, a->size, a + 1);
+    }
+    for (const MidiAt& m : midi) {
+        const uint8_t bytes[3] = {m.status, m.data1, m.data2};
+        append(m.frame, lv2.midiType, 3, bytes);
+    }
+    auto* out = reinterpret_cast<LV2_Atom_Sequence*>(lv2.notifyBuffer);
+    out->atom = {lv2.notifyRoom, 0};
+    counting = true;
+    lilv_instance_run(lv2.instance, 256);
+    counting = false;
+}
+
+TEST(Lv2AudioPath, PortChangesTheEditorsRecordAndLearningAllocateNothing) {
     Lv2World world;
     ASSERT_NE(world.plugin, nullptr);
     Lv2Instance lv2(world);
@@ -81,6 +113,29 @@ TEST(Lv2AudioPath, PortChangesAndTheEditorsRecordAllocateNothing) {
     lv2.run(256, {});
     counting = false;
     EXPECT_EQ(allocations.load(), 0);
+
+    // Learning: the UI arms a parameter, a controller binds and moves it,
+    // the plug-in reports the value, the UI's report comes back as the port,
+    // and the UI forgets. The test host's own bookkeeping of the
+    // notifications allocates, so only the plug-in's run is counted here.
+    for (const char* symbol : {"lpf", "form"}) {
+        SCOPED_TRACE(symbol);
+        const int32_t parameter = int32_t(lv2.portIndex(symbol));
+        const ConversionLaw& law = parameterTable[parameter].law();
+        const float reported = law.unitsOf(law.whole ? float(law.wholeSettingFor(90.0f / 127.0f))
+                                                     : law.settingFor(90.0f / 127.0f));
+        lv2.queuePatchSet(KOR_LV2_LEARN_URI, "http://lv2plug.in/ns/ext/atom#Int", &parameter, sizeof parameter);
+        const std::vector<uint8_t> learn = lv2.pendingAtoms.back();
+        lv2.queuePatchSet(KOR_LV2_FORGET_URI, "http://lv2plug.in/ns/ext/atom#Int", &parameter, sizeof parameter);
+        const std::vector<uint8_t> forget = lv2.pendingAtoms.back();
+        lv2.pendingAtoms.clear();
+        allocations = 0;
+        runCounted(lv2, &learn, {{10, 0xB0, 21, 30}, {50, 0xB0, 21, 90}});
+        lv2.controls[uint32_t(parameter)] = reported;
+        runCounted(lv2, &forget, {{10, 0xB0, 21, 60}});
+        runCounted(lv2, nullptr, {});
+        EXPECT_EQ(allocations.load(), 0);
+    }
 }
 
 }  // namespace

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "learn_messages.h"
 #include "lv2_uris.h"
+#include "parameter_table.h"
 #include "patch_record.h"
 #include "lv2_test_host.h"
 
@@ -159,6 +161,74 @@ TEST_F(BoundedEvents, HeadersAndValuesReachingPastTheirBoundsAreNotRead) {
     shortest.u32(id(LV2_ATOM__Sequence));
     shortest.u32(0);
     runOnExactly(lv2, shortest.data);
+}
+
+// The UI's learn and forget messages, made hostile: a value that is no
+// whole atom:Int, or an index that names no parameter a controller can move
+// (also one that names one only when cut to a byte), arms nothing and
+// unbinds nothing; controller 20 in the same run tells.
+TEST_F(BoundedEvents, LearningMessagesThatNameNoLearnableParameterChangeNothing) {
+    const int32_t lpf = int32_t(paramLowPass);
+    const auto learning = [&](const char* key, uint32_t claimed, uint32_t type, const void* value, size_t present) {
+        Bytes o;
+        o.u32(0);
+        o.u32(id(LV2_PATCH__Set));
+        const LV2_URID k = id(key);
+        property(o, id(LV2_PATCH__property), sizeof k, id(LV2_ATOM__URID), &k, sizeof k);
+        property(o, id(LV2_PATCH__value), claimed, type, value, present);
+        return o.data;
+    };
+    const auto learn = [&](int32_t parameter) {
+        return learning(KOR_LV2_LEARN_URI, 4, id(LV2_ATOM__Int), &parameter, 4);
+    };
+    const float asFloat = float(lpf);
+    const int32_t beyondByte = lpf + 256, byteNone = 255;
+    const uint32_t intType = id(LV2_ATOM__Int);
+    struct LearnCase {
+        const char* what;
+        std::vector<std::vector<uint8_t>> objects;
+        bool bound;
+    };
+    const std::vector<LearnCase> cases = {
+        {"a whole learn of the cut-off", {learn(lpf)}, true},
+        {"a learn of the program name", {learn(int32_t(paramNames))}, false},
+        {"a learn of -1", {learn(-1)}, false},
+        {"a learn of the parameter count", {learn(kParams)}, false},
+        {"a learn of 255", {learn(255)}, false},
+        {"a learn of the cut-off plus 256", {learn(lpf + 256)}, false},
+        {"a learn of INT32_MIN", {learn(INT32_MIN)}, false},
+        {"a learn holding a float", {learning(KOR_LV2_LEARN_URI, 4, id(LV2_ATOM__Float), &asFloat, 4)}, false},
+        {"a learn of an Int of no bytes", {learning(KOR_LV2_LEARN_URI, 0, intType, nullptr, 0)}, false},
+        {"a learn whose Int lies past its object", {learning(KOR_LV2_LEARN_URI, 4, intType, nullptr, 0)}, false},
+        {"a learn, then a forget of the cut-off plus 256",
+         {learn(lpf), learning(KOR_LV2_FORGET_URI, 4, intType, &beyondByte, 4)}, true},
+        {"a learn, then a forget of 255", {learn(lpf), learning(KOR_LV2_FORGET_URI, 4, intType, &byteNone, 4)},
+         true},
+    };
+    const uint8_t controller[3] = {0xB0, 20, 64};
+    for (const LearnCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Lv2Instance lv2(world);
+        ASSERT_TRUE(lv2.create(48000.0, 256));
+        Bytes body;
+        body.u32(0);
+        body.u32(0);
+        for (const std::vector<uint8_t>& o : c.objects) event(body, id(LV2_ATOM__Object), o);
+        event(body, id(LV2_MIDI__MidiEvent), std::vector<uint8_t>(controller, controller + 3));
+        Bytes sequence;
+        sequence.u32(uint32_t(body.data.size()));
+        sequence.u32(id(LV2_ATOM__Sequence));
+        sequence.append(body.data.data(), body.data.size());
+        runOnExactly(lv2, sequence.data);
+        const std::vector<std::vector<uint8_t>> maps = lv2.notifiedValues(KOR_LV2_LEARNED_URI);
+        ASSERT_EQ(maps.size(), 1u);
+        ASSERT_EQ(maps[0].size(), sizeof(LearnedMapMessage));
+        LearnedMapMessage map;
+        std::memcpy(&map, maps[0].data(), sizeof map);
+        EXPECT_EQ(map.armed, LearnedControllers::none);
+        for (int32_t n = 0; n < 128; ++n)
+            EXPECT_EQ(map.parameterOf[n], n == 20 && c.bound ? lpf : LearnedControllers::none) << n;
+    }
 }
 
 // The notification output within the room the host gave: a sequence as long

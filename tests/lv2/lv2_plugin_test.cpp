@@ -330,20 +330,23 @@ TEST_F(Lv2Plugin, TheEditorsRecordAndNameArriveOnTheMidiInput) {
 // The UI learns the sound as a whole from the notification output: after
 // instantiation, a restore (a preset), a port change that redraws the wave,
 // the editor's record (also a refused one: the UI then learns the sound that
-// stays) and the UI's patch:Get; each once, as the sound is then.
+// stays) and the UI's patch:Get; each once, as the sound is then. The
+// learned controllers' map goes with it only at the first run and on
+// patch:Get.
 TEST_F(Lv2Plugin, TheSoundGoesToTheUiWheneverThePortsCannotTellIt) {
     Lv2Instance lv2(world);
     ASSERT_TRUE(lv2.create(44100.0, 256));
-    const auto expectSent = [&](bool sent, const char* after) {
+    const auto expectSent = [&](bool sent, const char* after, size_t maps = 0) {
         const std::vector<std::vector<uint8_t>> records = lv2.notifiedRecords();
-        EXPECT_EQ(lv2.notifications.size(), records.size()) << after << ": only records are sent";
+        EXPECT_EQ(lv2.notifiedValues(KOR_LV2_LEARNED_URI).size(), maps) << after;
+        EXPECT_EQ(lv2.notifications.size(), records.size() + maps) << after << ": only records are sent";
         ASSERT_EQ(records.size(), sent ? 1u : 0u) << after;
         if (sent) {
             EXPECT_EQ(records[0], lv2.savedPatch()) << after;
         }
     };
     lv2.run(16, {});
-    expectSent(true, "instantiation");
+    expectSent(true, "instantiation", 1);
     lv2.run(16, {});
     expectSent(false, "a run with no change");
 
@@ -382,7 +385,7 @@ TEST_F(Lv2Plugin, TheSoundGoesToTheUiWheneverThePortsCannotTellIt) {
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&get);
     lv2.pendingAtoms.emplace_back(bytes, bytes + sizeof get);
     lv2.run(16, {});
-    expectSent(true, "patch:Get");
+    expectSent(true, "patch:Get", 1);
 }
 
 // In real time a writer makes the change, and the record follows it in a

@@ -155,7 +155,9 @@ void Lv2Instance::runOn(const void* input, void* notify, uint32_t room, int32_t 
     }
 }
 
-std::vector<std::vector<uint8_t>> Lv2Instance::notifiedRecords() const {
+std::vector<std::vector<uint8_t>> Lv2Instance::notifiedRecords() const { return notifiedValues(KOR_LV2_PATCH_URI); }
+
+std::vector<std::vector<uint8_t>> Lv2Instance::notifiedValues(const char* key) const {
     UridMap& u = world.urids;
     std::vector<std::vector<uint8_t>> records;
     for (const std::vector<uint8_t>& atom : notifications) {
@@ -164,7 +166,7 @@ std::vector<std::vector<uint8_t>> Lv2Instance::notifiedRecords() const {
         const LV2_Atom* property = nullptr;
         const LV2_Atom* value = nullptr;
         lv2_atom_object_get(object, u.id(LV2_PATCH__property), &property, u.id(LV2_PATCH__value), &value, 0);
-        if (!property || !value || reinterpret_cast<const LV2_Atom_URID*>(property)->body != u.id(KOR_LV2_PATCH_URI))
+        if (!property || !value || reinterpret_cast<const LV2_Atom_URID*>(property)->body != u.id(key))
             continue;
         const uint8_t* bytes = reinterpret_cast<const uint8_t*>(value + 1);
         records.emplace_back(bytes, bytes + value->size);

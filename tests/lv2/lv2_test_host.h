@@ -95,7 +95,9 @@ struct Lv2Instance {
     // The bytes the plug-in's state save stores under its patch key.
     std::vector<uint8_t> savedPatch();
     uint32_t portIndex(const char* symbol) const;
-    // The records of the patch:Set events among the notifications.
+    // The values of the patch:Set events of `key` among the notifications;
+    // the records are those of the patch key.
+    std::vector<std::vector<uint8_t>> notifiedValues(const char* key) const;
     std::vector<std::vector<uint8_t>> notifiedRecords() const;
 };
 

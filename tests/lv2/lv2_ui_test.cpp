@@ -147,8 +147,8 @@ protected:
 
     // A run of the plug-in, as a host runs it: what it sent on its
     // notification output goes to the UI.
-    void hostRun() {
-        plugin.run(16, {});
+    void hostRun(const std::vector<MidiAt>& midi = {}) {
+        plugin.run(16, midi);
         const uint32_t transfer = world.urids.id(LV2_ATOM__eventTransfer);
         for (const std::vector<uint8_t>& atom : plugin.notifications)
             suil_instance_port_event(ui, kNotifyOutputPort, uint32_t(atom.size()), transfer, atom.data());
@@ -283,8 +283,9 @@ constexpr int kViewX = 490, kViewY = 78;
 // The patch record the plug-in saves: what it sounds like now.
 PatchRecord savedRecord(Lv2Instance& plugin) {
     PatchRecord record{};
+    // The record; the instance's extras (a learned controller) may follow it.
     const std::vector<uint8_t> bytes = plugin.savedPatch();
-    if (bytes.size() == sizeof record) std::memcpy(&record, bytes.data(), sizeof record);
+    if (bytes.size() >= sizeof record) std::memcpy(&record, bytes.data(), sizeof record);
     return record;
 }
 
@@ -354,6 +355,53 @@ TEST_F(Lv2UiTest, HostValuesRedrawItAndItsEditsReachThePlugin) {
     EXPECT_EQ(std::memcmp(&after, &before, sizeof after), 0) << "the rest of the sound stays";
 }
 
+// MIDI learn from the UI's menu: "Learn MIDI controller" on the Range knob
+// arms the plug-in, whose map the menu then shows; the controller moves the
+// plug-in's sound, and the UI writes the value to the host's port, which
+// the plug-in takes as the value it has. "Forget controller 21" unbinds it.
+TEST_F(Lv2UiTest, ItsMenuLearnsInThePluginAndItWritesTheLearnedValueToTheHostsPort) {
+    openUi();
+    idle(10);
+    hostRun();
+    idle(5);
+    // The menu opens at the pointer; its rows are found by choosing down
+    // from it until one sends a message (the title and a disabled reset
+    // send none).
+    const auto chooseRowSendingAMessage = [&](int from) {
+        for (int dy = from; dy < 160; dy += 10) {
+            typeKey(XK_Escape);
+            pressesApart();
+            pointerTo(92, 110);
+            press(3);
+            idle(5);
+            clickAt(112, 110 + dy);
+            idle(5);
+            if (!plugin.pendingAtoms.empty()) return dy;
+        }
+        return -1;
+    };
+    const int learnRow = chooseRowSendingAMessage(10);
+    ASSERT_GE(learnRow, 0) << "no menu entry sent a message";
+    hostRun();   // the plug-in arms and tells its map
+    idle(5);
+    writes.clear();
+    hostRun({{0, 0xB0, 21, 127}});
+    idleUntil([&] { return !writes.empty(); });
+    ASSERT_EQ(writes.size(), 1u) << "the learned value, written to the host's port";
+    EXPECT_EQ(writes[0].first, 6u);
+    EXPECT_EQ(writes[0].second, 100.0f);
+    EXPECT_EQ(savedRecord(plugin).range, 0.5f) << "the plug-in plays the controller's value";
+    hostRun();
+    EXPECT_EQ(savedRecord(plugin).range, 0.5f) << "the port written back changes nothing";
+
+    // The next row now forgets controller 21: it moves nothing after.
+    plugin.pendingAtoms.clear();
+    EXPECT_EQ(chooseRowSendingAMessage(learnRow + 20), learnRow + 20);
+    hostRun();
+    hostRun({{0, 0xB0, 21, 0}});
+    EXPECT_EQ(savedRecord(plugin).range, 0.5f);
+    EXPECT_EQ(writes.size(), 1u);
+}
 
 // The sound as a whole reaches the UI from the plug-in's notification
 // output: after a preset and after a state restore, the LV2 editor shows
