@@ -159,6 +159,12 @@ struct SynthCore {
     Colour outlineColour;
     Colour backgroundColour;
     char droppedFile[kPathCapacity];
+    // Whether the last file dropped on Load was loaded (the window system
+    // tells the drag source), and the editor's last word to the user about
+    // something it refused, counted so that each is shown once.
+    bool droppedFileLoaded = false;
+    char editorNotice[160] = {};
+    uint32_t editorNotices = 0;
     // The normalised value of every parameter in the default sound, as set-up
     // left it (the editor's double-click goes back to it).
     float defaultValues[kParams];

@@ -116,18 +116,25 @@ void savePatchTo(void* context, const char* path) {
 // Only a file as long as its record's size field can be a patch, and a file
 // beyond any plausible record is refused after reading one byte more than
 // that bound, never taken into memory whole.
-void loadPatchFrom(void* context, const char* path) {
+bool loadPatchFrom(void* context, const char* path) {
     auto& core = *static_cast<SynthCore*>(context);
-    if (!path || !path[0] || !core.engine) return;
+    if (!path || !path[0] || !core.engine) return false;
     std::vector<uint8_t> bytes;
-    if (!readRegularFile(path, static_cast<size_t>(kMaxPatchFileBytes) + 1, bytes)) return;
+    if (!readRegularFile(path, static_cast<size_t>(kMaxPatchFileBytes) + 1, bytes)) {
+        tellEditorUser(core, "Not loaded: the file cannot be read.");
+        return false;
+    }
     const size_t length = bytes.size();
-    if (length < static_cast<size_t>(kRecordSize) || length > static_cast<size_t>(kMaxPatchFileBytes)) return;
-    if (!core.changeSound(bytes.data(), static_cast<int32_t>(length), ChangeBy::editor).used) return;
+    if (length < static_cast<size_t>(kRecordSize) || length > static_cast<size_t>(kMaxPatchFileBytes) ||
+        !core.changeSound(bytes.data(), static_cast<int32_t>(length), ChangeBy::editor).used) {
+        tellEditorUser(core, "Not loaded: the file is no patch (436 bytes with a record that checks).");
+        return false;
+    }
     // The answer of a chooser that runs as a program of its own comes from
     // an idle call, with no mouse event whose repaint would show the sound.
     invalidateEditorWindow(core.editorWindow);
     core.host.reportDisplayChange();
+    return true;
 }
 
 // The dialog's answer to Load; the folder is the one to open next time
@@ -205,7 +212,7 @@ void runEditorCommand(SynthCore* core, int32_t command, int32_t event) {
     // dialog; a drop anywhere else is only remembered (a drop on Save never
     // overwrites the dropped file).
     if (event == eventDrop && command == cmdLoadPatch) {
-        if (core->droppedFile[0]) loadPatchFrom(core, core->droppedFile);
+        core->droppedFileLoaded = core->droppedFile[0] && loadPatchFrom(core, core->droppedFile);
         return;
     }
     if (event != eventRelease) return;
@@ -233,13 +240,26 @@ void runEditorCommand(SynthCore* core, int32_t command, int32_t event) {
     }
 }
 
+void tellEditorUser(SynthCore& core, const char* text) {
+    std::snprintf(core.editorNotice, sizeof core.editorNotice, "%s", text ? text : "");
+    ++core.editorNotices;
+    invalidateEditorWindow(core.editorWindow);
+}
+
 void chooseScaleFile(SynthCore& core) { askForTuningFile(core, false); }
 void chooseKeyboardMapFile(SynthCore& core) { askForTuningFile(core, true); }
 
 bool loadTuningFrom(SynthCore& core, bool keyboardMap, const char* path) {
     const bool loaded = core.loadTuningFile(keyboardMap, path, core.tuningMessage);
     // A tuning is part of the host's state: the host hears that it changed.
-    if (loaded) core.host.reportDisplayChange();
+    if (loaded) {
+        core.host.reportDisplayChange();
+    } else {
+        char text[sizeof core.editorNotice];
+        std::snprintf(text, sizeof text, "%s not loaded: %s", keyboardMap ? "Keyboard map" : "Tuning",
+                      core.tuningMessage.text);
+        tellEditorUser(core, text);
+    }
     return loaded;
 }
 

@@ -26,6 +26,11 @@ void runEditorCommand(SynthCore* core, int32_t command, int32_t event);
 // that leaves nothing (or names a Windows device, which gets a '_').
 void patchFileName(const char* soundName, char* fileName, int32_t capacity);
 
+// Shows the user why something the editor was asked to do was refused (a
+// file that is no patch, a scale that does not read), in a line over the
+// foot of the panel until the next press or a few seconds have passed.
+void tellEditorUser(SynthCore& core, const char* text);
+
 // Answers the patch file dialog in place of the window system when set
 // (tests): return true with a path to choose it, false to cancel.
 using FileDialogHook = bool (*)(const FileDialogRequest& request, char* path, int32_t capacity);

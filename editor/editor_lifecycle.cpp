@@ -5,6 +5,7 @@
 #include "input.h"
 #include "learn_menu.h"
 #include "menu_view.h"
+#include "overlays.h"
 #include "tooltip.h"
 
 // The writers mark the controls of what they change and read the editor's
@@ -63,8 +64,11 @@ bool takeForeignRepaint(EditorSession& session, EditorWindowHandle& handle) {
     return true;
 }
 
-void editorIdle(EditorSession& session) {
+void editorIdle(EditorSession& session, uint64_t nowMs) {
     followChosenZoom(session);
     followLearnedBindings(session);
-    followTooltip(session);
+    followTooltip(session, nowMs);
+    followNotice(session, nowMs);
 }
+
+void editorIdle(EditorSession& session) { editorIdle(session, tooltipClockMs()); }

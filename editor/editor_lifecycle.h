@@ -13,8 +13,9 @@ void ensureLayout(SynthCore& core);
 // and its state stay for the next open.
 void endEditorSession(EditorSession& session, EditorWindowHandle& handle);
 // The editor's share of the host's idle call, the same in every standard:
-// a zoom chosen in another editor, a controller the audio thread bound, and
-// a tooltip whose pointer has rested long enough.
+// a zoom chosen in another editor, a controller the audio thread bound, a
+// tooltip whose pointer has rested long enough, and a notice to show or hide.
+void editorIdle(EditorSession& session, uint64_t nowMs);
 void editorIdle(EditorSession& session);
 // A paint is due: a foreign thread asked for one (always a full one).
 bool takeForeignRepaint(EditorSession& session, EditorWindowHandle& handle);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "editor_commands.h"
 #include "editor_undo.h"
 #include "editor_zoom.h"
 #include "handshake.h"
@@ -98,6 +99,43 @@ void programSection(EditorSession& session, Menu& menu) {
     menu.item("Next program", programAction, nullptr, current + 1).enable(current + 1 < count && current >= -1);
 }
 
+enum TuningChoice : int32_t { chooseScale, chooseMap, equalTemperament, exactPitch };
+
+void tuningAction(EditorSession& session, void*, int32_t choice) {
+    SynthCore& core = *session.core;
+    switch (choice) {
+    case chooseScale: chooseScaleFile(core); break;
+    case chooseMap: chooseKeyboardMapFile(core); break;
+    case equalTemperament: useEqualTemperament(core); break;
+    case exactPitch: toggleExactPitch(core); break;
+    default: break;
+    }
+}
+
+// The scale and keyboard map in use, named by their files; equal
+// temperament ticked while neither is loaded.
+void tuningSection(EditorSession& session, Menu& menu) {
+    SynthCore& core = *session.core;
+    char scale[64] = {}, map[64] = {};
+    bool tuned = false;
+    {
+        WriterLock writers(core.handshake);
+        if (const TuningFiles* files = core.extras.hasFiles() ? core.extras.files : nullptr) {
+            if (files->scale.length > 0) std::snprintf(scale, sizeof scale, "%s", files->scale.name);
+            if (files->keyboardMap.length > 0) std::snprintf(map, sizeof map, "%s", files->keyboardMap.name);
+        }
+        tuned = core.extras.hasFiles() || core.extras.retunes.any();
+    }
+    char text[kMenuTextCapacity];
+    menu.section("Tuning");
+    std::snprintf(text, sizeof text, scale[0] ? "Tuning... (%s)" : "Tuning...", scale);
+    menu.item(text, tuningAction, nullptr, chooseScale).tick(scale[0] != 0);
+    std::snprintf(text, sizeof text, map[0] ? "Keyboard map... (%s)" : "Keyboard map...", map);
+    menu.item(text, tuningAction, nullptr, chooseMap).tick(map[0] != 0);
+    menu.item("Equal temperament", tuningAction, nullptr, equalTemperament).tick(!tuned);
+    menu.item("Exact pitch", tuningAction, nullptr, exactPitch).tick(exactPitchTicked(core));
+}
+
 void zoomSection(EditorSession& session, Menu& menu) {
     const SynthCore& core = *session.core;
     menu.section();
@@ -168,6 +206,7 @@ void buildEditorMenu(EditorSession& session) {
     undoSection(session, menu);
     programSection(session, menu);
     zoomSection(session, menu);
+    tuningSection(session, menu);
     session.menuSections.build(MenuPlace::editor, menu, target);
     session.menuSections.build(MenuPlace::owner, menu, target);
 }

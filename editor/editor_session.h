@@ -35,6 +35,15 @@ struct TooltipState {
     bool shown = false;
 };
 
+// The line that tells the user why something was refused (tellEditorUser):
+// the core's count of such words this editor has taken, and whether and
+// since when the last is shown.
+struct NoticeState {
+    uint32_t seen = 0;
+    uint64_t sinceMs = 0;
+    bool shown = false;
+};
+
 // The editor's working state, apart from any window system: the core it
 // shows, the pointer state of a drag and the focused control. The window
 // services are set while the window is open.
@@ -52,6 +61,7 @@ struct EditorSession {
     ControlNode* keyFocus = nullptr;
     TooltipState tooltip;
     OverlayBox drawnTooltip;
+    NoticeState notice;
     // The control whose value is shown over it (dragged or under the pointer).
     const ControlNode* readoutNode = nullptr;
     OpenMenu menu;
@@ -60,6 +70,7 @@ struct EditorSession {
     MenuSections menuSections;
     // Where the readout and the menu were drawn by the last paint.
     OverlayBox drawnReadout;
+    OverlayBox drawnNotice;
     OverlayBox drawnMenu;
     // How many zoom choices of the process this editor has followed.
     uint32_t zoomChoicesSeen = 0;

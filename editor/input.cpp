@@ -285,6 +285,7 @@ bool handleMouse(EditorSession& session, const MouseEvent& event) {
         pointerForTooltip(session, resting ? hitTest(*session.core, event.x, event.y, false) : nullptr, false);
     } else {
         pointerForTooltip(session, nullptr, true);
+        if (event.message != MouseMessage::wheel) dismissNotice(session);
     }
     switch (event.message) {
     case MouseMessage::buttonDown: return buttonDown(session, event.x, event.y);

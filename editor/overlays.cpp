@@ -131,12 +131,66 @@ bool hasReadout(const SynthCore& core, const ControlNode& node) {
 void eraseOverlays(EditorSession& session, DrawSurface& dc) {
     eraseBox(*session.core, dc, session.drawnReadout);
     eraseBox(*session.core, dc, session.drawnMenu);
+    eraseBox(*session.core, dc, session.drawnNotice);
+    session.drawnNotice = OverlayBox{};
     session.drawnReadout = OverlayBox{};
     session.drawnMenu = OverlayBox{};
 }
 
+namespace {
+
+constexpr Colour kNoticeFace = 0xD8D8FF;   // pale red
+constexpr Colour kNoticeInk = 0x202060;
+
+// Across the foot of the panel, cut to what fits.
+OverlayBox drawNotice(const EditorSession& session, DrawSurface& dc) {
+    const SynthCore& core = *session.core;
+    if (!session.notice.shown || !core.editorNotice[0]) return OverlayBox{};
+    const float s = core.editorScale;
+    const int32_t line = lineWidth(s);
+    const int32_t margin = scaledLength(kReadoutGap, s) * 2;
+    const int32_t height = scaledLength(kReadoutHeight, s);
+    const int32_t width = editorPixelWidth(core), bottom = editorPixelHeight(core) - line - margin;
+    const OverlayBox box{line + margin, bottom - height, width - line - margin, bottom};
+    dc.selectFont(makeFont(scaledLength(kFontHeight, s), 0));
+    char text[sizeof core.editorNotice];
+    std::snprintf(text, sizeof text, "%s", core.editorNotice);
+    const int32_t room = box.right - box.left - 2 * scaledLength(kReadoutPadding, s);
+    for (size_t n = std::strlen(text); n > 3 && dc.textExtent(text).width > room; --n)
+        std::memcpy(text + n - 3, "...", 4);
+    drawBevelBox(dc, core.outlineColour, box.left, box.top, box.right, box.bottom, kNoticeFace, line);
+    dc.selectFont(makeFont(scaledLength(kFontHeight, s), 0));
+    drawCentredText(dc, box.left, box.top, box.right - box.left, box.bottom - box.top, text, kNoticeInk);
+    return box;
+}
+
+}  // namespace
+
+bool followNotice(EditorSession& session, uint64_t nowMs) {
+    NoticeState& notice = session.notice;
+    const uint32_t count = session.core ? session.core->editorNotices : notice.seen;
+    if (count != notice.seen) {
+        notice.seen = count;
+        notice.shown = true;
+        notice.sinceMs = nowMs;
+    } else if (!notice.shown || nowMs - notice.sinceMs < kNoticeMs) {
+        return false;
+    } else {
+        notice.shown = false;
+    }
+    if (session.window) session.window->invalidate();
+    return true;
+}
+
+void dismissNotice(EditorSession& session) {
+    if (!session.notice.shown) return;
+    session.notice.shown = false;
+    if (session.window) session.window->invalidate();
+}
+
 void drawOverlays(EditorSession& session, DrawSurface& dc) {
     session.drawnReadout = drawReadout(session, dc);
+    session.drawnNotice = drawNotice(session, dc);
     const MenuBox menu = drawMenu(session, dc);
     session.drawnMenu = OverlayBox{menu.left, menu.top, menu.right, menu.bottom};
 }

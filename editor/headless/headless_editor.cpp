@@ -88,7 +88,7 @@ bool HeadlessEditor::doubleClick(int32_t x, int32_t y) {
 bool HeadlessEditor::leave() { return send(MouseMessage::leave, 0, 0, nullptr); }
 
 void HeadlessEditor::idle(uint64_t nowMs) {
-    followTooltip(session, nowMs);
+    editorIdle(session, nowMs);
     settle();
 }
 

@@ -475,8 +475,11 @@ void X11Window::dropData(const XSelectionEvent& selection) {
             struct stat info;
             if (singleLocalFile(reinterpret_cast<const char*>(data), count, host, path, sizeof path) &&
                 stat(path, &info) == 0 && S_ISREG(info.st_mode)) {
+                // Accepted only when a patch came of it: a drop elsewhere than
+                // on Load, or of a file that is no patch, is refused.
+                session.core->droppedFileLoaded = false;
                 handleMouse(session, MouseEvent{MouseMessage::dropFiles, dropX, dropY, path});
-                loaded = true;
+                loaded = session.core->droppedFileLoaded;
             }
         }
         if (data) XFree(data);

@@ -16,6 +16,8 @@
 #include "parameter_table.h"
 #include "zoom.h"
 #include "editor_fixture.h"
+#include "tooltip.h"
+#include "editor_commands.h"
 
 namespace {
 
@@ -222,8 +224,8 @@ struct Added {
         menu.item("A feature's control entry", run, self, target.control->index);
     }
     static void editor(Menu& menu, const MenuTarget&, void* self) {
-        menu.section("Tuning");
-        menu.item("Exact pitch", run, self, 1).tick(static_cast<Added*>(self)->on);
+        menu.section("A feature");
+        menu.item("A feature's entry", run, self, 1).tick(static_cast<Added*>(self)->on);
     }
     static void owner(Menu& menu, const MenuTarget&, void* self) {
         menu.section();
@@ -247,10 +249,10 @@ TEST_F(MenuTest, OtherFeaturesAndTheOwnerAddSectionsThatRunTheirOwnActions) {
     const int32_t learn = entry("A feature's control entry");
     ASSERT_GE(learn, 0);
     EXPECT_LT(learn, entry("Undo")) << "with the control's own entries";
-    EXPECT_LT(entry("Zoom"), entry("Tuning"));
-    EXPECT_LT(entry("Exact pitch"), entry("Quit")) << "the owner's come last";
-    EXPECT_EQ(menu().entries[entry("Tuning") - 1].kind, MenuEntryKind::separator);
-    EXPECT_TRUE(entryNamed("Exact pitch").ticked);
+    EXPECT_LT(entry("Zoom"), entry("A feature"));
+    EXPECT_LT(entry("A feature's entry"), entry("Quit")) << "the owner's come last";
+    EXPECT_EQ(menu().entries[entry("A feature") - 1].kind, MenuEntryKind::separator);
+    EXPECT_TRUE(entryNamed("A feature's entry").ticked);
     EXPECT_TRUE(entryNamed("3").ticked);
     EXPECT_EQ(entryNamed("3").parent, entry("MIDI channel"));
     choose("A feature's control entry");
@@ -418,6 +420,57 @@ TEST_F(MenuTest, AControlsMenuLearnsAndForgetsItsController) {
     editor->rightPress(92, 110);
     choose("Forget controller 21");
     EXPECT_EQ(core.learning.controllerOf(6), -1);
+}
+
+// The tuning entries: a scale chosen in the menu's dialog is named and
+// ticked, exact pitch toggles with its tick, equal temperament drops the
+// scale; a file that does not read is refused with a line that says why
+// across the foot of the panel, until the next press.
+TEST_F(MenuTest, TheTuningEntriesLoadAndSayWhyAFileIsRefused) {
+    ScratchFolder files;
+    std::ofstream(files.file("seven.scl")) << "seven\n7\n171.43\n342.86\n514.29\n685.71\n857.14\n1028.57\n2/1\n";
+    std::ofstream(files.file("broken.scl")) << "broken\n3\n100.0\n3/2/1\n2/1\n";
+    static std::string answer;
+    fileDialogHook = [](const FileDialogRequest&, char* path, int32_t capacity) {
+        std::snprintf(path, size_t(capacity), "%s", answer.c_str());
+        return true;
+    };
+    const auto openOnPanel = [&] { editor->rightPress(240, 50); };
+
+    openOnPanel();
+    EXPECT_TRUE(entryNamed("Equal temperament").ticked);
+    EXPECT_FALSE(entryNamed("Exact pitch").ticked);
+    answer = files.file("seven.scl");
+    choose("Tuning...");
+    openOnPanel();
+    EXPECT_TRUE(entryNamed("Tuning... (seven.scl)").ticked);
+    EXPECT_FALSE(entryNamed("Equal temperament").ticked);
+    choose("Exact pitch");
+    openOnPanel();
+    EXPECT_TRUE(entryNamed("Exact pitch").ticked);
+    choose("Equal temperament");
+    openOnPanel();
+    EXPECT_TRUE(entryNamed("Equal temperament").ticked);
+    EXPECT_GE(entry("Tuning..."), 0);
+    handleCommandKey(editor->session, CommandKey::escape);
+
+    // The refusal: nothing changes, and the panel says why.
+    settleFully();
+    const Colour before = editor->pixel(20, 441);
+    answer = files.file("broken.scl");
+    openOnPanel();
+    choose("Tuning...");
+    editor->idle(tooltipClockMs());
+    EXPECT_NE(std::string(core().editorNotice).find("Tuning not loaded: line 4"), std::string::npos)
+        << core().editorNotice;
+    EXPECT_NE(editor->pixel(20, 441), before) << "the notice across the foot";
+    openOnPanel();
+    EXPECT_TRUE(entryNamed("Equal temperament").ticked) << "the refused scale changed nothing";
+    handleCommandKey(editor->session, CommandKey::escape);
+    editor->click(240, 50);
+    editor->idle(tooltipClockMs());
+    EXPECT_EQ(editor->pixel(20, 441), before) << "a press takes it away";
+    fileDialogHook = nullptr;
 }
 
 }  // namespace
