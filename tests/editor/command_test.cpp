@@ -237,11 +237,24 @@ TEST_F(CommandTest, LoadRefusesFilesThatAreNotOneRecordAndChangesNothing) {
     const PatchRecord slotBefore = core().userProgram;
     for (const Case& c : cases) {
         writeFile(folder.file(c.name), c.bytes);
+        const uint32_t notices = core().editorNotices;
         loadPatchFrom(folder.file(c.name));
         EXPECT_EQ(std::memcmp(&core().sound, &before, sizeof before), 0) << c.name;
         EXPECT_EQ(std::memcmp(&core().userProgram, &slotBefore, sizeof slotBefore), 0) << c.name;
+        EXPECT_EQ(core().editorNotices, notices + 1) << c.name << ": the editor says why";
+        EXPECT_NE(std::string(core().editorNotice).find("no patch"), std::string::npos) << core().editorNotice;
     }
+    // Dropped on Load, a refused file is refused to the drag source too.
+    std::snprintf(core().droppedFile, sizeof core().droppedFile, "%s", folder.file("magic.bin").c_str());
+    runEditorCommand(&core(), cmdLoadPatch, eventDrop);
+    EXPECT_FALSE(core().droppedFileLoaded);
+    std::snprintf(core().droppedFile, sizeof core().droppedFile, "%s", folder.file("good.bin").c_str());
+    runEditorCommand(&core(), cmdLoadPatch, eventDrop);
+    EXPECT_TRUE(core().droppedFileLoaded);
+    loadPatchFrom(folder.file("magic.bin"));
+    hostSetValue(9, 0.8f);
     loadPatchFrom(folder.file("missing.bin"));
+    EXPECT_NE(std::string(core().editorNotice).find("cannot be read"), std::string::npos) << core().editorNotice;
     loadPatchFrom("");   // cancelled
     EXPECT_EQ(std::memcmp(&core().sound, &before, sizeof before), 0);
     EXPECT_NEAR(hostValue(9), 0.8f, 1e-4);

@@ -472,6 +472,11 @@ TEST_F(X11DropTest, OneLocalPatchFileDroppedOnLoadLoadsTheSound) {
     effect->setParameter(effect, 6, 0.9f);
 
     std::string encoded = configHome + "/my%20patch%20%231.bin";
+    const std::string notPatch = configHome + "/notes.txt";
+    std::FILE* text = std::fopen(notPatch.c_str(), "wb");
+    ASSERT_NE(text, nullptr);
+    std::fputs("not a sound\n", text);
+    std::fclose(text);
     struct Case {
         const char* what;
         int x, y;
@@ -482,6 +487,7 @@ TEST_F(X11DropTest, OneLocalPatchFileDroppedOnLoadLoadsTheSound) {
         {"a missing file", 490, 34, "file:///nonexistent/kor041/patch.bin\r\n"},
         {"another machine's file", 490, 34, "file://elsewhere.invalid" + encoded + "\r\n"},
         {"on a knob", 92, 110, "file://" + encoded + "\r\n"},
+        {"a file that is no patch", 490, 34, "file://" + notPatch + "\r\n"},
     };
     for (const Case& c : refused) {
         const DropResult result = dragAndDrop(editor, c.x, c.y, c.uris);
@@ -489,6 +495,7 @@ TEST_F(X11DropTest, OneLocalPatchFileDroppedOnLoadLoadsTheSound) {
         EXPECT_FALSE(result.finishedAccepted) << c.what;
         EXPECT_NEAR(hostValue(6), 0.9f, 1e-6) << c.what;
     }
+    unlink(notPatch.c_str());
     EXPECT_FALSE(dragAndDrop(editor, 92, 110, "file://" + encoded + "\r\n").statusAccepted)
         << "the knob is no place to drop";
 
