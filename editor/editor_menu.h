@@ -4,7 +4,7 @@
 
 // What the editor's menu holds, built as it opens: on a knob or slider the
 // control's own section (back to its default value) and what other features
-// add there; then undo and redo, the programs, the zoom, the sections other
+// add there; then undo and redo, the programs, the zoom, the tuning, the sections other
 // features add, and last the owner's entries.
 void buildEditorMenu(EditorSession& session);
 

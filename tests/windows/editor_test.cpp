@@ -543,11 +543,13 @@ TEST_F(WindowsEditor, OpensAtTheChosenZoomThatFitsAndTheMenuResizesIt) {
     EXPECT_EQ(shown.at(6, 600), 0x555555u) << "the sustain slider's outline";
 
     // Right-click on the panel between Form and Filter (240, 50 in the
-    // design); Up goes round to the last entry, Zoom; Right opens it at
-    // Automatic; two steps down is 125 %.
+    // design); Up goes round to the last entry, Exact pitch, and four more
+    // past the other tuning entries to Zoom; Right opens it at Automatic;
+    // two steps down is 125 %.
     HostWindow::post(child, WM_RBUTTONDOWN, 360, 75);
     HostWindow::post(child, WM_RBUTTONUP, 360, 75);
-    for (WPARAM key : {WPARAM(VK_UP), WPARAM(VK_RIGHT), WPARAM(VK_DOWN), WPARAM(VK_DOWN), WPARAM(VK_RETURN)}) {
+    for (WPARAM key : {WPARAM(VK_UP), WPARAM(VK_UP), WPARAM(VK_UP), WPARAM(VK_UP), WPARAM(VK_UP), WPARAM(VK_RIGHT),
+                       WPARAM(VK_DOWN), WPARAM(VK_DOWN), WPARAM(VK_RETURN)}) {
         PostMessageA(child, WM_KEYDOWN, key, 0);
         HostWindow::pump();
     }
