@@ -6,16 +6,9 @@
 #include <vector>
 
 #include "patch_fixture.h"
+#include "learned_binding.h"
 
 namespace {
-
-// A controller bound as the audio thread binds a learned one.
-void bindController(SynthCore& core, int controller, int parameter) {
-    LearnedControllers map;
-    core.captureLearned(map);
-    map.parameterOf[controller] = uint8_t(parameter);
-    core.restoreLearned(map);
-}
 
 std::vector<uint8_t> readData(const std::string& name) {
     std::ifstream in(std::string(KOR_TEST_DATA_DIR) + "/" + name, std::ios::binary);

@@ -9,16 +9,9 @@
 #include <thread>
 
 #include "shell_test_support.h"
+#include "learned_binding.h"
 
 namespace {
-
-// A controller bound as the audio thread binds a learned one.
-void bindController(SynthCore& core, int controller, int parameter) {
-    LearnedControllers map;
-    core.captureLearned(map);
-    map.parameterOf[controller] = uint8_t(parameter);
-    core.restoreLearned(map);
-}
 
 class ParameterInterface : public ::testing::Test {
 protected:

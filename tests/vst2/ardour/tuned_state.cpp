@@ -7,16 +7,9 @@
 #include <vector>
 
 #include "synth_core.h"
+#include "learned_binding.h"
 
 namespace {
-
-// A controller bound as the audio thread binds a learned one.
-void bindController(SynthCore& core, int controller, int parameter) {
-    LearnedControllers map;
-    core.captureLearned(map);
-    map.parameterOf[controller] = uint8_t(parameter);
-    core.restoreLearned(map);
-}
 
 bool writeText(const std::string& path, const char* text) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
