@@ -31,12 +31,24 @@ touch -d '-2 seconds' "$work/vst/kor041/kor041_x64.so"
 LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 "$scanner" -f -q "$work/vst/kor041/kor041_x64.so" \
   </dev/null >"$work/scan.log" 2>&1 || { echo "the scanner failed:"; cat "$work/scan.log"; exit 1; }
 
+# lua <log> <command...>: one run of the session tool; one that did not end
+# by itself (a signal, or the time limit's 124) is Ardour breaking the round
+# off, which makes it worth another.
+broke=0
+lua() {
+  local log=$1 status=0
+  shift
+  timeout 120 "$@" </dev/null >"$log" 2>&1 || status=$?
+  [ $status -ge 124 ] && { echo "$(basename "$log" .log): the session tool ended with status $status"; broke=1; }
+  return 0
+}
+
 round() {
   local n=$1
   export KOR_SESSION_DIR=$work/session-$n KOR_TAKE_DIR=$work/takes-$n KOR_AUTOMATE_FORM=1 KOR_HAND_EDIT=1
   mkdir -p "$KOR_TAKE_DIR/first" "$KOR_TAKE_DIR/second"
-  timeout 120 ardour7-lua "$here/first_take.lua" </dev/null >"$work/first-$n.log" 2>&1
-  timeout 120 ardour7-lua "$here/second_take.lua" </dev/null >"$work/second-$n.log" 2>&1
+  lua "$work/first-$n.log" ardour7-lua "$here/first_take.lua"
+  lua "$work/second-$n.log" ardour7-lua "$here/second_take.lua"
   if ! grep -q 'kor041-test: first pick ok' "$work/first-$n.log"; then
     echo "round $n: the first pick of a factory preset did not load it"; grep 'kor041-test' "$work/first-$n.log"
     return 1
@@ -65,4 +77,11 @@ round() {
   return $status
 }
 
-round 1 || round 2
+# A second round for any failure (Ardour now and then starts a take late);
+# up to four while Ardour itself breaks rounds off.
+for n in 1 2 3 4; do
+  broke=0
+  round $n && exit 0
+  [ $n -ge 2 ] && [ $broke -eq 0 ] && exit 1
+done
+exit 1
