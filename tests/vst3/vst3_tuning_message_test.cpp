@@ -27,7 +27,8 @@ Bytes noteChange(uint8_t key, uint8_t semitone, uint16_t fraction = 0) {
 // `shift` semitones above its own.
 Bytes shiftedKeys(int32_t first, int32_t end, int32_t shift) {
     Bytes b = {0xF0, 0x7F, 0x7F, 0x08, 0x02, 0x00, uint8_t(end - first)};
-    for (int32_t key = first; key < end; ++key) b.insert(b.end(), {uint8_t(key), uint8_t(std::min(127, key + shift)), 0, 0});
+    for (int32_t key = first; key < end; ++key)
+        b.insert(b.end(), {uint8_t(key), uint8_t(std::min(127, key + shift)), 0, 0});
     b.push_back(0xF7);
     return b;
 }
@@ -170,7 +171,8 @@ TEST(Vst3TuningMessages, HostileDataEventsAreIgnored) {
              e.busIndex = 1;
              s.instance.events.events.push_back(e);
          }},
-        {"a message cut short", [&](Session& s) { s.instance.events.events.push_back(vst3SysexEvent(0, change.data(), 8)); }},
+        {"a message cut short",
+         [&](Session& s) { s.instance.events.events.push_back(vst3SysexEvent(0, change.data(), 8)); }},
     };
     Session plain;
     plain.note(0, 60);
