@@ -9,7 +9,8 @@
 // offset; in real time it becomes a request the module's worker performs, a
 // block or so later. Pitch bend and the controllers the engine reads arrive
 // through hidden parameters (the MIDI mapping) and become MIDI messages at
-// their offsets.
+// their offsets. System-exclusive messages (the tuning messages) arrive as
+// data events and are played at their offsets among the notes.
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -376,10 +377,19 @@ tresult KorVst3::process(ProcessData& data) {
             const NoteOffEvent& n = e.noteOff;
             if (n.channel < 0 || n.channel >= kChannels || n.pitch < 0 || n.pitch > 127) continue;
             block.queue(frame, uint8_t(0x80 | n.channel), uint8_t(n.pitch), midiByteOf(n.velocity, 127.0));
+        } else if (e.type == kDataEvent) {
+            // The host's bytes live only until process returns: the core
+            // keeps a copy for the block, within its fixed storage.
+            const DataEvent& d = e.data;
+            QueuedEvent kept;
+            if (d.type == kMidiSysEx && d.size <= uint32_t(INT32_MAX) &&
+                core.sysex.keep(frame, d.bytes, int32_t(d.size), kept))
+                block.queue(frame, kept.status, kept.data1, kept.data2);
         }
     }
     while (p < pointCount) takePoint(block, points[p++]);
     block.renderUpTo(frames);
+    core.sysex.clear();
     // Learned controllers moved settings in this block: the host hears of
     // each as a change from the audio thread, at the block's last frame.
     const int32_t last = frames > 0 ? frames - 1 : 0;

@@ -6,6 +6,7 @@
 // only members are pure virtual functions, so the compiler lays their vtables
 // out as the standard's C++ binding does (one pointer to a table of methods
 // in declaration order, FUnknown's three first).
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -210,7 +211,7 @@ public:
 
 // ---- events
 
-enum EventType : uint16_t { kNoteOnEvent = 0, kNoteOffEvent = 1 };
+enum EventType : uint16_t { kNoteOnEvent = 0, kNoteOffEvent = 1, kDataEvent = 2 };
 
 struct NoteOnEvent {
     int16_t channel;
@@ -226,6 +227,15 @@ struct NoteOffEvent {
     float velocity;
     int32_t noteId;
     float tuning;
+};
+
+// A block of bytes the host owns until process returns; the one type of
+// data defined is a system-exclusive message.
+enum DataType : uint32_t { kMidiSysEx = 0 };
+struct DataEvent {
+    uint32_t size;
+    uint32_t type;
+    const uint8_t* bytes;
 };
 
 // The largest kind of event (a note expression text: three words and a
@@ -244,9 +254,14 @@ struct Event {
     union {
         NoteOnEvent noteOn;
         NoteOffEvent noteOff;
+        DataEvent data;
         LargestEvent largest;
     };
 };
+// The 64-bit layout (both platforms built): the union starts on the
+// pointer's alignment, after the 20 bytes of the header.
+static_assert(sizeof(void*) != 8 || sizeof(DataEvent) == 16, "the standard's data event");
+static_assert(sizeof(void*) != 8 || offsetof(Event, data) == 24, "the union after the header, aligned");
 static_assert(sizeof(Event) == 48, "the standard's event record");
 
 class IEventList : public FUnknown {

@@ -276,3 +276,11 @@ Event vst3NoteEvent(bool on, int32_t offset, int16_t channel, int16_t pitch, flo
     }
     return e;
 }
+
+Event vst3SysexEvent(int32_t offset, const uint8_t* bytes, uint32_t size) {
+    Event e{};
+    e.sampleOffset = offset;
+    e.type = kDataEvent;
+    e.data = {size, kMidiSysEx, bytes};
+    return e;
+}

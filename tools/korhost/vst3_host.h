@@ -145,3 +145,6 @@ struct Vst3Instance {
 };
 
 vst3::Event vst3NoteEvent(bool on, int32_t offset, int16_t channel, int16_t pitch, float velocity);
+// A system-exclusive message on bus 0; the bytes stay the caller's and must
+// outlive the block.
+vst3::Event vst3SysexEvent(int32_t offset, const uint8_t* bytes, uint32_t size);
