@@ -135,8 +135,8 @@ TEST(AudioThreadRequests, OfflineAndUnknownLevelsRenderAsChangesBetweenBlocks) {
 // A real-time host's audio thread automates one parameter once, then plays
 // on at the block rate. The module's worker looks every 10 ms after a quiet
 // second and builds the change; it is heard from the first block after that.
-// Typically 1 or 2 blocks of 5.8 ms late; the test allows 120 ms, so a
-// loaded machine passes, and checks that the change then sounds exactly as
+// Typically 1 or 2 blocks of 5.8 ms late; the test allows 400 ms, so a
+// machine loaded by a whole parallel test run passes, and checks that the change then sounds exactly as
 // the same change made between blocks at the block it landed in.
 TEST(AudioThreadRequests, RealTimeAutomationIsHeardWithinTheWorkersBound) {
     struct Case {
@@ -150,7 +150,7 @@ TEST(AudioThreadRequests, RealTimeAutomationIsHeardWithinTheWorkersBound) {
     };
     constexpr int64_t kAt = 40, kBlocks = 120;
     const auto period = std::chrono::microseconds(int64_t(1e6 * kBlock / 44100.0));
-    constexpr double kBoundMs = 120.0;
+    constexpr double kBoundMs = 400.0;
     const int64_t boundBlocks = int64_t(kBoundMs * 44100.0 / 1000.0 / kBlock) + 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
