@@ -5,12 +5,15 @@
 KOR_APP=$1
 . "$(dirname "$0")/jack_session.sh"
 
-expect_refusal() {   # CODE TEXT ARGS...: exits with CODE, one line containing TEXT
+# The JACK library may add lines of its own (its metadata database, when
+# another test's server is coming or going): the program's own word is the
+# one line that starts with its name.
+expect_refusal() {   # CODE TEXT ARGS...: exits with CODE, one line of its own containing TEXT
   local code=$1 text=$2 status=0
   shift 2
   "$KOR_APP" --no-gui "$@" >"$scratch/out" 2>"$scratch/err" || status=$?
   [ "$status" -eq "$code" ] || { echo "kor041 $* exited with $status, not $code"; cat "$scratch/err"; exit 1; }
-  [ "$(wc -l <"$scratch/err")" -eq 1 ] && grep -q -- "$text" "$scratch/err" ||
+  [ "$(grep -c '^kor041: ' "$scratch/err")" -eq 1 ] && grep '^kor041: ' "$scratch/err" | grep -q -- "$text" ||
     { echo "kor041 $* said:"; cat "$scratch/err"; exit 1; }
 }
 

@@ -34,8 +34,11 @@ start_jack() {
     jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r "$1" -p "$2" >"$scratch/jackd.log" 2>&1 &
     jackd_pid=$!
     wait_for_port system:playback_1 5 2>/dev/null && return 0
-    kill "$jackd_pid" 2>/dev/null; wait "$jackd_pid" 2>/dev/null || true
+    # It may have ended by itself already.
+    kill "$jackd_pid" 2>/dev/null || true
+    wait "$jackd_pid" 2>/dev/null || true
     jackd_pid=
+    sleep "0.$((RANDOM % 9 + 1))"
   done
   echo "jackd did not start:" >&2
   cat "$scratch/jackd.log" >&2
