@@ -23,8 +23,9 @@ const EngineCallWatch kRecorder = {
 };
 }  // namespace
 
-int& hostDisplayUpdates() {
-    static int updates = 0;
+std::atomic<int>& hostDisplayUpdates() {
+    // Host threads and the editor's may tell the host at the same time.
+    static std::atomic<int> updates{0};
     return updates;
 }
 

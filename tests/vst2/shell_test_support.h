@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for driving a plug-in instance as a host would, and for seeing what
 // the shell hands to the engine.
+#include <atomic>
 #include <cstdint>
 #include <ostream>
 #include <vector>
@@ -28,7 +29,7 @@ void recordEngineCalls(bool on);
 
 VstIntPtr testHostCallback(AEffect*, int32_t opcode, int32_t, VstIntPtr, void*, float);
 // How often an instance asked testHostCallback to read its display again.
-int& hostDisplayUpdates();
+std::atomic<int>& hostDisplayUpdates();
 
 // A resumed instance made the way the entry point makes one.
 korVst* makeInstance();
