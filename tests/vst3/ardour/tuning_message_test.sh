@@ -53,10 +53,10 @@ PY
 
 # session <send>: a take with the sender (1) or without it (0); prints the
 # component state's size. Ardour now and then aborts while saving a
-# session, with any plug-in: such a run is made once more.
+# session, with any plug-in: such a run is made again, four runs at most.
 session() {
   local dir=$work/session-$1 attempt
-  for attempt in 1 2; do
+  for attempt in 1 2 3 4; do
     rm -rf "$dir" "$dir-take"
     mkdir -p "$dir-take"
     KOR_SEND=$1 KOR_SESSION_DIR=$dir KOR_TAKE_DIR=$dir-take timeout 120 ardour7-lua "$here/sysex_session.lua" \
