@@ -472,10 +472,19 @@ protected:
         environment = {"JACK_DEFAULT_SERVER=" + serverName, "JACK_NO_START_SERVER=1",
                        "LV2_PATH=" + std::string(KOR_LV2_BUNDLE_DIR) + "/..",
                        "XDG_CONFIG_HOME=" + scratch("config"), "XDG_CACHE_HOME=" + scratch("cache")};
-        ASSERT_TRUE(jack.start({"jackd", "-n", serverName, "-d", "dummy", "-r", "48000", "-p", "256"}, {}));
-        ChildProcess waiter;
-        ASSERT_TRUE(waiter.start({"jack_wait", "-w", "-s", serverName, "-t", "10"}, {}));
-        ASSERT_EQ(waiter.wait(12.0), 0) << "the JACK server did not come up";
+        // Servers starting at the same moment in parallel tests now and then
+        // fail on JACK's shared registry: one that does not come up is
+        // started again, three times at most.
+        bool up = false;
+        for (int attempt = 0; attempt < 3 && !up; ++attempt) {
+            if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100 + 150 * attempt + getpid() % 100));
+            ASSERT_TRUE(jack.start({"jackd", "-n", serverName, "-d", "dummy", "-r", "48000", "-p", "256"}, {}));
+            ChildProcess waiter;
+            ASSERT_TRUE(waiter.start({"jack_wait", "-w", "-s", serverName, "-t", "5"}, {}));
+            up = waiter.wait(7.0) == 0;
+            if (!up) jack.stop();
+        }
+        ASSERT_TRUE(up) << "the JACK server did not come up";
     }
     void TearDown() override {
         jalv.stop();
