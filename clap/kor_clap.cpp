@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "audio_requests.h"
+#include "block_render.h"
 #include "clap_editor.h"
 #include "kor_clap.h"
 #include "numeric.h"
@@ -184,35 +185,13 @@ void reportLearnedEdits(KorClap& k, const clap_output_events* out, uint32_t time
     });
 }
 
-struct BlockRender {
-    KorClap& k;
-    float* outputs[2];
-    int32_t frames;
-    int32_t done = 0;
-    int32_t count = 0;
-
-    // Renders up to `frame` with the queued events, each at its frame; those
-    // at `frame` itself are applied after its last slice.
-    void renderUpTo(int32_t frame) {
-        if (frame < done) frame = done;
-        float* shifted[2] = {outputs[0] + done, outputs[1] + done};
-        k.core.renderEvents(shifted, frame - done, k.events, count, &k.suspended);
-        done = frame;
-        count = 0;
-    }
-    void queue(int32_t frame, uint8_t status, uint8_t data1, uint8_t data2) {
-        if (count == kEventBatch) renderUpTo(k.events[count - 1].deltaFrames + done);
-        k.events[count++] = {frame - done, status, data1, data2};
-    }
-};
-
 uint8_t midiVelocity(double velocity) {
     const double v = std::floor(clampUnit(float(velocity)) * 127.0 + 0.5);
     return uint8_t(v);
 }
 
-void queueNote(BlockRender& block, const clap_event_note& n, int32_t frame, const clap_output_events* out) {
-    KorClap& k = block.k;
+void queueNote(KorClap& k, BlockRender& block, const clap_event_note& n, int32_t frame,
+               const clap_output_events* out) {
     if (n.port_index > 0) return;
     const bool on = n.header.type == CLAP_EVENT_NOTE_ON;
     // Note-offs may name every channel or key (-1); a note-on names one.
@@ -236,7 +215,8 @@ clap_process_status process(const clap_plugin* p, const clap_process* pr) {
         !pr->audio_outputs[0].data32)
         return CLAP_PROCESS_ERROR;
     const int32_t frames = pr->frames_count > uint32_t(INT32_MAX) ? INT32_MAX : int32_t(pr->frames_count);
-    BlockRender block{k, {pr->audio_outputs[0].data32[0], pr->audio_outputs[0].data32[1]}, frames};
+    BlockRender block{k.core, k.events, kEventBatch, &k.suspended,
+                      {pr->audio_outputs[0].data32[0], pr->audio_outputs[0].data32[1]}, frames};
     k.editor.sendReports(pr->out_events);   // the editor's edits since the last block
     const uint32_t n = pr->in_events ? pr->in_events->size(pr->in_events) : 0;
     for (uint32_t i = 0; i < n; ++i) {
@@ -247,7 +227,7 @@ clap_process_status process(const clap_plugin* p, const clap_process* pr) {
         case CLAP_EVENT_NOTE_ON:
         case CLAP_EVENT_NOTE_OFF:
         case CLAP_EVENT_NOTE_CHOKE:
-            if (const auto* note = coreEvent<clap_event_note>(e)) queueNote(block, *note, frame, pr->out_events);
+            if (const auto* note = coreEvent<clap_event_note>(e)) queueNote(k, block, *note, frame, pr->out_events);
             break;
         case CLAP_EVENT_MIDI: {
             const auto* m = coreEvent<clap_event_midi>(e);

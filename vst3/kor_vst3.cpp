@@ -261,27 +261,6 @@ void KorVst3::requestFromAudioThread(const AudioRequest& request) {
     requests.serve(performOffline, this);
 }
 
-struct KorVst3::BlockRender {
-    KorVst3& k;
-    float* outputs[2];
-    int32_t frames;
-    int32_t done = 0;
-    int32_t count = 0;
-
-    // Renders up to `frame` with the queued events, each at its frame.
-    void renderUpTo(int32_t frame) {
-        if (frame < done) frame = done;
-        float* shifted[2] = {outputs[0] + done, outputs[1] + done};
-        k.core.renderEvents(shifted, frame - done, k.events, count, &k.suspended);
-        done = frame;
-        count = 0;
-    }
-    void queue(int32_t frame, uint8_t status, uint8_t data1, uint8_t data2) {
-        if (count == kEventBatch) renderUpTo(k.events[count - 1].deltaFrames + done);
-        k.events[count++] = {frame - done, status, data1, data2};
-    }
-};
-
 // Every point of the block, ordered by offset (a queue's own order kept).
 int32_t KorVst3::gatherPoints(IParameterChanges* changes, int32_t frames) {
     int32_t n = 0;
@@ -355,7 +334,7 @@ tresult KorVst3::process(ProcessData& data) {
     } else {
         data.outputs[0].silenceFlags = 0;
     }
-    BlockRender block{*this, {left, right}, frames};
+    BlockRender block{core, events, kEventBatch, &suspended, {left, right}, frames};
     const int32_t pointCount = gatherPoints(data.inputParameterChanges, frames);
     int32_t eventCount = data.inputEvents ? data.inputEvents->getEventCount() : 0;
     if (eventCount > kMaxEventsTaken) eventCount = kMaxEventsTaken;

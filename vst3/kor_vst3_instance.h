@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "audio_requests.h"
+#include "block_render.h"
 #include "handshake.h"
 #include "kor_vst3.h"
 #include "numeric.h"
@@ -117,7 +118,6 @@ public:
     void reportFromAudioThread(int32_t offset, int32_t index, double value) { outputChanges.add(offset, index, value); }
 
 private:
-    struct BlockRender;
 
     vst3::RefCount refs;
     int32_t initialized = 0;
