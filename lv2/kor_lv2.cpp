@@ -27,6 +27,7 @@
 #include <thread>
 
 #include "audio_requests.h"
+#include "block_render.h"
 #include "bounded_atoms.h"
 #include "learn_messages.h"
 #include "lv2_uris.h"
@@ -533,42 +534,26 @@ void run(LV2_Handle handle, uint32_t sampleCount) {
     writeNotifications(k);
 
     const uint32_t learnedMoves = k.core.learning.moves;
-    // The frames up to `done` are rendered; events are queued relative to it.
-    int32_t done = 0;
-    int32_t count = 0;
+    BlockRender block{k.core, k.events, kEventBatch, &k.suspended, {k.outputs[0], k.outputs[1]}, frames};
     forEachWholeEvent(k.midiInput, [&](const LV2_Atom_Event& ev) {
         if (ev.body.type != k.midiEventType || ev.body.size == 0) return;
         const uint8_t* message = reinterpret_cast<const uint8_t*>(&ev + 1);
-        if (count == kEventBatch) {
-            // Render up to the last queued event, which is then applied
-            // after that frame: where it would have been applied anyway.
-            int32_t upTo = k.events[count - 1].deltaFrames;
-            if (upTo < 0) upTo = 0;
-            if (upTo > frames - done) upTo = frames - done;
-            float* shifted[2] = {k.outputs[0] + done, k.outputs[1] + done};
-            k.core.renderEvents(shifted, upTo, k.events, count, &k.suspended);
-            done += upTo;
-            count = 0;
-        }
-        int64_t at = ev.time.frames - done;
-        if (at < -1) at = -1;
-        if (at > int64_t(frames)) at = frames;
+        // An event behind the frames rendered is applied at once; one beyond
+        // the block after its last frame.
+        int64_t frame = ev.time.frames;
+        if (frame > int64_t(frames)) frame = frames;
+        if (frame < int64_t(block.done) - 1) frame = block.done - 1;
         if (message[0] == 0xF0) {
             // A system-exclusive message is kept whole for its frame.
             QueuedEvent kept;
             if (ev.body.size <= uint32_t(INT32_MAX) &&
-                k.core.sysex.keep(int32_t(at), message, int32_t(ev.body.size), kept))
-                k.events[count++] = kept;
+                k.core.sysex.keep(int32_t(frame), message, int32_t(ev.body.size), kept))
+                block.queue(int32_t(frame), kept.status, kept.data1, kept.data2);
             return;
         }
-        QueuedEvent& queued = k.events[count++];
-        queued.deltaFrames = int32_t(at);
-        queued.status = message[0];
-        queued.data1 = ev.body.size > 1 ? message[1] : 0;
-        queued.data2 = ev.body.size > 2 ? message[2] : 0;
+        block.queue(int32_t(frame), message[0], ev.body.size > 1 ? message[1] : 0, ev.body.size > 2 ? message[2] : 0);
     });
-    float* shifted[2] = {k.outputs[0] + done, k.outputs[1] + done};
-    k.core.renderEvents(shifted, frames - done, k.events, count, &k.suspended);
+    block.renderUpTo(frames);
     k.core.sysex.clear();
     // A learned controller's change of the writers' copy is a request: made
     // now offline, so an export repeats exactly; in real time by a writer.
