@@ -16,10 +16,6 @@ constexpr const char* kWindowApi = CLAP_WINDOW_API_WIN32;
 #else
 constexpr const char* kWindowApi = CLAP_WINDOW_API_X11;
 #endif
-// Idle work of an open editor (zoom choices of other editors, the file
-// chooser, paints another thread asked for), as often as hosts call a VST
-// editor's idle.
-constexpr uint32_t kIdlePeriodMs = 30;
 
 template <typename Extension>
 const Extension* hostExtension(const clap_host* host, const char* id) {
@@ -51,20 +47,6 @@ bool resizeFrame(void* context, int32_t width, int32_t height) {
     const ClapEditor& e = *static_cast<ClapEditor*>(context);
     const auto* gui = hostExtension<clap_host_gui>(e.host, CLAP_EXT_GUI);
     return gui && gui->request_resize(e.host, uint32_t(width), uint32_t(height));
-}
-
-// The zoom step whose window is nearest to width by height.
-int32_t stepForSize(const SynthCore& core, uint32_t width, uint32_t height) {
-    int32_t best = kZoomSteps[0];
-    double bestDistance = -1.0;
-    for (int32_t step : kZoomSteps) {
-        const float scale = zoomScale(step);
-        const double dw = double(width) - scaledLength(core.editorWidth, scale);
-        const double dh = double(height) - scaledLength(core.editorHeight, scale);
-        const double distance = dw * dw + dh * dh;
-        if (bestDistance < 0.0 || distance < bestDistance) bestDistance = distance, best = step;
-    }
-    return best;
 }
 
 bool isSupported(const clap_plugin*, const char* api, bool floating) {
@@ -109,7 +91,7 @@ bool resizeHints(const clap_plugin* p, clap_gui_resize_hints* hints) {
 }
 bool adjustSize(const clap_plugin* p, uint32_t* width, uint32_t* height) {
     const SynthCore& core = *editorOf(p).core;
-    const float scale = zoomScale(stepForSize(core, *width, *height));
+    const float scale = zoomScale(zoomStepForSize(core, *width, *height));
     *width = uint32_t(scaledLength(core.editorWidth, scale));
     *height = uint32_t(scaledLength(core.editorHeight, scale));
     return true;
@@ -117,7 +99,7 @@ bool adjustSize(const clap_plugin* p, uint32_t* width, uint32_t* height) {
 bool setSize(const clap_plugin* p, uint32_t width, uint32_t height) {
     ClapEditor& e = editorOf(p);
     const SynthCore& core = *e.core;
-    const int32_t step = stepForSize(core, width, height);
+    const int32_t step = zoomStepForSize(core, width, height);
     const float scale = zoomScale(step);
     if (uint32_t(scaledLength(core.editorWidth, scale)) != width ||
         uint32_t(scaledLength(core.editorHeight, scale)) != height)
@@ -156,7 +138,7 @@ bool setParent(const clap_plugin* p, const clap_window* parent) {
     beginEditorSession(e.session, e.handle, window);
     window->invalidate();
     if (const auto* timers = hostExtension<clap_host_timer_support>(e.host, CLAP_EXT_TIMER_SUPPORT))
-        if (!timers->register_timer(e.host, kIdlePeriodMs, &e.timer)) e.timer = CLAP_INVALID_ID;
+        if (!timers->register_timer(e.host, kEditorIdlePeriodMs, &e.timer)) e.timer = CLAP_INVALID_ID;
     const auto* fds = hostExtension<clap_host_posix_fd_support>(e.host, CLAP_EXT_POSIX_FD_SUPPORT);
     if (fds && window->eventFd() >= 0 && fds->register_fd(e.host, window->eventFd(), CLAP_POSIX_FD_READ))
         e.fd = window->eventFd();

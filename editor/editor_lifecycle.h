@@ -12,6 +12,9 @@ void ensureLayout(SynthCore& core);
 // The other half of closing: the core forgets the window; the control list
 // and its state stay for the next open.
 void endEditorSession(EditorSession& session, EditorWindowHandle& handle);
+// How often a shell that times the idle itself (a host's timer or run loop,
+// or the window's own) calls it: as often as hosts call a VST editor's idle.
+constexpr uint32_t kEditorIdlePeriodMs = 30;
 // The editor's share of the host's idle call, the same in every standard:
 // a zoom chosen in another editor, a controller the audio thread bound, a
 // tooltip whose pointer has rested long enough, and a notice to show or hide.

@@ -104,3 +104,16 @@ void followChosenZoom(EditorSession& session) {
     const int32_t percent = chosenInProcess.load();
     applyZoom(session, percent != 0 ? percent : automaticZoom(*session.core));
 }
+
+int32_t zoomStepForSize(const SynthCore& core, double width, double height) {
+    int32_t best = kZoomSteps[0];
+    double bestDistance = -1.0;
+    for (int32_t step : kZoomSteps) {
+        const float scale = zoomScale(step);
+        const double dw = width - scaledLength(core.editorWidth, scale);
+        const double dh = height - scaledLength(core.editorHeight, scale);
+        const double distance = dw * dw + dh * dh;
+        if (bestDistance < 0.0 || distance < bestDistance) bestDistance = distance, best = step;
+    }
+    return best;
+}

@@ -12,6 +12,8 @@ int32_t openingZoom(const SynthCore& core, int32_t displayPercent, bool hostScal
 // The largest step whose window fits the screen's work area (100 when none
 // does, the largest step when the work area is not known).
 int32_t largestFittingZoom(const SynthCore& core);
+// The zoom step whose window is nearest to width by height (a host's frame).
+int32_t zoomStepForSize(const SynthCore& core, double width, double height);
 // A step brought down to one that fits.
 int32_t fittingZoom(const SynthCore& core, int32_t percent);
 // What "Automatic" gives: the display's suggestion, fitted.

@@ -20,22 +20,6 @@ constexpr const char* kPlatformType = kPlatformTypeHWND;
 #else
 constexpr const char* kPlatformType = kPlatformTypeX11EmbedWindowID;
 #endif
-// Idle work of an open editor, as often as hosts call a VST editor's idle.
-constexpr uint64_t kIdlePeriodMs = 30;
-
-// The zoom step whose window is nearest to width by height.
-int32_t stepForSize(const SynthCore& core, int32_t width, int32_t height) {
-    int32_t best = kZoomSteps[0];
-    double bestDistance = -1.0;
-    for (int32_t step : kZoomSteps) {
-        const float scale = zoomScale(step);
-        const double dw = double(width) - scaledLength(core.editorWidth, scale);
-        const double dh = double(height) - scaledLength(core.editorHeight, scale);
-        const double distance = dw * dw + dh * dh;
-        if (bestDistance < 0.0 || distance < bestDistance) bestDistance = distance, best = step;
-    }
-    return best;
-}
 
 }  // namespace
 
@@ -93,10 +77,10 @@ public:
         if (runLoop) {
             if (made->eventFd() >= 0 && runLoop->registerEventHandler(this, made->eventFd()) == kResultOk)
                 watching = true;
-            timing = runLoop->registerTimer(this, kIdlePeriodMs) == kResultOk;
+            timing = runLoop->registerTimer(this, kEditorIdlePeriodMs) == kResultOk;
         }
         // A Windows host has no run loop to offer: the window times the idle.
-        if (!timing) windowTiming = made->startIdleTimer(kIdlePeriodMs, idleFromWindow, this);
+        if (!timing) windowTiming = made->startIdleTimer(kEditorIdlePeriodMs, idleFromWindow, this);
         idle();
         return kResultOk;
     }
@@ -117,7 +101,7 @@ public:
     tresult onSize(ViewRect* size) override {
         if (!size) return kInvalidArgument;
         SynthCore& core = *owner.core;
-        const int32_t step = stepForSize(core, size->width(), size->height());
+        const int32_t step = zoomStepForSize(core, size->width(), size->height());
         const float scale = zoomScale(step);
         if (scaledLength(core.editorWidth, scale) != size->width() ||
             scaledLength(core.editorHeight, scale) != size->height())
@@ -137,7 +121,7 @@ public:
     tresult checkSizeConstraint(ViewRect* rect) override {
         if (!rect) return kInvalidArgument;
         const SynthCore& core = *owner.core;
-        const float scale = zoomScale(stepForSize(core, rect->width(), rect->height()));
+        const float scale = zoomScale(zoomStepForSize(core, rect->width(), rect->height()));
         rect->right = rect->left + scaledLength(core.editorWidth, scale);
         rect->bottom = rect->top + scaledLength(core.editorHeight, scale);
         return kResultOk;
