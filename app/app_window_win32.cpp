@@ -4,10 +4,9 @@
 
 #include <utility>
 
+#include "app_editor.h"
 #include "app_window.h"
-#include "editor_lifecycle.h"
 #include "editor_zoom.h"
-#include "platform/platform_window.h"
 #include "zoom.h"
 
 namespace {
@@ -21,7 +20,7 @@ public:
 
     bool open(AppInstance& owner, MenuEntries entries, std::string& error) override {
         app = &owner;
-        menuSection.source = std::move(entries);
+        editor.menuSection.source = std::move(entries);
         WNDCLASSA frameClass{};
         frameClass.lpfnWndProc = procedure;
         frameClass.hInstance = GetModuleHandleA(nullptr);
@@ -30,7 +29,6 @@ public:
         frameClass.lpszClassName = kFrameClass;
         RegisterClassA(&frameClass);
         SynthCore& core = app->core;
-        session.core = &core;
         core.editorScale = zoomScale(openingZoom(core, displayZoomPercent(nullptr, 0)));
         const int32_t width = editorPixelWidth(core), height = editorPixelHeight(core);
         RECT r = frameRect(width, height);
@@ -42,18 +40,9 @@ public:
         }
         core.host.context = this;
         core.host.resize = resized;
-        editor = createPlatformWindow(session, handle, frame, 0, width, height);
-        if (!editor || !editor->exists()) {
-            delete editor;
-            editor = nullptr;
-            error = "the editor's window could not be made";
-            return false;
-        }
-        handle.platformWindow = editor;
-        beginEditorSession(session, handle, editor);
-        session.addMenuSection(MenuPlace::owner, AppMenuSection::add, &menuSection);
+        if (!editor.open(core, frame, width, height, error)) return false;
         ShowWindow(frame, SW_SHOW);
-        editor->invalidate();
+        editor.window->invalidate();
         return true;
     }
 
@@ -65,10 +54,7 @@ public:
             TranslateMessage(&message);
             DispatchMessageA(&message);
         }
-        if (editor) {
-            editorIdle(session);
-            editor->processEvents();
-        }
+        editor.idle();
         return !closed;
     }
 
@@ -77,12 +63,7 @@ public:
     }
 
     void close() override {
-        if (editor) {
-            endEditorSession(session, handle);
-            handle.platformWindow = nullptr;
-            delete editor;
-            editor = nullptr;
-        }
+        editor.close();
         if (app) app->core.host = HostLink{};
         if (frame) {
             SetWindowLongPtrA(frame, GWLP_USERDATA, 0);
@@ -120,12 +101,9 @@ private:
     }
 
     AppInstance* app = nullptr;
-    AppMenuSection menuSection;   // the owner's entries of the editor's right-click menu
     HWND frame = nullptr;
     bool closed = false;
-    EditorSession session;
-    EditorWindowHandle handle;
-    PlatformWindow* editor = nullptr;
+    AppEditor editor;
 };
 
 }  // namespace

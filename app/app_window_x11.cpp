@@ -7,10 +7,9 @@
 
 #include <utility>
 
+#include "app_editor.h"
 #include "app_window.h"
-#include "editor_lifecycle.h"
 #include "editor_zoom.h"
-#include "platform/platform_window.h"
 #include "zoom.h"
 
 namespace {
@@ -21,14 +20,13 @@ public:
 
     bool open(AppInstance& owner, MenuEntries entries, std::string& error) override {
         app = &owner;
-        menuSection.source = std::move(entries);
+        editor.menuSection.source = std::move(entries);
         display = XOpenDisplay(nullptr);
         if (!display) {
             error = "no X display to open the window on (use --no-gui to run without one)";
             return false;
         }
         SynthCore& core = app->core;
-        session.core = &core;
         core.editorScale = zoomScale(openingZoom(core, displayZoomPercent(nullptr, 0)));
         width = editorPixelWidth(core);
         height = editorPixelHeight(core);
@@ -45,33 +43,20 @@ public:
         XSync(display, False);
         core.host.context = this;
         core.host.resize = resized;
-        editor = createPlatformWindow(session, handle, reinterpret_cast<void*>(uintptr_t(frame)), 0, width, height);
-        if (!editor || !editor->exists()) {
-            delete editor;
-            editor = nullptr;
-            error = "the editor's window could not be made";
-            return false;
-        }
-        handle.platformWindow = editor;
-        beginEditorSession(session, handle, editor);
-        session.addMenuSection(MenuPlace::owner, AppMenuSection::add, &menuSection);
-        editor->invalidate();
+        if (!editor.open(core, reinterpret_cast<void*>(uintptr_t(frame)), width, height, error)) return false;
         return true;
     }
 
     bool run(int ms) override {
         if (!display) return false;
-        pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {editor ? editor->eventFd() : -1, POLLIN, 0}};
+        pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {editor.window ? editor.window->eventFd() : -1, POLLIN, 0}};
         poll(fds, 2, ms);
         while (XPending(display)) {
             XEvent event;
             XNextEvent(display, &event);
             if (event.type == ClientMessage && Atom(event.xclient.data.l[0]) == deleteAtom) closed = true;
         }
-        if (editor) {
-            editorIdle(session);
-            editor->processEvents();
-        }
+        editor.idle();
         return !closed;
     }
 
@@ -85,12 +70,7 @@ public:
     }
 
     void close() override {
-        if (editor) {
-            endEditorSession(session, handle);
-            handle.platformWindow = nullptr;
-            delete editor;
-            editor = nullptr;
-        }
+        editor.close();
         if (app) app->core.host = HostLink{};
         if (display) {
             XDestroyWindow(display, frame);
@@ -120,15 +100,12 @@ private:
     }
 
     AppInstance* app = nullptr;
-    AppMenuSection menuSection;   // the owner's entries of the editor's right-click menu
     Display* display = nullptr;
     Window frame = 0;
     Atom deleteAtom = 0;
     int32_t width = 0, height = 0;
     bool closed = false;
-    EditorSession session;
-    EditorWindowHandle handle;
-    PlatformWindow* editor = nullptr;
+    AppEditor editor;
 };
 
 }  // namespace
