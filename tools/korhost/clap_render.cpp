@@ -5,16 +5,8 @@ bool prepareClapInstance(ClapInstance& instance, const SessionSettings& settings
         error = "no instance";
         return false;
     }
-    if (!(settings.sampleRate >= 8000.0f && settings.sampleRate <= 384000.0f)) {
-        error = "sample rate must lie between 8000 and 384000";
-        return false;
-    }
-    if (settings.blockSize < 1 || settings.blockSize > 65536) {
-        error = "block size must lie between 1 and 65536";
-        return false;
-    }
     std::vector<uint8_t> chunk;
-    if (!settings.chunkPath.empty() && !readChunkFile(settings.chunkPath, chunk, error)) return false;
+    if (!settings.checkAndReadChunk(chunk, error)) return false;
     const uint32_t paramCount = instance.params ? instance.params->count(instance.plugin) : 0;
     for (const auto& p : settings.params) {
         if (uint32_t(p.first) >= paramCount) {

@@ -65,21 +65,25 @@ bool parseParameterAssignment(const std::string& text, std::pair<int32_t, float>
     return true;
 }
 
+bool SessionSettings::checkAndReadChunk(std::vector<uint8_t>& chunk, std::string& error) const {
+    if (!(sampleRate >= 8000.0f && sampleRate <= 384000.0f)) {
+        error = "sample rate must lie between 8000 and 384000";
+        return false;
+    }
+    if (blockSize < 1 || blockSize > 65536) {
+        error = "block size must lie between 1 and 65536";
+        return false;
+    }
+    return chunkPath.empty() || readChunkFile(chunkPath, chunk, error);
+}
+
 bool prepareInstance(PluginInstance& instance, const SessionSettings& settings, std::string& error) {
     if (!instance.effect) {
         error = "no instance";
         return false;
     }
-    if (!(settings.sampleRate >= 8000.0f && settings.sampleRate <= 384000.0f)) {
-        error = "sample rate must lie between 8000 and 384000";
-        return false;
-    }
-    if (settings.blockSize < 1 || settings.blockSize > 65536) {
-        error = "block size must lie between 1 and 65536";
-        return false;
-    }
     std::vector<uint8_t> chunk;
-    if (!settings.chunkPath.empty() && !readChunkFile(settings.chunkPath, chunk, error)) return false;
+    if (!settings.checkAndReadChunk(chunk, error)) return false;
     for (const auto& p : settings.params) {
         if (p.first >= instance.effect->numParams) {
             error = "parameter " + std::to_string(p.first) + " does not exist (the module has " +

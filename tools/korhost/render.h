@@ -16,6 +16,11 @@ struct SessionSettings {
     int32_t program = -1;                            // -1: leave the module's choice
     std::string chunkPath;                           // empty: no chunk
     std::vector<std::pair<int32_t, float>> params;   // applied last, in order
+
+    // The settings every module type checks alike: a rate and block size the
+    // modules take, and the chunk file read into `chunk` (empty for none).
+    // False with the reason otherwise.
+    bool checkAndReadChunk(std::vector<uint8_t>& chunk, std::string& error) const;
 };
 
 // Songs longer than this are refused: a hostile tempo map could otherwise ask

@@ -27,12 +27,8 @@ bool queueProgram(Vst3Instance& instance, int32_t program) {
 
 bool prepareVst3Instance(Vst3Instance& instance, const SessionSettings& settings, std::string& error) {
     if (!instance.component) return error = "no instance", false;
-    if (!(settings.sampleRate >= 8000.0f && settings.sampleRate <= 384000.0f))
-        return error = "sample rate must lie between 8000 and 384000", false;
-    if (settings.blockSize < 1 || settings.blockSize > 65536)
-        return error = "block size must lie between 1 and 65536", false;
     std::vector<uint8_t> chunk;
-    if (!settings.chunkPath.empty() && !readChunkFile(settings.chunkPath, chunk, error)) return false;
+    if (!settings.checkAndReadChunk(chunk, error)) return false;
     const int32_t count = instance.controller->getParameterCount();
     for (const auto& p : settings.params) {
         ParameterInfo info{};
