@@ -19,7 +19,7 @@ command -v ardour7-lua >/dev/null && [ -x "$scanner" ] || { echo "ardour7-lua is
 work=$(mktemp -d)
 trap '[ -n "${KOR_KEEP_ARDOUR_WORK:-}" ] || rm -rf "$work"' EXIT
 # Ardour's settings, caches and plug-in folders all inside the scratch folder.
-export XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache LXVST_PATH=$work/vst
+export LXVST_PATH=$work/vst
 export ARDOUR_EXPORT_FORMATS_PATH=$work/formats
 mkdir -p "$work/vst/kor041" "$work/formats"
 cp "$module" "$work/vst/kor041/"
@@ -28,8 +28,14 @@ cp "$here"/kor041-float.format "$here"/kor041-float.preset "$work/formats/"
 # The scan cache is stamped in whole seconds and ignores an entry older than
 # the module: the module must look older than the scan.
 touch -d '-2 seconds' "$work/vst/kor041/kor041_x64.so"
-LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 "$scanner" -f -q "$work/vst/kor041/kor041_x64.so" \
-  </dev/null >"$work/scan.log" 2>&1 || { echo "the scanner failed:"; cat "$work/scan.log"; exit 1; }
+# scan <n>: Ardour's settings and caches for round n, new for each round:
+# what Ardour keeps from one run to the next must not carry a late start
+# from one round into the others.
+scan() {
+  export XDG_CONFIG_HOME=$work/config-$1 XDG_CACHE_HOME=$work/cache-$1
+  LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 "$scanner" -f -q "$work/vst/kor041/kor041_x64.so" \
+    </dev/null >"$work/scan-$1.log" 2>&1 || { echo "the scanner failed:"; cat "$work/scan-$1.log"; return 1; }
+}
 
 # lua <log> <command...>: one run of the session tool; one that did not end
 # by itself (a signal, or the time limit's 124) is Ardour breaking the round
@@ -45,6 +51,7 @@ lua() {
 
 round() {
   local n=$1
+  scan "$n" || exit 1
   export KOR_SESSION_DIR=$work/session-$n KOR_TAKE_DIR=$work/takes-$n KOR_AUTOMATE_FORM=1 KOR_HAND_EDIT=1
   mkdir -p "$KOR_TAKE_DIR/first" "$KOR_TAKE_DIR/second"
   lua "$work/first-$n.log" ardour7-lua "$here/first_take.lua"
@@ -74,14 +81,17 @@ round() {
   "$compare" "$first" "$second" 1000 1000 --from-first-sound >"$work/compare-$n.txt" 2>&1
   local status=$?
   echo "round $n: $(tr '\n' ' ' <"$work/compare-$n.txt")"
+  [ $status -ne 0 ] && grep -q 'the sound starts at frame' "$work/compare-$n.txt" && late=1
   return $status
 }
 
-# A second round for any failure (Ardour now and then starts a take late);
-# up to four while Ardour itself breaks rounds off.
+# A second round for any failure; up to four while Ardour itself breaks
+# rounds off or starts a take's notes late against its automation (takes
+# whose sound starts at different frames). Takes that differ from the same
+# frame fail.
 for n in 1 2 3 4; do
-  broke=0
+  broke=0 late=0
   round $n && exit 0
-  [ $n -ge 2 ] && [ $broke -eq 0 ] && exit 1
+  [ $n -ge 2 ] && [ $broke -eq 0 ] && [ $late -eq 0 ] && exit 1
 done
 exit 1
